@@ -1,0 +1,50 @@
+# Helpers shared by the subsystem libraries, the programs and the tests.
+
+# velt_add_subsystem(NAME DIR [DEPENDS libs...])
+# One static library per subsystem, made of every .cpp below src/DIR. New modules
+# are picked up without editing this file.
+function(velt_add_subsystem name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} SYSTEM PRIVATE ${F2C_INCLUDE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# velt_add_program(NAME DIR LIBS...)
+# A program whose main unit MAIN__ is called by libf2c's main.
+function(velt_add_program name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/apps/${dir}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} ${F2C_LIBRARY} m)
+  # Exported symbols let the trace-back name our routines through dladdr.
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+endfunction()
+
+# velt_add_module_tests(SUBSYSTEM_DIR LIBS...)
+# One GoogleTest program per module folder below tests/SUBSYSTEM_DIR (tests/core/error
+# becomes test_core_error), each test case registered with CTest on its own.
+function(velt_add_module_tests subdir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*)
+  foreach(child ${children})
+    if(NOT IS_DIRECTORY ${child})
+      continue()
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${child}/*.cpp)
+    if(NOT sources)
+      continue()
+    endif()
+    get_filename_component(module ${child} NAME)
+    set(target test_${subdir}_${module})
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE velt_test_support ${ARGN}
+                          GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "VELT_TEST_BIN_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()
