@@ -134,8 +134,9 @@ void ERROR_log_file_to_stream(long n, FILE* stream);
 void ERROR_log_file_to_stdout();
 
 // ---- Internal routines of the module family ----------------------------
+// The core of every raise; a null format stands for the raise's default text.
 [[noreturn]] void ERROR__raise_error(int32_t type, const char* file, int32_t line, int32_t number,
-                        bool reported, const char* format, va_list args) ERROR_VPRINTF(6);
+                                     bool reported, const char* format, va_list args);
 void ERROR__log_error_lines(const char* kind, const char* file, int32_t line,
                             const char* message);
 void ERROR__trace_back_to_log();

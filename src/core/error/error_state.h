@@ -1,0 +1,81 @@
+// Process-wide state of the error module, shared by its source files only.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/error/error.h"
+
+struct ERROR__handler_entry {
+  ERROR_handler_fn routine;
+  int32_t kind;
+  intptr_t value;
+};
+
+// Start-up states.
+inline constexpr int32_t ERROR__NOT_STARTED = 0;
+inline constexpr int32_t ERROR__STARTED_NO_LOG = 1;
+inline constexpr int32_t ERROR__STARTED_WITH_LOG = 2;
+
+inline constexpr int ERROR__CAUGHT_SIGNAL_COUNT = 5;
+
+struct ERROR__state_record {
+  int32_t startup = ERROR__NOT_STARTED;
+  int32_t keep_rule = ERROR_LOG_KEEP_NONE;
+  bool summary = false;
+
+  int32_t errors = 0;
+  int32_t notes = 0;
+  int32_t internal_errors = 0;
+
+  int32_t failure_code = 0;
+  int32_t signal_code = 0;
+  int32_t last_type = 0;
+  int32_t handlers_run = 0;
+  bool pending = false;
+  bool acknowledged = false;
+  unsigned char traceback = 0;
+
+  char last_file[ERROR_FILE_NAME_SIZE] = {};
+  int32_t last_line = -1;
+  char last_message[ERROR_MESSAGE_SIZE] = {};
+
+  char log_name[ERROR_LOG_NAME_SIZE] = {};
+  // The file this process created for the log (the only one it may remove)
+  // and the stream it opened on it (the only one it may close).
+  char created_log_path[ERROR_LOG_NAME_SIZE] = {};
+  FILE* opened_log = nullptr;
+  int opened_log_fd = -1;
+  long utc_offset_seconds = 0;  // local time offset, for the signal-safe end line
+
+  int32_t rewind_count = 0;
+  bool writing_header = false;
+  int32_t collapse_depth = 0;
+  int32_t traceback_depth = 0;
+
+  ERROR_suppressor_fn suppressor = nullptr;
+  ERROR_note_handler_fn note_handler = nullptr;
+  ERROR_debug_handler_fn debug_handler = nullptr;
+  intptr_t debug_value = 0;
+  ERROR_signal_resetter_fn signal_resetter = nullptr;
+  ERROR_signal_handler_fn signal_handler = nullptr;
+
+  ERROR__handler_entry handlers[ERROR_MAX_HANDLERS] = {};
+  int32_t handler_top = 0;
+
+  bool signals_installed = false;
+  struct sigaction saved_actions[ERROR__CAUGHT_SIGNAL_COUNT] = {};
+};
+
+extern ERROR__state_record ERROR__state;
+
+// Copies the last (size - 1) characters of text into a buffer of size bytes.
+void ERROR__copy_tail(char* buffer, std::size_t size, const char* text);
+
+// Closes the log stream this process opened (never the error stream) and
+// forgets it.
+void ERROR__close_log_stream();
+
+// Puts back the signal actions that were in place before the module started.
+void ERROR__restore_signal_handlers();
