@@ -1,0 +1,91 @@
+// Pages of a work file: the chain, the page table of fixed-record files, and moving on.
+#include <cstring>
+
+#include "core/error/error.h"
+#include "core/mem/sm.h"
+#include "services/wf/wf_internal.h"
+
+namespace {
+
+[[noreturn]] void WF__out_of_memory() {
+  ERROR_raise(__FILE__, __LINE__, WF_ERROR_NO_MEMORY, "Memory allocation failure");
+}
+
+// Grows the page table in whole steps until it has a slot `index`; new slots are null.
+void WF__cover_slot(WF__entry* entry, int32_t index) {
+  const int64_t steps = int64_t{index} / WF__PAGE_TABLE_STEP + 1;
+  const int64_t capacity = steps * WF__PAGE_TABLE_STEP;
+  const int64_t bytes = capacity * WF__SLOT_BYTES;
+  if (bytes > INT32_MAX) WF__out_of_memory();
+  void* table = SM_realloc_persistent(entry->page_table, static_cast<int32_t>(bytes));
+  if (table == nullptr) WF__out_of_memory();
+  entry->page_table = static_cast<WF__page**>(table);
+  std::memset(entry->page_table + entry->page_table_capacity, 0,
+              static_cast<size_t>(capacity - entry->page_table_capacity) * sizeof(WF__page*));
+  entry->page_table_capacity = static_cast<int32_t>(capacity);
+}
+
+}  // namespace
+
+WF__page*& WF__slot(WF__entry* entry, int32_t index) {
+  if (index >= entry->page_table_capacity) WF__cover_slot(entry, index);
+  return entry->page_table[index];
+}
+
+WF__page* WF__append_page(WF__entry* entry) {
+  // Cleared, so nothing left over in the heap can reach a file's data.
+  auto* page = static_cast<WF__page*>(SM_alloc_persistent(WF__PAGE_BYTES));
+  if (page == nullptr) WF__out_of_memory();
+  std::memset(page, 0, sizeof *page);
+  if (WF__is_fixed(*entry)) WF__slot(entry, entry->page_index) = page;
+  if (entry->last_page != nullptr) entry->last_page->next = page;
+  else entry->first_page = page;
+  entry->last_page = page;
+  page->number = ++entry->page_count;
+  return page;
+}
+
+void WF__next_page(WF__entry* entry) {
+  WF__page* next;
+  if (WF__is_fixed(*entry)) {
+    ++entry->page_index;
+    next = WF__slot(entry, entry->page_index);
+  } else {
+    next = entry->current_page->next;
+  }
+  entry->current_page = next != nullptr ? next : WF__append_page(entry);
+  entry->word_offset = 0;
+}
+
+void WF__add_first_page(WF__entry* entry) {
+  entry->page_index = 0;
+  entry->current_page = WF__append_page(entry);
+  entry->word_offset = 0;
+}
+
+void WF__free_pages(WF__entry* entry) {
+  for (WF__page* page = entry->first_page; page != nullptr;) {
+    WF__page* next = page->next;
+    SM_free(page);
+    page = next;
+  }
+  SM_free(entry->page_table);
+  entry->page_table = nullptr;
+  entry->page_table_capacity = 0;
+  entry->first_page = entry->last_page = entry->current_page = nullptr;
+  entry->page_count = 0;
+  entry->page_index = 0;
+  entry->word_offset = 0;
+}
+
+void WF__reset_entry(WF__entry* entry) {
+  WF__free_pages(entry);
+  *entry = WF__entry{};
+  std::memset(entry->name, ' ', sizeof entry->name);
+}
+
+void WF__rewind(WF__entry* entry) {
+  entry->page_index = 0;
+  entry->current_page = WF__is_fixed(*entry) ? WF__slot(entry, 0) : entry->first_page;
+  entry->word_offset = 0;
+}
