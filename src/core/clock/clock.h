@@ -11,18 +11,18 @@
 #include <ctime>
 
 struct CLOCK_date_time {
-    int16_t year;    // full year, for example 1997
-    uint8_t month;   // 1..12 (day-number family) or 0..11 (seconds family)
-    uint8_t day;     // day of the month, from 1
-    uint8_t hour;    // 0..23
-    uint8_t minute;  // 0..59
-    uint8_t second;  // 0..59
+  int16_t year;    // full year, for example 1997
+  uint8_t month;   // 1..12 (day-number family) or 0..11 (seconds family)
+  uint8_t day;     // day of the month, from 1
+  uint8_t hour;    // 0..23
+  uint8_t minute;  // 0..59
+  uint8_t second;  // 0..59
 };
 
 // Size of the transient block returned by CLOCK_format_date_time, terminating zero included.
 inline constexpr int32_t CLOCK_FORMAT_SIZE = 100;
 // Room that CLOCK_date_time_to_text needs in its buffer, terminating zero included.
-inline constexpr int32_t CLOCK_TEXT_SIZE = 24;
+inline constexpr int32_t CLOCK_TEXT_SIZE = 32;
 
 // Leap year by the Gregorian rule: divisible by 400, or by 4 and not by 100.
 bool CLOCK_is_leap_year(int32_t year);
@@ -43,10 +43,10 @@ void CLOCK_ask_day_time_pair_ex(int32_t pair[2], const void *ignored);
 // 8 "%d-%b-%Y", 9 "%Y/%m/%d", 10 "%m--%d--%y", other "%x"; both styles 1 give "%c".
 char *CLOCK_format_date_time(const CLOCK_date_time *record, int32_t time_style, int32_t date_style);
 void CLOCK_encode_parts(uint8_t *hour, uint8_t *minute, uint8_t *month, uint8_t *day, int32_t *year,
-                        int32_t *day_number, int32_t *time_of_day);
+                      int32_t *day_number, int32_t *time_of_day);
 // The year comes back as year mod 100.
 void CLOCK_decode_parts(int32_t *day_number, int32_t *time_of_day, int32_t *hour, int32_t *minute,
-                        int32_t *month, int32_t *day, int32_t *year);
+                      int32_t *month, int32_t *day, int32_t *year);
 // Date style 10 of the day, 10 characters, not terminated.
 void CLOCK_format_day(int32_t *day_number, char field[10]);
 
