@@ -58,6 +58,6 @@ const char* ARG_get_program_name();
 [[noreturn]] void getarg_(const int32_t* n, char* buffer, int32_t length);
 [[noreturn]] void arg__ftn_getarg_(const int32_t* n, const int32_t* maximum, CMSG* value);
 
-// Test support: forgets the kept words and clears the once-flags. Storage of the
-// earlier words is not reclaimed.
+// Test support: frees the words this module copied, forgets the kept words and
+// clears the once-flags.
 void ARG__reset_module();

@@ -16,8 +16,6 @@ const ERROR_decode_entry arg_error_texts[] = {
     {0, nullptr},
 };
 
-constexpr const char* unknown_program_name = "unknown";
-
 // The words as the process entry received them, until they are copied.
 int recorded_count = 0;
 char** recorded_words = nullptr;
@@ -26,7 +24,9 @@ bool ftn_module_started = false;
 bool module_started = false;
 int32_t argument_count = 0;
 char** argument_vector = nullptr;
-const char* program_name = unknown_program_name;
+char* program_name = nullptr;  // null until start-up: "unknown"
+// The vector made by ARG__wnt_get_command, which a reset gives back.
+char** copied_vector = nullptr;
 
 char* copy_to_persistent(const char* text, size_t length) {
   char* copy = static_cast<char*>(SM_alloc_persistent(static_cast<int32_t>(length + 1)));
@@ -78,6 +78,7 @@ void ARG__wnt_get_command() {
     }
     vector[count] = nullptr;
   }
+  copied_vector = vector;
   ARG_init_module(count, vector);
 }
 
@@ -90,8 +91,7 @@ void ARG_init_module(int32_t count, char** vector) {
   argument_vector = vector;
   if (argument_count > 0 && vector[0] != nullptr) {
     const char* name = name_after_last_separator(vector[0]);
-    const char* copy = copy_to_persistent(name, std::strlen(name));
-    if (copy != nullptr) program_name = copy;
+    program_name = copy_to_persistent(name, std::strlen(name));
   }
 }
 
@@ -100,18 +100,24 @@ void ARG_get_argv(int32_t* count, char*** vector) {
   *vector = argument_vector;
 }
 
-const char* ARG_get_program_name() { return program_name; }
+const char* ARG_get_program_name() { return program_name == nullptr ? "unknown" : program_name; }
 
 void getarg_(const int32_t*, char*, int32_t) {
   ERROR_internal(__FILE__, __LINE__, "FTN(getarg)() should never be referenced in WNT");
 }
 
 void ARG__reset_module() {
+  if (copied_vector != nullptr) {
+    for (char** word = copied_vector; *word != nullptr; ++word) SM_free(*word);
+    SM_free(copied_vector);
+    copied_vector = nullptr;
+  }
+  SM_free(program_name);
   recorded_count = 0;
   recorded_words = nullptr;
   ftn_module_started = false;
   module_started = false;
   argument_count = 0;
   argument_vector = nullptr;
-  program_name = unknown_program_name;
+  program_name = nullptr;
 }
