@@ -59,7 +59,8 @@ void arg_ftn_init_module_() {
 }
 
 void ARG__wnt_get_command() {
-  if (argument_count != 0) return;
+  // Once the module holds its words a copy would only be thrown away.
+  if (argument_count != 0 || module_started) return;
   // Words are taken whole and never re-split: the process entry already did that.
   const int64_t slots = static_cast<int64_t>(recorded_count) + 1;
   char** vector = nullptr;
