@@ -214,13 +214,16 @@ using TextDeathTest = TextTest;
 TEST_F(TextDeathTest, RaisesOnlyWhileRaisingIsOn) {
   TEXT_error_raise_error(true);
   unsigned char byte = 0xE9;
+  unsigned char letter = 'a';
   char* out = nullptr;
   EXPECT_EXIT(TEXT_init_string("A\xE9"), ::testing::ExitedWithCode(1),
-              "Failed to handle error condition");
+              "ERROR code 1510001.*\\+\\+\\+ Invalid character 0xe9");
   EXPECT_EXIT(TEXT_truncate(&out, "abc", 0), ::testing::ExitedWithCode(1),
-              "Failed to handle error condition");
+              "INTERNAL ERROR.*\\+\\+\\+ Zero or Negative count passed to TEXT_truncate");
   EXPECT_EXIT(TEXT_replace_ascii(&byte, 'a'), ::testing::ExitedWithCode(1),
-              "Failed to handle error condition");
+              "ERROR code 1510003.*\\+\\+\\+ Tried to replace non-ascii character with ascii");
+  EXPECT_EXIT(TEXT_replace_ascii(&letter, 0xE9), ::testing::ExitedWithCode(1),
+              "ERROR code 1510003.*\\+\\+\\+ Tried to replace ascii character with non-ascii");
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(ArgDeathTest, RuntimeWordFetchRaises) {
   const int32_t n = 1;
   char buffer[8];
   EXPECT_EXIT(getarg_(&n, buffer, sizeof buffer), ::testing::ExitedWithCode(1),
-              "Failed to handle error condition correctly");
+              "INTERNAL ERROR.*\\+\\+\\+ FTN\\(getarg\\)\\(\\) should never be referenced");
 }
 
 }  // namespace
