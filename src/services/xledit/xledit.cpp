@@ -1,5 +1,6 @@
 // The %-language interpreter: walks the format, takes one address per "*" and per letter, and
 // writes the items into the output under the margin.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -186,6 +187,7 @@ void xledit__format(CMSG* output, const CMSG* format, va_list arguments_in) {
         const int32_t mode = upper == 'F' ? XLEDIT_REAL_FIXED : upper == 'G' ? XLEDIT_REAL_GENERAL : XLEDIT_REAL_EXPONENT;
         const int32_t scale = upper == 'R' ? pending_offset : 0;
         const char* real = xledit__format_real(value, item.precision == 0 ? 6 : item.precision, mode, scale);
+        if (!std::isfinite(value)) item.fill = '*';  // the whole field shows it has no digits
         XLEDIT__emit(&out, item, real, static_cast<int32_t>(std::strlen(real)));
         pending_offset = 0;
         break;
