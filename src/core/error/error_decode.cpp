@@ -33,9 +33,14 @@ bool covers(const ERROR_decoder_range& range, int32_t number) {
                                      static_cast<int64_t>(range.base) + range.count;
 }
 
-// The registry's only allocation: a resize that keeps the contents. It takes
-// the array from persistent storage once the storage manager provides it.
+// The registry's only allocation: a resize that keeps the contents; a null
+// block is a new one and 0 bytes frees the block. It takes the array from
+// persistent storage once the storage manager provides it.
 void* ERROR__registry_realloc(void* block, std::size_t bytes) {
+  if (bytes == 0) {
+    std::free(block);
+    return nullptr;
+  }
   return std::realloc(block, bytes);
 }
 

@@ -2,6 +2,7 @@
 // rewind on a failed write, the end of session with its keep rules and
 // summary, and copying the log's tail to a stream.
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,8 @@
 #include <initializer_list>
 
 #include "core/error/error.h"
-#include "core/error/error_host.h"
 #include "core/error/error_state.h"
+#include "core/posix/posix.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ long local_utc_offset() {
 // banner is written directly: when it fails too, it is dropped.
 void rewind_log_after_failed_write(FILE* log) {
   ERROR__state_record& s = ERROR__state;
+  __fpurge(log);  // what could not be written is dropped with the rest
   std::clearerr(log);
   ++s.rewind_count;
   std::fseek(log, kHeaderBytes, SEEK_SET);
@@ -283,14 +285,16 @@ void ERROR__close_log_stream() {
 }
 
 void ERROR__write_log_header() {
-  ERROR__host_description host;
-  ERROR__describe_host(&host);
+  const char* login = posix::cuserid(nullptr);
+  if (login == nullptr || login[0] == '\0') login = "unknown";
+  posix::utsname host;
+  posix::uname(&host);
   char date[32];
   format_local_date(date);
-  lprintf("*** system log created by %s on %s\n", host.login, date);
-  lprintf("Node Name    :- %s\n", host.node);
+  lprintf("*** system log created by %s on %s\n", login, date);
+  lprintf("Node Name    :- %s\n", host.nodename);
   lprintf("Machine type :- %s\n", host.machine);
-  lprintf("OS           :- %s %s %s\n", host.system, host.release, host.version);
+  lprintf("OS           :- %s %s %s\n", host.sysname, host.release, host.version);
 }
 
 void ERROR__open_system_log() {
