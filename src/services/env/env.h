@@ -25,8 +25,8 @@ inline constexpr int32_t ENV_NO_CLOSE_QUOTE = 1035012;
 
 // One configuration variable: text is "NAME=value".
 struct ENV_variable_node {
-    ENV_variable_node *next;
-    char *text;
+  ENV_variable_node *next;
+  char *text;
 };
 
 // Registers the error numbers on the first call; later calls do nothing.
