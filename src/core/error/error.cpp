@@ -23,8 +23,6 @@ void read_traceback_setting() {
   }
 }
 
-void run_exit_module_at_exit() { ERROR_exit_module(); }
-
 }  // namespace
 
 void ERROR__copy_tail(char* buffer, std::size_t size, const char* text) {
@@ -51,7 +49,7 @@ void ERROR_init_module_no_log_file() {
   read_traceback_setting();
   ERROR_trace_set_output(stderr);
   if (!exit_hook_registered) {
-    exit_hook_registered = std::atexit(run_exit_module_at_exit) == 0;
+    exit_hook_registered = std::atexit(ERROR_exit_module) == 0;
   }
   s.startup = ERROR__STARTED_NO_LOG;
 }

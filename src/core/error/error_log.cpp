@@ -159,6 +159,16 @@ bool log_is_kept() {
   }
 }
 
+// Once per session: false when the module is not started or has no keep
+// rule; otherwise tells whether the log is kept and clears the rule.
+bool decide_end_of_session(bool& kept) {
+  ERROR__state_record& s = ERROR__state;
+  if (s.startup == ERROR__NOT_STARTED || s.keep_rule == ERROR_LOG_KEEP_NONE) return false;
+  kept = log_is_kept();
+  s.keep_rule = ERROR_LOG_KEEP_NONE;
+  return true;
+}
+
 void remove_created_log() {
   ERROR__state_record& s = ERROR__state;
   if (s.created_log_path[0] == '\0') return;
@@ -333,9 +343,8 @@ void ERROR__open_system_log() {
 
 void ERROR_exit_module() {
   ERROR__state_record& s = ERROR__state;
-  if (s.startup == ERROR__NOT_STARTED || s.keep_rule == ERROR_LOG_KEEP_NONE) return;
-  bool kept = log_is_kept();
-  s.keep_rule = ERROR_LOG_KEEP_NONE;
+  bool kept = false;
+  if (!decide_end_of_session(kept)) return;
   if (kept) {
     if (ERROR_system_log != nullptr) {
       char date[32];
@@ -358,9 +367,8 @@ void ERROR_exit_module() {
 
 void ERROR_exit_module_signal_safe() {
   ERROR__state_record& s = ERROR__state;
-  if (s.startup == ERROR__NOT_STARTED || s.keep_rule == ERROR_LOG_KEEP_NONE) return;
-  bool kept = log_is_kept();
-  s.keep_rule = ERROR_LOG_KEEP_NONE;
+  bool kept = false;
+  if (!decide_end_of_session(kept)) return;
   if (kept) {
     if (s.opened_log_fd >= 0) {
       SafeText end_line;
@@ -373,8 +381,8 @@ void ERROR_exit_module_signal_safe() {
       build_summary(summary);
       summary.write_to(STDERR_FILENO);
     }
-  } else if (s.created_log_path[0] != '\0') {
-    unlink(s.created_log_path);
+  } else {
+    remove_created_log();
   }
   s.startup = ERROR__NOT_STARTED;
 }
