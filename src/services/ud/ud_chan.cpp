@@ -1,0 +1,67 @@
+// The table of OS channels: allocation, release and the free marker.
+#include <cstring>
+
+#include "services/ud/ud.h"
+#include "services/ud/ud_internal.h"
+
+udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr};
+udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
+
+void UD__free_channel_slots() {
+  for (udFcb*& slot : udFcbTbl) slot = &CFI_null_udfcb;
+}
+
+void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
+  block->organisation = organisation;
+  block->access = access;
+  block->record_length = 0;
+  block->fd = -1;
+  block->stream = nullptr;
+  block->dir = nullptr;
+  block->first_pattern = nullptr;
+  block->last_pattern = nullptr;
+  block->spec.length = 0;
+  block->spec.text[0] = '\0';
+  block->temp_spec = nullptr;
+}
+
+int32_t udAlcChn() {
+  if (udFcbTbl[0] == nullptr) {
+    const int32_t status = udInit();
+    if (status < 0) return status;
+  }
+  for (int32_t channel = 0; channel < UD_CHANNEL_COUNT; ++channel) {
+    if (udFcbTbl[channel] != &CFI_null_udfcb) continue;
+    auto* block = static_cast<udFcb*>(UD__alloc(sizeof(udFcb)));
+    if (block == nullptr) return CFI_OUT_OF_MEMORY;
+    udFcbInit(block, 0, 0);
+    udFcbTbl[channel] = block;
+    return channel;
+  }
+  return CFI_TOO_MANY_FILES;
+}
+
+udFcb* UD__channel(int32_t channel) {
+  if (channel < 0 || channel >= UD_CHANNEL_COUNT) return nullptr;
+  udFcb* block = udFcbTbl[channel];
+  return (block == nullptr || block == &CFI_null_udfcb) ? nullptr : block;
+}
+
+void UD__release_channel(int32_t channel) {
+  udFcb* block = UD__channel(channel);
+  if (block == nullptr) return;
+  UD__free(block->temp_spec);
+  UD__free(block);
+  udFcbTbl[channel] = &CFI_null_udfcb;
+}
+
+void UD__reset_module() {
+  for (int32_t channel = 0; channel < UD_CHANNEL_COUNT; ++channel) {
+    if (UD__channel(channel) != nullptr) udClose(channel, 1);
+  }
+  std::memset(udFcbTbl, 0, sizeof udFcbTbl);
+  UD__reset_resolver();
+  UD__reset_unique();
+  udLogname.length = 0;
+  cfiCom.saved_system_error = 0;
+}

@@ -1,0 +1,56 @@
+// Helpers shared by the modules of the OS file layer; not for other modules.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+
+#include "services/ud/ud.h"
+
+// Mode bit of a directory in the POSIX layer's status record.
+inline constexpr uint16_t UD_MODE_DIRECTORY = 0x4000;
+
+// Repeats a system call while it fails with EINTR.
+template <typename Call>
+auto UD__retry(Call call) {
+  for (;;) {
+    auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
+
+// Length of a specification less trailing blanks, bounded to 0..L_SPEC.
+int32_t UD__trimmed_length(const CMSG* spec);
+// Sets a specification's text; false (record unchanged) when longer than L_SPEC.
+bool UD__set_text(CMSG* spec, const char* text);
+// True for the characters that may stand in a name component.
+bool UD__is_name_char(unsigned char c);
+
+// Storage of the layer's blocks; null when none is left.
+void* UD__alloc(int32_t bytes);
+void UD__free(void* block);
+
+// Resolves a name of a file that should exist (zero-terminated into out). When the
+// exact name is absent, its last component is matched without regard to case in its
+// directory. *exists tells whether out names an existing file (errno set when not).
+int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out,
+                             bool* exists);
+// The type for a second attempt with the name as given: 0, or 500 to keep "no folding".
+int32_t UD__plain_type(int32_t type);
+
+// Directory for temporary files: KORA_TMP_DIR, TMP, TMPDIR, else /tmp.
+const char* UD__temp_directory();
+
+// Hands a file to the print command (lp, with -d printer when one is named).
+// 0 when the command succeeded, else CFI_OPERATION_FAILED.
+int32_t UD__print_file(const char* printer, const char* path);
+
+// Splits the final name of a resolved path into the header's name field.
+int32_t UD__entry_name(const CMSG* path, udHdr* header);
+
+// Frees every OS channel slot (udInit).
+void UD__free_channel_slots();
+// Frees a channel's block and marks its slot free.
+void UD__release_channel(int32_t channel);
+
+void UD__reset_resolver();
+void UD__reset_unique();

@@ -1,0 +1,353 @@
+// Opening and closing OS channels: the name by access mode, replacements written
+// through a temporary file beside the target, print and scratch files, and the file
+// header filled from the opened file's status.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "services/ud/ud.h"
+#include "services/ud/ud_internal.h"
+
+namespace {
+
+constexpr int TEMPORARY_FLAGS = O_CREAT | O_EXCL | O_NOFOLLOW;
+constexpr mode_t TEMPORARY_MODE = 0600;
+constexpr mode_t NEW_FILE_MODE = 0666;
+constexpr int UNIQUE_ATTEMPTS = 100;
+constexpr int32_t OPEN_OPERATIONS = UD_OP_RECOGNISE | UD_OP_TERMINATE | UD_OP_ADD_EXT;
+
+bool is_stream_organisation(int32_t organisation) {
+  return organisation == UD_ORG_TEXT || organisation == UD_ORG_RECORDS;
+}
+
+bool is_standard_stream(const FILE* stream) {
+  return stream != nullptr && (stream == stdin || stream == stdout || stream == stderr);
+}
+
+struct OpenForm {
+  int flags;
+  const char* stream_mode;
+};
+
+// Opening flags and stream mode by access (index 1..7). Creations are exclusive: an
+// existing file is never truncated by mistake.
+constexpr OpenForm open_forms[] = {
+    {0, nullptr},
+    {O_RDONLY, "r"},
+    {O_RDWR | O_CREAT | O_EXCL, "w+"},
+    {O_RDWR | O_CREAT | O_EXCL, "w+"},
+    {O_RDWR | O_APPEND, "a"},
+    {O_RDWR, "r+"},
+    {O_WRONLY | TEMPORARY_FLAGS, "w"},
+    {O_RDWR | TEMPORARY_FLAGS, "w+"},
+};
+
+// Opens path into the block: a descriptor, and a stream over it for stream
+// organisations. Directories are refused as a file system without them as files
+// would; errno tells a failure.
+bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
+  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC, mode); });
+  if (fd < 0) {
+    if (errno == EISDIR) errno = EACCES;
+    return false;
+  }
+  if (is_stream_organisation(block->organisation)) {
+    const char* stream_mode = open_forms[block->access].stream_mode;
+    FILE* stream = fdopen(fd, stream_mode);
+    if (stream == nullptr) {
+      const int saved = errno;
+      close(fd);
+      errno = saved;
+      return false;
+    }
+    block->stream = stream;
+  }
+  block->fd = fd;
+  return true;
+}
+
+void close_quietly(udFcb* block) {
+  if (is_standard_stream(block->stream)) return;
+  if (block->stream != nullptr) {
+    fclose(block->stream);
+  } else if (block->fd >= 0) {
+    close(block->fd);
+  }
+  block->stream = nullptr;
+  block->fd = -1;
+}
+
+// Creates a new file of a unique name in dir (empty: the current directory), with an
+// optional name prefix, into the block's temporary specification.
+int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int flags) {
+  block->temp_spec = static_cast<CMSG*>(UD__alloc(sizeof(CMSG)));
+  if (block->temp_spec == nullptr) return CFI_OUT_OF_MEMORY;
+  for (int attempt = 0; attempt < UNIQUE_ATTEMPTS; ++attempt) {
+    CMSG name;
+    const size_t prefix_length = std::strlen(prefix);
+    std::memcpy(name.text, prefix, prefix_length);
+    CMSG unique;
+    int32_t status = udUnique(&unique);
+    if (status < 0) return status;
+    std::memcpy(name.text + prefix_length, unique.text, static_cast<size_t>(unique.length));
+    name.length = static_cast<int32_t>(prefix_length) + unique.length;
+    status = udSetSpec(dir, UD_TYPE_NO_FOLD, UD_OP_MERGE | UD_OP_TERMINATE, block->temp_spec, &name);
+    if (status < 0) return status;
+    if (open_into(block, block->temp_spec->text, flags, TEMPORARY_MODE)) return 0;
+    if (errno != EEXIST) return udSysErr(-1);
+  }
+  return udSysErr(-1);
+}
+
+int32_t set_temp_dir(CMSG* dir) {
+  return UD__set_text(dir, UD__temp_directory()) ? 0 : CFI_INVALID_NAME;
+}
+
+bool exists(const char* path) {
+  return UD__retry([&] { return access(path, F_OK); }) == 0;
+}
+
+// The channel takes one of the three standard streams ("<0", "<1", "<2").
+bool open_standard(udFcb* block, const CMSG* spec) {
+  if (UD__trimmed_length(spec) != 2 || spec->text[0] != '<') return false;
+  FILE* streams[] = {stdin, stdout, stderr};
+  const int index = spec->text[1] - '0';
+  if (index < 0 || index > 2) return false;
+  block->stream = streams[index];
+  block->fd = fileno(streams[index]);
+  block->spec.length = 0;
+  return true;
+}
+
+struct OpenRequest {
+  const CMSG* spec;
+  int32_t type;
+  bool keep_header;
+  udHdr* header;
+};
+
+// Steps 2 to 7 of an open: name, existence rules, the file itself. Sets *created when
+// the block's own file (not a temporary) was created here.
+int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
+  const int32_t access_mode = block->access;
+  const CMSG* spec = request.spec;
+  int32_t status = 0;
+  bool found = false;
+  switch (access_mode) {
+    case UD_ACC_PRINT:
+      if (UD__trimmed_length(spec) == 0) {
+        udCpySpc(&block->spec, UD__default(UD_DEF_PRINTER));
+        block->spec.text[block->spec.length] = '\0';
+      } else {
+        status = udSetSpec(spec, 0, UD_OP_TERMINATE, &block->spec, nullptr);
+      }
+      break;
+    case UD_ACC_SCRATCH:
+      if (UD__trimmed_length(spec) > 0) status = udSetSpec(spec, 0, UD_OP_TERMINATE, &block->spec, nullptr);
+      break;
+    case UD_ACC_READ:
+    case UD_ACC_APPEND:
+    case UD_ACC_UPDATE:
+      status = UD__resolve_existing(spec, request.type, OPEN_OPERATIONS, &block->spec, &found);
+      break;
+    default:
+      status = udSetSpec(spec, request.type, OPEN_OPERATIONS, &block->spec, nullptr);
+      break;
+  }
+  if (status < 0) return status;
+  if (!request.keep_header && request.header) request.header->type = status;
+
+  const OpenForm& form = open_forms[access_mode];
+  switch (access_mode) {
+    case UD_ACC_NEW:
+      if (exists(block->spec.text)) {
+        block->access = UD_ACC_READ;
+        return CFI_FILE_EXISTS;
+      }
+      break;
+    case UD_ACC_REPLACE:
+      if (!exists(block->spec.text)) {
+        block->access = UD_ACC_NEW;
+        break;
+      }
+      if (UD__retry([&] { return access(block->spec.text, W_OK); }) != 0) return udSysErr(-1);
+      {
+        CMSG dir;
+        CMSG name;
+        status = udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_SPLIT, &dir, &name);
+        if (status < 0) return status;
+        status = create_unique(block, &dir, "", form.flags);
+        if (status < 0) return status;
+        // The replacement keeps the permissions of the file it replaces.
+        struct stat old {};
+        if (stat(block->spec.text, &old) == 0) fchmod(block->fd, old.st_mode & 07777);
+      }
+      return 0;
+    case UD_ACC_PRINT: {
+      CMSG dir;
+      status = set_temp_dir(&dir);
+      return status < 0 ? status : create_unique(block, &dir, "", form.flags);
+    }
+    case UD_ACC_SCRATCH:
+      if (block->spec.length == 0) {
+        CMSG dir;
+        status = set_temp_dir(&dir);
+        if (status < 0) return status;
+        status = create_unique(block, &dir, "ko", form.flags);
+        if (status < 0) return status;
+        unlink(block->temp_spec->text);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  const bool creates = (form.flags & O_CREAT) != 0;
+  int flags = form.flags;
+  // Appending to a stream creates the file; a descriptor append needs it to exist.
+  if (access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation)) {
+    flags = O_WRONLY | O_CREAT | O_APPEND;
+  }
+  const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
+  if (!open_into(block, block->spec.text, flags, mode)) return udSysErr(-1);
+  *created = creates;
+  if (access_mode == UD_ACC_SCRATCH) {
+    unlink(block->spec.text);
+    *created = false;
+  }
+  return 0;
+}
+
+// Step 8: the opened file's status: directories and files of 2 GiB or more are
+// refused; the header is filled unless the caller keeps it.
+int32_t check_opened(udFcb* block, const OpenRequest& request) {
+  posix::stat status;
+  if (UD__retry([&] { return posix::fdstat(block->fd, &status); }) != 0) return udSysErr(-1);
+  if (status.mode & UD_MODE_DIRECTORY) {
+    errno = EACCES;
+    return udSysErr(-1);
+  }
+  if (status.size > INT32_MAX) return CFI_PARAMETER_TOO_BIG;
+  if (request.keep_header || request.header == nullptr) return 0;
+  udHdr* header = request.header;
+  udSetHdr(&status, 0x9F, header);
+  if (block->organisation == UD_ORG_TEXT) header->record_length = -1;
+  else if (block->organisation == UD_ORG_RECORDS) header->record_length = block->record_length;
+  return 0;
+}
+
+// A failed open leaves no channel and removes only what it created itself.
+int32_t fail_open(int32_t channel, int32_t status, bool created) {
+  udFcb* block = UD__channel(channel);
+  // A scratch file's name is gone already and may belong to another file by now.
+  const bool temp_created =
+      block->temp_spec != nullptr && block->fd >= 0 && block->access != UD_ACC_SCRATCH;
+  close_quietly(block);
+  if (created && block->spec.length > 0) unlink(block->spec.text);
+  if (temp_created) unlink(block->temp_spec->text);
+  if (block->access == UD_ACC_READ && status == CFI_NO_WRITE_ACCESS) status = CFI_NO_READ_ACCESS;
+  UD__release_channel(channel);
+  return status;
+}
+
+}  // namespace
+
+int32_t udOpen(const CMSG* spec, int32_t mode, int32_t type, udHdr* header, CMSG* fullspec) {
+  const int32_t organisation = (mode >> 4) & 0xF;
+  const int32_t access_mode = mode & 0xF;
+  if (organisation < UD_ORG_BINARY || organisation > UD_ORG_RECORDS || access_mode < UD_ACC_READ ||
+      access_mode > UD_ACC_SCRATCH) {
+    return CFI_BAD_PARAMETER;
+  }
+  if (access_mode == UD_ACC_PRINT && !is_stream_organisation(organisation)) return CFI_BAD_PARAMETER;
+  const int32_t channel = udAlcChn();
+  if (channel < 0) return channel;
+  udFcb* block = udFcbTbl[channel];
+  udFcbInit(block, organisation, access_mode);
+  block->record_length = header ? header->record_length : 0;
+  OpenRequest request{spec, type, (mode & UD_MODE_NO_HEADER) != 0, header};
+
+  if (access_mode <= UD_ACC_UPDATE && open_standard(block, spec)) {
+    if (!request.keep_header && header) {
+      header->type = 0;
+      header->valid_mask = 0;
+      header->size = 0;
+      header->record_length = -1;
+    }
+    if (fullspec) fullspec->length = 0;
+    return channel;
+  }
+
+  bool created = false;
+  int32_t status = open_named(block, request, &created);
+  // A read of a name with the type's extension falls back to the name as given.
+  if (status == CFI_FILE_NOT_FOUND && access_mode == UD_ACC_READ && UD__plain_type(type) != type) {
+    request.type = UD__plain_type(type);
+    status = open_named(block, request, &created);
+  }
+  if (status >= 0) status = check_opened(block, request);
+  if (status < 0) return fail_open(channel, status, created);
+  if (fullspec) udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_ABSOLUTE, fullspec, nullptr);
+  return channel;
+}
+
+namespace {
+
+// Closes the block's file; 0 or -1 with errno set.
+int close_file(udFcb* block, bool discard) {
+  if (is_standard_stream(block->stream)) return fflush(block->stream) == 0 ? 0 : -1;
+  int rc = 0;
+  if (block->stream != nullptr) {
+    rc = fclose(block->stream);
+  } else if (block->fd >= 0) {
+    // Linux frees the descriptor even when close reports EINTR: never close twice.
+    rc = close(block->fd);
+    if (rc != 0 && errno == EINTR) rc = 0;
+    if (rc != 0 && discard && errno == ENOSPC) rc = 0;
+  }
+  block->stream = nullptr;
+  block->fd = -1;
+  return rc;
+}
+
+// Kept replacement: one atomic rename puts the new file in the old one's place, so a
+// failure leaves the old file as it was.
+int32_t install_replacement(udFcb* block) {
+  if (rename(block->temp_spec->text, block->spec.text) == 0) return 0;
+  const int32_t status = udSysErr(-1);
+  unlink(block->temp_spec->text);
+  return status;
+}
+
+}  // namespace
+
+int32_t udClose(int32_t channel, int32_t disposition) {
+  udFcb* block = UD__channel(channel);
+  if (block == nullptr) return CFI_NOT_OPEN;
+  const bool discard = disposition != 0;
+  int32_t status = 0;
+  if (block->organisation == UD_ORG_LISTING) {
+    status = UD__close_listing(block);
+  } else if (block->access == UD_ACC_PRINT && block->temp_spec != nullptr) {
+    if (close_file(block, discard) != 0) {
+      status = udSysErr(-1);
+      unlink(block->temp_spec->text);
+    } else {
+      status = UD__print_file(block->spec.length > 0 ? block->spec.text : nullptr, block->temp_spec->text);
+    }
+  } else {
+    const bool closed = close_file(block, discard) == 0;
+    status = closed ? 0 : udSysErr(-1);
+    if (block->access == UD_ACC_REPLACE && block->temp_spec != nullptr) {
+      if (closed && !discard) status = install_replacement(block);
+      else unlink(block->temp_spec->text);
+    } else if (closed && discard && block->access == UD_ACC_NEW && block->spec.length > 0) {
+      unlink(block->spec.text);
+    }
+  }
+  UD__release_channel(channel);
+  return status;
+}
