@@ -29,17 +29,10 @@ int32_t WF__find(const WF__name& name) {
   return 0;
 }
 
-WF__entry* WF__used_entry(int32_t id) {
+void WF__reject_id(int32_t id) {
   if (!WF__valid_id(id) || !WF__in_use(WF__table[id]))
     ERROR_raise(__FILE__, __LINE__, WF_ERROR_INVALID_ID, "Invalid file id %d", id);
-  return &WF__table[id];
-}
-
-WF__entry* WF__positioned_entry(int32_t id) {
-  WF__entry* entry = WF__used_entry(id);
-  if (entry->current_page == nullptr)
-    ERROR_raise(__FILE__, __LINE__, WF_ERROR_NOT_OPEN, "File %d is not open", id);
-  return entry;
+  ERROR_raise(__FILE__, __LINE__, WF_ERROR_NOT_OPEN, "File %d is not open", id);
 }
 
 void wf_create(const char* name, const int32_t* integers, const int32_t* reals, int32_t name_length) {

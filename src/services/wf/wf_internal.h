@@ -49,10 +49,21 @@ WF__name WF__make_name(const char* name, int32_t name_length);
 // The id of the work file in use with that name, else 0.
 int32_t WF__find(const WF__name& name);
 
+// Raises 880006 for an id that is not in use, else 880007 (the file has no position yet).
+[[noreturn]] void WF__reject_id(int32_t id);
+
 // The entry of an id in use (raises 880006 otherwise).
-WF__entry* WF__used_entry(int32_t id);
+inline WF__entry* WF__used_entry(int32_t id) {
+  if (id < 1 || id > WF_MAX_FILES || (WF__table[id].flags & WF__IN_USE) == 0) WF__reject_id(id);
+  return &WF__table[id];
+}
 // The entry of an id in use that has a current position (raises 880006 or 880007 otherwise).
-WF__entry* WF__positioned_entry(int32_t id);
+// Inline: every transfer passes here.
+inline WF__entry* WF__positioned_entry(int32_t id) {
+  WF__entry* entry = WF__used_entry(id);
+  if (entry->current_page == nullptr) WF__reject_id(id);
+  return entry;
+}
 
 inline bool WF__is_fixed(const WF__entry& entry) { return (entry.flags & WF__FIXED) != 0; }
 
