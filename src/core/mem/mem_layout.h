@@ -74,8 +74,8 @@ inline constexpr int64_t SM_chunk_size(int64_t n) {
 
 // ---- Accessors of the tag words and links ---------------------------------
 // Tag words are 4-byte aligned and links 8-byte aligned inside the blocks.
-using SM__word_alias = int32_t __attribute__((may_alias));
-using SM__pointer_alias = void* __attribute__((may_alias));
+typedef int32_t SM__word_alias __attribute__((may_alias));
+typedef void* SM__pointer_alias __attribute__((may_alias));
 
 SM_NO_ASAN inline int32_t SM__get_word(const void* at) {
   return *static_cast<const SM__word_alias*>(at);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/mem/bsm.h"
+
 // ---- Areas, storage types and walk kinds ----------------------------------
 inline constexpr int32_t SM_TRANSIENT_AREA = 0;
 inline constexpr int32_t SM_PERSISTENT_AREA = 1;
@@ -117,15 +119,15 @@ struct SM_mark {
 
 // Walker over the chunks of chosen areas.
 struct SM__block_walker {
-  int32_t pool;
-  int32_t pool_index;  // block iterator over the pool
-  char* block_address;
-  uint32_t block_size;
-  char* chunk;  // null before the first
+  int32_t pool;  // of the area being walked
+  BSM_pool_iterator blocks;
+  char* chunk;  // null before the first chunk of a block
   int32_t area;
   int32_t type;
   int32_t kind;
   bool single_area;
+  bool started;
+  bool finished;
 };
 
 // ---- Start-up and handler ---------------------------------------------------

@@ -1,0 +1,82 @@
+// Block storage manager: the operating-system layer, the pseudo memory limit and
+// the one-block cache.
+#include <sys/mman.h>
+
+#include <cstdint>
+
+#include "core/mem/bsm_internal.h"
+#include "core/mem/mem_layout.h"
+
+namespace {
+
+void* system_map(size_t size) {
+  void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return address == MAP_FAILED ? nullptr : address;
+}
+
+bool system_unmap(void* address, size_t size) { return munmap(address, size) == 0; }
+
+constexpr BSM_os_layer system_layer = {system_map, system_unmap};
+BSM_os_layer os_layer = system_layer;
+
+}  // namespace
+
+BSM_os_layer BSM__set_os_layer(const BSM_os_layer* layer) {
+  const BSM_os_layer previous = os_layer;
+  os_layer = layer != nullptr ? *layer : system_layer;
+  return previous;
+}
+
+void* BSM__virtual_alloc(uint32_t size, int32_t* status) {
+  void* address = size == 0 ? nullptr : os_layer.map(size);
+  *status = address != nullptr ? BSM_OK : BSM_OUT_OF_MEMORY;
+  return address;
+}
+
+int32_t BSM__virtual_free(void* address, uint32_t size) {
+  // The storage manager may have poisoned parts of the block; the address range
+  // may be mapped again for someone else.
+  SM__unpoison(address, size);
+  return os_layer.unmap(address, size) ? BSM_OK : BSM_RELEASE_REFUSED;
+}
+
+void BSM__drop_cache() {
+  if (BSM__global.cache_size == 0) return;
+  // A refused release of the cached block is nobody's failure to report: the
+  // block belongs to no caller any more.
+  BSM__virtual_free(BSM__global.cache_address, BSM__global.cache_size);
+  BSM__global.cache_address = nullptr;
+  BSM__global.cache_size = 0;
+}
+
+void* BSM_os_alloc(uint32_t size, int32_t* status) {
+  // The counters are 32-bit: the memory taken must stay within their range even
+  // without a limit. Summed in 64 bits so that no request wraps past the cap.
+  const BSM_statistics& counts = BSM__global.statistics;
+  const uint64_t taken = uint64_t{counts.overhead} + counts.bytes_in_use + size;
+  const uint64_t cap = BSM__global.limit != 0 ? BSM__global.limit : uint64_t{UINT32_MAX};
+  if (taken > cap || taken > UINT32_MAX) {
+    *status = BSM_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  if (BSM__global.cache_size != 0 && BSM__global.cache_size == size) {
+    void* address = BSM__global.cache_address;
+    BSM__global.cache_address = nullptr;
+    BSM__global.cache_size = 0;
+    SM__unpoison(address, size);
+    *status = BSM_OK;
+    return address;
+  }
+  BSM__drop_cache();
+  return BSM__virtual_alloc(size, status);
+}
+
+// The result is the status of this block's own release: caching it always
+// succeeds, and a refused release of an older cached block is not the caller's.
+int32_t BSM_os_free(void* address, uint32_t size) {
+  BSM__drop_cache();
+  if (size > BSM_CACHE_LIMIT) return BSM__virtual_free(address, size);
+  BSM__global.cache_address = address;
+  BSM__global.cache_size = size;
+  return BSM_OK;
+}
