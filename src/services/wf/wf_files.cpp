@@ -36,11 +36,11 @@ void WF__reject_id(int32_t id) {
 }
 
 void wf_create(const char* name, const int32_t* integers, const int32_t* reals, int32_t name_length) {
+  const WF__name key = WF__make_name(name, name_length);
   const int64_t record_length = int64_t{*integers} + 2 * int64_t{*reals};
   if (*integers < 0 || *reals < 0 || record_length > INT32_MAX)
     ERROR_internal(__FILE__, __LINE__, "Invalid record layout for work file %.6s: %d ints, %d reals",
-                   name, *integers, *reals);
-  const WF__name key = WF__make_name(name, name_length);
+                   key.text, *integers, *reals);
   if (int32_t old = WF__find(key); old != 0) WF__reset_entry(&WF__table[old]);
   int32_t id = 1;
   while (id <= WF_MAX_FILES && WF__in_use(WF__table[id])) ++id;

@@ -19,8 +19,6 @@ WFSTAK__stack wfstak__stack;
 
 constexpr int32_t WFSTAK__WORD = 4;
 
-int32_t WFSTAK__padded(int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>((int64_t{n} + WFSTAK__WORD - 1) / WFSTAK__WORD * WFSTAK__WORD); }
-
 // Byte count of n values of a given size, refused when it does not fit in int32.
 int32_t WFSTAK__bytes(int32_t n, int32_t size) {
   const int64_t bytes = n <= 0 ? 0 : int64_t{n} * size;
@@ -28,7 +26,13 @@ int32_t WFSTAK__bytes(int32_t n, int32_t size) {
   return static_cast<int32_t>(bytes);
 }
 
+// A string's n bytes take whole words.
+int32_t WFSTAK__padded(int32_t n) {
+  return WFSTAK__bytes(static_cast<int32_t>((int64_t{n} + WFSTAK__WORD - 1) / WFSTAK__WORD), WFSTAK__WORD);
+}
+
 void WFSTAK__push(const void* bytes, int32_t copied, int32_t stored) {
+  if (stored == 0) return;
   WFSTAK__stack& s = wfstak__stack;
   const int32_t free_bytes = static_cast<int32_t>(s.end - s.top);
   if (free_bytes < stored) wfstak__grow(free_bytes, stored);
