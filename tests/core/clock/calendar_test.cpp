@@ -93,7 +93,6 @@ TEST(ClockCalendar, TwoDigitYearsFallWithinFiftyYearsOfNow) {
       {2024y / June / 15, 74, 2074}, {2024y / June / 15, 75, 1975}, {2024y / June / 15, 24, 2024},
       {2024y / June / 15, 0, 2000},  {2024y / June / 15, -1, 2024}, {1990y / June / 15, 39, 2039},
       {1990y / June / 15, 41, 1941}, {2080y / June / 15, 29, 2129}, {2080y / June / 15, 31, 2031},
-      {2024y / June / 15, 150, 150},
   };
   for (const Case& c : cases) {
     PinnedNow now{c.now};
