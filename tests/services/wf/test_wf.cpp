@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mem/sm.h"
 #include "services/wf/wf.h"
 #include "support/raise_catcher.h"
 
@@ -13,7 +14,10 @@ namespace {
 
 class WorkFiles : public ::testing::Test {
  protected:
-  void SetUp() override { wf_stop(); }
+  void SetUp() override {
+    SM_init_module();
+    wf_stop();
+  }
   void TearDown() override { wf_stop(); }
 
   static int32_t create_open(const char* name, int32_t integers = 0, int32_t reals = 0) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/mem/sm.h"
 #include "services/wf/wfstak.h"
 #include "support/raise_catcher.h"
 
@@ -10,7 +11,10 @@ namespace {
 
 class WorkFileStack : public ::testing::Test {
  protected:
-  void SetUp() override { wfstak_destroy(); }
+  void SetUp() override {
+    SM_init_module();
+    wfstak_destroy();
+  }
   void TearDown() override { wfstak_destroy(); }
 };
 

@@ -11,9 +11,16 @@
 #include <string>
 
 #include "core/clock/clock.h"
+#include "core/mem/sm.h"
 #include "services/xledit/xledit.h"
 
 namespace {
+
+// The date letters free the clock's text through the storage manager.
+const bool storage_started = [] {
+  SM_init_module();
+  return true;
+}();
 
 CMSG counted(const std::string& text) {
   CMSG message{};
