@@ -122,9 +122,13 @@ TEST(SignalsDeathTest, TerminateKeepsTheLogWithEndLineAndSummary) {
               "^=+\nThere were 1 note and 1 error during this run\n"
               "Please see log file in s.syslog\n=+\n$");
   std::string log = read_file("s.syslog");
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex("\n@@@ End of session \\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n$")))
-      << log;
+  std::smatch header, end;
+  const std::string date = "(\\w{3} \\w{3} [ \\d]\\d) \\d\\d:\\d\\d:\\d\\d (\\d{4})\n";
+  ASSERT_TRUE(std::regex_search(log, header, std::regex("^\\*\\*\\* system log created by .* on " + date)));
+  ASSERT_TRUE(std::regex_search(log, end, std::regex("\n@@@ End of session " + date + "$"))) << log;
+  // Written without the C library's time conversion: the same day as the header.
+  EXPECT_EQ(end[1], header[1]);
+  EXPECT_EQ(end[2], header[2]);
 }
 
 TEST(SignalsDeathTest, TerminateRemovesALogThatIsNotKept) {
