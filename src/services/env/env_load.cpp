@@ -98,18 +98,24 @@ void ENV__directive_endif(ENV__open_file& file) {
 
 ENV__open_result ENV__load(const char* path);
 
+// Expands text read from the file; a ${ without } raises number with message, one of the
+// loader's texts taking the line number, the file's path and the text.
+char* ENV__expand_or_raise(const ENV__open_file& file, const std::string& text, int32_t number,
+                           const char* message) {
+  int32_t status = 0;
+  char* expanded = ENV_expand_name(text.c_str(), &status);
+  if (expanded == nullptr) ENV__RAISE(number, message, file.line_number, file.path, text.c_str());
+  return expanded;
+}
+
 void ENV__directive_include(ENV__open_file& file, const char* rest) {
   const char* name = ENV__skip_space(rest);
   const char* end = name;
   while (*end != '\0' && !ENV__is_space(*end)) ++end;
   file.include_name.assign(name, end - name);
-  int32_t status = 0;
-  char* expanded = ENV_expand_name(file.include_name.c_str(), &status);
-  if (expanded == nullptr) {
-    ENV__RAISE(ENV_MISSING_INCLUDE,
-               "The #include on line %d of file %s could not be expanded\n %s expanded to NULL\n",
-               file.line_number, file.path, file.include_name.c_str());
-  }
+  char* expanded = ENV__expand_or_raise(
+      file, file.include_name, ENV_MISSING_INCLUDE,
+      "The #include on line %d of file %s could not be expanded\n %s expanded to NULL\n");
   ENV__open_result result = ENV__load(expanded);
   SM_free(expanded);
   if (result == ENV__open_result::missing) {
@@ -169,13 +175,9 @@ void ENV__definition(ENV__open_file& file, const char* name) {
   p = ENV__skip_space(p);
   if (*p != '=') return;
   ENV__read_value(file, ENV__skip_space(p + 1));
-  int32_t status = 0;
-  char* expanded = ENV_expand_name(ENV__module.value.c_str(), &status);
-  if (expanded == nullptr) {
-    ENV__RAISE(ENV_NO_TRANSLATION,
-               "Line %d of file %s did not expand correctly\n %s expanded to NULL\n",
-               file.line_number, file.path, ENV__module.value.c_str());
-  }
+  char* expanded =
+      ENV__expand_or_raise(file, ENV__module.value, ENV_NO_TRANSLATION,
+                           "Line %d of file %s did not expand correctly\n %s expanded to NULL\n");
   ENV__append_definition(name, name_length, expanded);
   SM_free(expanded);
 }

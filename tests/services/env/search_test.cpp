@@ -53,6 +53,15 @@ TEST_F(EnvSearch, TheFirstFileInTheSearchOrderIsTheOnlyOneRead) {
   EXPECT_EQ(translation("CURRENT_ONLY"), "(null)");
 }
 
+TEST_F(EnvSearch, LongHomeDirectoriesAreNotCut) {
+  const std::string home = std::string(200, 'h') + "/" + std::string(100, 'h');
+  mkdir(std::string(200, 'h').c_str(), 0755);
+  make_home(home, "long home");
+  set("HOME", dir_file(home));
+  ASSERT_EQ(ENV_ko_init(), 0);
+  EXPECT_EQ(translation("WHERE"), "long");
+}
+
 TEST_F(EnvSearch, NoFileAnywhereIsNoError) {
   set("HOME", dir_file("nowhere"));
   EXPECT_EQ(ENV_ko_init(), ENV_FILE_MISSING);
