@@ -177,6 +177,36 @@ TEST(SystemLog, TailCopiedToAStreamAndPositionKept) {
   EXPECT_EQ(whole.substr(12), read_file("t.syslog"));
 }
 
+// A run as the programs make it: the log under keep rule 3, closed by the
+// exit hook that the first-level start-up registers.
+void run_with_log_then(int errors) {
+  ERROR__reset_module();
+  open_log("run.syslog");
+  ERROR_set_traceback(0);
+  ERROR_set_log_file_status(ERROR_LOG_KEEP_ON_ERRORS);
+  ERROR_note("run.cpp", 1, "only a note");
+  if (errors != 0) ERROR_raise("run.cpp", 2, 1234, "unhandled");
+  std::exit(0);
+}
+
+TEST(SystemLogDeathTest, CleanRunLeavesNoLog) {
+  TempDir dir(true);
+  EXPECT_EXIT(run_with_log_then(0), ::testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(fs::exists("run.syslog"));
+}
+
+TEST(SystemLogDeathTest, UnhandledErrorKeepsTheLogAndPrintsTheSummary) {
+  TempDir dir(true);
+  EXPECT_EXIT(run_with_log_then(1), ::testing::ExitedWithCode(1),
+              "Failed to handle error condition correctly - exiting\n=+\n=+\n"
+              "There were 1 note and 1 error during this run\n"
+              "Please see log file in run.syslog\n=+\n$");
+  std::string log = read_file("run.syslog");
+  EXPECT_NE(log.find("*** ERROR code 1234 in line 2 of run.cpp\n+++ unhandled\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("Returned from last error handler\n@@@ End of session "), std::string::npos);
+}
+
 // For a death-test child: files may grow to at most limit bytes. The error
 // stream (a file while the test captures it) goes through a pipe meanwhile
 // and is replayed, without the limit, when the child exits.

@@ -186,6 +186,7 @@ TEST(ErrorDeathTest, UnhandledRaiseEndsTheProcessWithStatusOne) {
       {
         ERROR__reset_module();
         ERROR_init_module_no_log_file();
+        ERROR_set_traceback(0);
         ERROR_raise(kFile, 12, 1234, "no handler for %s", "this");
       },
       ::testing::ExitedWithCode(1),
