@@ -25,7 +25,7 @@ struct CLOCK__scan {
 };
 
 bool CLOCK__is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool CLOCK__is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool CLOCK__is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Matches text against a layout, as scanf would: 'd' a decimal number with an optional sign,
 // 'u' a decimal number without one (both after optional white space), 'w' a word of one to
@@ -111,6 +111,7 @@ int32_t CLOCK__finish(int64_t year, int64_t month, const CLOCK__scan& scan,
 }  // namespace
 
 int32_t CLOCK_text_to_date_time(const char* text, CLOCK_date_time* record) {
+  if (text == nullptr) return 2;
   std::size_t length = std::strlen(text);
 
   CLOCK__scan slashed = CLOCK__scan_layout(text, "d/d/d d:d:dc");
