@@ -1,0 +1,426 @@
+// OS channels on a temporary directory: opening by access mode, replacement, scratch
+// and print files, text lines, records, positions and the errno mapping.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "services/ud/ud.h"
+#include "ud_fixture.h"
+
+namespace {
+
+int32_t mode_of(int32_t organisation, int32_t access) { return organisation * 16 + access; }
+
+class ChannelsTest : public UdTest {
+ protected:
+  void SetUp() override {
+    UdTest::SetUp();
+    mkdir("tmp", 0700);
+    setenv("KORA_TMP_DIR", (cwd() + "/tmp").c_str(), 1);
+    start();
+  }
+
+  int32_t open(const std::string& name, int32_t organisation, int32_t access, int32_t type = 0) {
+    CMSG spec = make_spec(name);
+    header_ = udHdr{};
+    return udOpen(&spec, mode_of(organisation, access), type, &header_, &fullspec_);
+  }
+
+  // Reads text lines of at most n characters until the end of the file.
+  std::vector<std::string> read_lines(const std::string& bytes, int32_t n) {
+    write_file("lines.txt", bytes);
+    const int32_t channel = open("lines.txt", UD_ORG_TEXT, UD_ACC_READ);
+    std::vector<std::string> lines;
+    if (channel < 0) return lines;
+    char buffer[64];
+    for (int32_t got; (got = udRead(channel, n, buffer)) >= 0;) lines.emplace_back(buffer, static_cast<size_t>(got));
+    EXPECT_EQ(udClose(channel, 0), 0);
+    return lines;
+  }
+
+  udHdr header_{};
+  CMSG fullspec_{};
+};
+
+TEST_F(ChannelsTest, ReadFallsBackToTheNameWithoutExtension) {
+  write_file("prog", "plain");
+  int32_t channel = open("prog", UD_ORG_BINARY, UD_ACC_READ, 55);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(header_.type, 0);
+  EXPECT_EQ(text_of(fullspec_), cwd() + "/prog");
+  udClose(channel, 0);
+
+  write_file("prog.ves", "source");
+  channel = open("prog", UD_ORG_BINARY, UD_ACC_READ, 55);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(header_.type, 55);
+  EXPECT_EQ(header_.size, 6);
+  EXPECT_EQ(header_.record_length, UD_BLOCK_SIZE);
+  EXPECT_EQ(text_of(fullspec_), cwd() + "/prog.ves");
+  udClose(channel, 0);
+
+  EXPECT_EQ(open("none", UD_ORG_BINARY, UD_ACC_READ, 55), CFI_FILE_NOT_FOUND);
+}
+
+TEST_F(ChannelsTest, ExistingFilesAreFoundWithoutRegardToCase) {
+  write_file("sub1.vei", "module");
+  write_file("VEI.SEA", "list");
+  int32_t channel = open("SUB1", UD_ORG_BINARY, UD_ACC_READ, 5);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(text_of(fullspec_), cwd() + "/sub1.vei");
+  udClose(channel, 0);
+  channel = open("vei", UD_ORG_TEXT, UD_ACC_READ, 50);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(text_of(fullspec_), cwd() + "/VEI.SEA");
+  udClose(channel, 0);
+  CMSG spec = make_spec("Sub1");
+  EXPECT_EQ(udCheck(&spec, 5), 0);
+  // New files get the name as given.
+  channel = open("NEW", UD_ORG_TEXT, UD_ACC_NEW, 55);
+  ASSERT_GE(channel, 0);
+  udClose(channel, 0);
+  EXPECT_TRUE(file_exists("NEW.ves"));
+}
+
+TEST_F(ChannelsTest, CreateNewRefusesAnExistingFile) {
+  write_file("keep.ves", "old");
+  EXPECT_EQ(open("keep", UD_ORG_TEXT, UD_ACC_NEW, 55), CFI_FILE_EXISTS);
+  EXPECT_EQ(open("keep", UD_ORG_BINARY, UD_ACC_NEW, 55), CFI_FILE_EXISTS);
+  EXPECT_EQ(read_file("keep.ves"), "old");
+  // Discarding a new file removes it.
+  const int32_t channel = open("fresh", UD_ORG_BINARY, UD_ACC_NEW, 55);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 3, "abc"), 3);
+  EXPECT_EQ(udClose(channel, 1), 0);
+  EXPECT_FALSE(file_exists("fresh.ves"));
+}
+
+TEST_F(ChannelsTest, ReplacementTakesThePlaceOfTheOldFileOnlyWhenKept) {
+  write_file("data.txt", "old");
+  chmod("data.txt", 0640);
+  int32_t channel = open("data", UD_ORG_TEXT, UD_ACC_REPLACE, 79);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 3, "new"), 0);
+  EXPECT_EQ(read_file("data.txt"), "old");
+  EXPECT_NE(list_names(cwd()), "data.txt tmp");  // the replacement beside it
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(read_file("data.txt"), "new\n");
+  EXPECT_EQ(list_names(cwd()), "data.txt tmp");
+  struct stat info;
+  ASSERT_EQ(stat("data.txt", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+  channel = open("data", UD_ORG_BINARY, UD_ACC_REPLACE, 79);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 5, "other"), 5);
+  EXPECT_EQ(udClose(channel, 1), 0);
+  EXPECT_EQ(read_file("data.txt"), "new\n");
+  EXPECT_EQ(list_names(cwd()), "data.txt tmp");
+
+  // Replacing a file that does not exist creates it; discarding removes it.
+  channel = open("absent", UD_ORG_BINARY, UD_ACC_REPLACE, 79);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udClose(channel, 1), 0);
+  EXPECT_EQ(list_names(cwd()), "data.txt tmp");
+}
+
+TEST_F(ChannelsTest, ScratchFilesLeaveNothingBehind) {
+  int32_t channel = open("", UD_ORG_BINARY, UD_ACC_SCRATCH);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(list_names(cwd() + "/tmp"), "");
+  EXPECT_EQ(udWrite(channel, 4, "work"), 4);
+  EXPECT_EQ(udSeek(channel, 0), 0);
+  char buffer[8];
+  EXPECT_EQ(udRead(channel, 8, buffer), 4);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(list_names(cwd() + "/tmp"), "");
+  // A named scratch file never replaces an existing one.
+  write_file("busy", "keep");
+  EXPECT_EQ(open("busy", UD_ORG_TEXT, UD_ACC_SCRATCH), CFI_FILE_EXISTS);
+  EXPECT_EQ(read_file("busy"), "keep");
+}
+
+TEST_F(ChannelsTest, TextLines) {
+  struct Case {
+    std::string bytes;
+    int32_t n;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"abc\r\ndef\n", 3, {"abc", "def"}},
+      {"abcdef\nxy\n", 4, {"abcd", "xy"}},
+      {"last line", 20, {"last line"}},
+      {std::string("a\0b\n", 4), 20, {"ab"}},
+      {"\n\nx\n", 20, {"", "", "x"}},
+      {"cr\rin\n", 20, {"cr\rin"}},
+      {"", 20, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_lines(c.bytes, c.n), c.lines) << c.bytes;
+  }
+}
+
+TEST_F(ChannelsTest, WritingTextLines) {
+  const int32_t channel = open("out.txt", UD_ORG_TEXT, UD_ACC_NEW);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 5, "ab\0cd"), 0);
+  EXPECT_EQ(udWrite(channel, -1, ""), 0);
+  EXPECT_EQ(udWrite(channel, 0, ""), 0);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(read_file("out.txt"), std::string("abcd\n\f\n\n"));
+}
+
+TEST_F(ChannelsTest, LengthPrefixedRecords) {
+  int32_t channel = open("rec.dat", UD_ORG_RECORDS, UD_ACC_NEW);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 10, "0123456789"), 0);
+  EXPECT_EQ(udWrite(channel, 0, ""), 0);
+  EXPECT_EQ(udWrite(channel, 2, "xy"), 0);
+  EXPECT_EQ(udWrite(channel, 10000, ""), CFI_BAD_PARAMETER);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(read_file("rec.dat"), "00100123456789" "0000" "0002xy");
+
+  channel = open("rec.dat", UD_ORG_RECORDS, UD_ACC_READ);
+  ASSERT_GE(channel, 0);
+  char buffer[16] = {};
+  EXPECT_EQ(udRead(channel, 4, buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(udRead(channel, 16, buffer), 0);  // the empty record
+  EXPECT_EQ(udRead(channel, 16, buffer), 2);
+  EXPECT_EQ(std::string(buffer, 2), "xy");
+  EXPECT_EQ(udRead(channel, 16, buffer), CFI_END_OF_FILE);
+  udClose(channel, 0);
+
+  write_file("bad.dat", std::string("12a4abcd"));
+  channel = open("bad.dat", UD_ORG_RECORDS, UD_ACC_READ);
+  EXPECT_EQ(udRead(channel, 16, buffer), CFI_BAD_FORMAT);
+  udClose(channel, 0);
+  write_file("short.dat", "00");
+  channel = open("short.dat", UD_ORG_RECORDS, UD_ACC_READ);
+  EXPECT_EQ(udRead(channel, 16, buffer), CFI_BAD_FORMAT);
+  udClose(channel, 0);
+}
+
+TEST_F(ChannelsTest, FixedLengthRecordsAndPositions) {
+  CMSG spec = make_spec("fixed.dat");
+  udHdr header{};
+  header.record_length = 4;
+  int32_t channel = udOpen(&spec, mode_of(UD_ORG_RECORDS, UD_ACC_NEW), 0, &header, nullptr);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(header.record_length, 4);
+  EXPECT_EQ(udWrite(channel, 4, "aaaa"), 0);
+  EXPECT_EQ(udWrite(channel, 2, "bb"), 0);  // padded with zero bytes
+  EXPECT_EQ(udNote(channel), 2);
+  EXPECT_EQ(udSeek(channel, 1), 0);
+  char buffer[8] = {};
+  EXPECT_EQ(udRead(channel, 8, buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), std::string("bb\0\0", 4));
+  EXPECT_EQ(udRead(channel, 8, buffer), CFI_END_OF_FILE);
+  udClose(channel, 0);
+
+  channel = open("bin", UD_ORG_BINARY, UD_ACC_NEW);
+  const std::string bytes(1200, 'z');
+  EXPECT_EQ(udWrite(channel, 1200, bytes.data()), 1200);
+  EXPECT_EQ(udSeek(channel, 1000), 512);
+  EXPECT_EQ(udNote(channel), 512);
+  EXPECT_EQ(udSeek(channel, -1), CFI_BAD_PARAMETER);
+  udClose(channel, 0);
+}
+
+TEST_F(ChannelsTest, StandardStreamsStayOpen) {
+  testing::internal::CaptureStdout();
+  const int32_t channel = open("<1", UD_ORG_TEXT, UD_ACC_APPEND);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(header_.record_length, -1);
+  EXPECT_EQ(fullspec_.length, 0);
+  EXPECT_EQ(udWrite(channel, 5, "hello"), 0);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello\n");
+  EXPECT_NE(fcntl(STDOUT_FILENO, F_GETFD), -1);
+  EXPECT_NE(fcntl(STDERR_FILENO, F_GETFD), -1);
+}
+
+TEST_F(ChannelsTest, RefusedOpens) {
+  mkdir("dir.ves", 0700);
+  EXPECT_EQ(open("dir", UD_ORG_BINARY, UD_ACC_READ, 55), CFI_NO_READ_ACCESS);
+  EXPECT_EQ(open("dir", UD_ORG_TEXT, UD_ACC_READ, 55), CFI_NO_READ_ACCESS);
+  EXPECT_EQ(open("x", 5, UD_ACC_READ), CFI_BAD_PARAMETER);
+  EXPECT_EQ(open("x", UD_ORG_TEXT, 8), CFI_BAD_PARAMETER);
+  EXPECT_EQ(open("x", UD_ORG_BINARY, UD_ACC_PRINT), CFI_BAD_PARAMETER);
+  EXPECT_EQ(open("a b", UD_ORG_TEXT, UD_ACC_NEW), CFI_INVALID_NAME);
+  // Files of 2 GiB or more do not fit the layer's 32-bit sizes.
+  const int fd = ::open("huge", O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{1} << 31), 0);
+  close(fd);
+  EXPECT_EQ(open("huge", UD_ORG_BINARY, UD_ACC_READ), CFI_PARAMETER_TOO_BIG);
+  // No channel is left behind by a failed open.
+  std::vector<int32_t> channels;
+  for (int i = 0; i < UD_CHANNEL_COUNT; ++i) channels.push_back(open("<0", UD_ORG_TEXT, UD_ACC_READ));
+  EXPECT_EQ(channels.back(), UD_CHANNEL_COUNT - 1);
+  EXPECT_EQ(open("<0", UD_ORG_TEXT, UD_ACC_READ), CFI_TOO_MANY_FILES);
+  for (int32_t channel : channels) udClose(channel, 0);
+  EXPECT_EQ(udClose(0, 0), CFI_NOT_OPEN);
+  EXPECT_EQ(udClose(UD_CHANNEL_COUNT, 0), CFI_NOT_OPEN);
+  char buffer[4];
+  EXPECT_EQ(udRead(3, 4, buffer), CFI_NOT_OPEN);
+}
+
+TEST_F(ChannelsTest, PermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root is never refused";
+  write_file("locked", "x");
+  chmod("locked", 0);
+  EXPECT_EQ(open("locked", UD_ORG_TEXT, UD_ACC_READ), CFI_NO_READ_ACCESS);
+  EXPECT_EQ(open("locked", UD_ORG_TEXT, UD_ACC_REPLACE), CFI_NO_WRITE_ACCESS);
+  // Deleting from a directory without write permission leaves the file as it was.
+  mkdir("ro", 0700);
+  write_file("ro/f", "x");
+  chmod("ro/f", 0444);
+  chmod("ro", 0500);
+  CMSG spec = make_spec("ro/f");
+  EXPECT_EQ(udDelete(&spec, 0), CFI_NO_WRITE_ACCESS);
+  struct stat info;
+  ASSERT_EQ(stat("ro/f", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0444u);
+  chmod("ro", 0700);
+}
+
+TEST_F(ChannelsTest, ErrnoMapping) {
+  struct Case {
+    int error;
+    int32_t status;
+  } cases[] = {
+      {ENOENT, -1}, {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {EFBIG, -120},
+      {ENOSPC, -120}, {EACCES, -10}, {EPERM, -10}, {EROFS, -10}, {EBUSY, -59},
+  };
+  for (const Case& c : cases) {
+    errno = c.error;
+    EXPECT_EQ(udSysErr(-1), c.status) << c.error;
+  }
+  EXPECT_EQ(udSysErr(7), 7);
+  ASSERT_EQ(catcher_.notes().size(), 1u);
+  EXPECT_EQ(catcher_.notes()[0], "CFI -59 - system error " + std::to_string(EBUSY));
+  CMSG text;
+  udGetErr(&text);
+  EXPECT_EQ(text_of(text), std::strerror(EBUSY));
+  UD__reset_module();
+  udGetErr(&text);
+  EXPECT_EQ(text_of(text), "unknown error");
+}
+
+TEST_F(ChannelsTest, ExistenceAndDeletion) {
+  write_file("prog.ves", "x");
+  write_file("prog", "y");
+  mkdir("empty", 0700);
+  mkdir("full", 0700);
+  write_file("full/f", "z");
+  struct Case {
+    const char* name;
+    int32_t type;
+    int32_t status;
+  } checks[] = {
+      {"prog", 55, 0}, {"none", 55, -1}, {"nodir/x", 0, -42}, {"*.ves", 55, -5}, {"a b", 0, -5},
+  };
+  for (const Case& c : checks) {
+    CMSG spec = make_spec(c.name);
+    EXPECT_EQ(udCheck(&spec, c.type), c.status) << c.name;
+  }
+  CMSG prog = make_spec("prog");
+  EXPECT_EQ(udDelete(&prog, 55), 0);
+  EXPECT_FALSE(file_exists("prog.ves"));
+  EXPECT_EQ(udDelete(&prog, 55), 0);  // then the name as given
+  EXPECT_FALSE(file_exists("prog"));
+  EXPECT_EQ(udDelete(&prog, 55), CFI_FILE_NOT_FOUND);
+  CMSG empty = make_spec("empty");
+  EXPECT_EQ(udDelete(&empty, 0), 0);
+  CMSG full = make_spec("full");
+  EXPECT_EQ(udDelete(&full, 0), CFI_SYSTEM_ERROR);
+  EXPECT_TRUE(file_exists("full/f"));
+  EXPECT_EQ(udPurge(&full, 0), 0);
+}
+
+TEST_F(ChannelsTest, DaysAndTimesOfFiles) {
+  auto local = [](int year, int month, int day, int hour, int minute, int second) {
+    std::tm broken{};
+    broken.tm_year = year - 1900;
+    broken.tm_mon = month - 1;
+    broken.tm_mday = day;
+    broken.tm_hour = hour;
+    broken.tm_min = minute;
+    broken.tm_sec = second;
+    broken.tm_isdst = -1;
+    return std::mktime(&broken);
+  };
+  struct Case {
+    time_t time;
+    int32_t day;
+    int32_t tenths;
+  } cases[] = {
+      {local(1970, 1, 1, 0, 0, 59), 3, 9},
+      {local(1960, 1, 1, 12, 30, 0), 3 - 3653, 7500},
+      {local(2100, 3, 1, 23, 59, 59), 3 + 47541, 14399},
+  };
+  for (const Case& c : cases) {
+    CFI_day_time pair{};
+    udTimeToDate(c.time, &pair);
+    EXPECT_EQ(pair.day, c.day);
+    EXPECT_EQ(pair.time, c.tenths);
+  }
+}
+
+class PrintTest : public ChannelsTest {
+ protected:
+  void SetUp() override {
+    ChannelsTest::SetUp();
+    // A stub print command that records its arguments, one a line.
+    mkdir("bin", 0700);
+    const std::string args = cwd() + "/args";
+    write_file("bin/lp", "#!/bin/sh\n: > '" + args + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + args +
+                             "'; last=$a; done\ncat \"$last\" > '" + cwd() + "/printed'\nexit ${LP_EXIT:-0}\n");
+    chmod("bin/lp", 0700);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", (cwd() + "/bin:" + saved_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    unsetenv("LP_EXIT");
+    ChannelsTest::TearDown();
+  }
+  std::string saved_path_;
+};
+
+TEST_F(PrintTest, PrinterNameStaysOneArgument) {
+  const int32_t channel = open("a$HOME", UD_ORG_TEXT, UD_ACC_PRINT);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 4, "page"), 0);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  const std::string args = read_file("args");
+  ASSERT_EQ(args.substr(0, 10), "-d\na$HOME\n");
+  EXPECT_EQ(args.substr(10, cwd().size() + 5), cwd() + "/tmp/");
+  EXPECT_EQ(read_file("printed"), "page\n");
+  EXPECT_EQ(list_names(cwd() + "/tmp"), "");
+}
+
+TEST_F(PrintTest, DefaultPrinterAndFailedPrinting) {
+  int32_t channel = open("", UD_ORG_TEXT, UD_ACC_PRINT);
+  ASSERT_GE(channel, 0);
+  udClose(channel, 1);
+  EXPECT_EQ(read_file("args").find("-d"), std::string::npos);
+
+  setenv("LP_EXIT", "3", 1);
+  channel = open("", UD_ORG_TEXT, UD_ACC_PRINT);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udClose(channel, 0), CFI_OPERATION_FAILED);
+  EXPECT_NE(list_names(cwd() + "/tmp"), "");
+  ASSERT_EQ(catcher_.notes().size(), 1u);
+  EXPECT_NE(catcher_.notes()[0].find("failed"), std::string::npos);
+}
+
+}  // namespace
