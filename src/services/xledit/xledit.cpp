@@ -105,116 +105,134 @@ void XLEDIT__emit_date(XLEDIT__output* out, const XLEDIT__item& item, int32_t va
   XLEDIT__emit(out, item, buffer, XLEDIT__bounded_cstring_length(buffer, limit));
 }
 
+// What lives across the items of one call.
+struct XLEDIT__state {
+  XLEDIT__output out;
+  int32_t start_length;  // the output's length when the call began (the Z letter)
+  int32_t pending_offset;
+  int32_t repeat_index;  // format index after the last "(", -1 before one
+  int32_t repeat_count;
+  int32_t index;         // next format character
+};
+
+// Flags, width and precision after a "%"; false when the format ends before the letter.
+bool XLEDIT__parse_item(const char* f, int32_t end, int32_t* i, va_list* arguments, XLEDIT__item* item) {
+  if (*i < end && f[*i] == '-') { item->right_justify = true; ++*i; }
+  if (*i < end && f[*i] == '#') ++*i;
+  if (*i < end && f[*i] == '0') { item->fill = '0'; ++*i; }
+  item->width = XLEDIT__read_number(f, i, end, arguments);
+  if (item->width < 0) item->width = 0;
+  if (*i < end && f[*i] == '.') {
+    ++*i;
+    item->precision = XLEDIT__read_number(f, i, end, arguments);
+  }
+  return *i < end;
+}
+
+void XLEDIT__emit_integer(XLEDIT__output* out, const XLEDIT__item& item, int64_t value, int32_t base) {
+  char digits[32];
+  XLEDIT__emit(out, item, digits, XLEDIT__integer_text(digits, value, base));
+}
+
+void XLEDIT__emit_real(XLEDIT__state* s, XLEDIT__item item, char letter, double value) {
+  const int32_t mode = letter == 'F' ? XLEDIT_REAL_FIXED : letter == 'G' ? XLEDIT_REAL_GENERAL : XLEDIT_REAL_EXPONENT;
+  const int32_t scale = letter == 'R' ? s->pending_offset : 0;
+  const char* real = xledit__format_real(value, item.precision == 0 ? 6 : item.precision, mode, scale);
+  if (!std::isfinite(value)) item.fill = '*';  // the whole field shows that there are no digits
+  XLEDIT__emit(&s->out, item, real, static_cast<int32_t>(std::strlen(real)));
+  s->pending_offset = 0;
+}
+
+char XLEDIT__upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One item's letter, in either case, taking its argument when it has one; a character that is
+// no letter of the language, "%" among them, stands for itself.
+void XLEDIT__apply_letter(XLEDIT__state* s, const XLEDIT__item& item, char letter, va_list* arguments) {
+  XLEDIT__output* out = &s->out;
+  switch (XLEDIT__upper(letter)) {
+    case 'A': {
+      const char* bytes = va_arg(*arguments, const char*);
+      XLEDIT__emit(out, item, bytes + s->pending_offset, item.precision);
+      s->pending_offset = 0;
+      break;
+    }
+    case 'C': {
+      const CMSG* message = va_arg(*arguments, const CMSG*);
+      int32_t length = CMSG_bounded_length(*message) - s->pending_offset;
+      if (item.precision > 0) length = XLEDIT__min(length, item.precision);
+      XLEDIT__emit(out, item, message->text + XLEDIT__min(s->pending_offset, L_SPEC), length);
+      s->pending_offset = 0;
+      break;
+    }
+    case 'S': {
+      const char* string = va_arg(*arguments, const char*);
+      XLEDIT__emit(out, item, string, XLEDIT__bounded_cstring_length(string, item.precision));
+      break;
+    }
+    case 'N': {
+      const char* bytes = va_arg(*arguments, const char*) + s->pending_offset;
+      const int32_t limit = item.precision > 0 ? item.precision : L_SPEC;
+      int32_t length = 0;
+      while (length < limit && bytes[length] != ' ') ++length;
+      XLEDIT__emit(out, item, bytes, length);
+      s->pending_offset = 0;
+      break;
+    }
+    case 'I': case 'J': case 'U': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 10); break;
+    case 'H': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 16); break;
+    case 'O': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 8); break;
+    case 'L': {
+      const int32_t* pair = va_arg(*arguments, const int32_t*);
+      XLEDIT__emit_integer(out, item, int64_t{pair[0]} * 65536 + pair[1], 10);
+      break;
+    }
+    case 'F': case 'G': case 'R':
+      XLEDIT__emit_real(s, item, XLEDIT__upper(letter), *va_arg(*arguments, const double*));
+      break;
+    case 'D': XLEDIT__emit_date(out, item, *va_arg(*arguments, const int32_t*), false, 0, 9); break;
+    case 'Y': XLEDIT__emit_date(out, item, *va_arg(*arguments, const int32_t*), false, 1, 8); break;
+    case 'T': XLEDIT__emit_date(out, item, *va_arg(*arguments, const int32_t*), true, 0, 8); break;
+    case 'W': XLEDIT__emit_date(out, item, *va_arg(*arguments, const int32_t*), true, 1, 5); break;
+    case 'P': s->pending_offset = item.width; break;
+    case 'Q': XLEDIT__put(out, '\'', 1); break;
+    case 'X': XLEDIT__put(out, ' ', item.width - out->position); break;
+    case 'M':
+      if (item.width > 0) out->margin = XLEDIT__min(item.width, L_SPEC);
+      break;
+    case 'Z': out->position = s->start_length; break;
+    case '(':
+      s->repeat_index = s->index;
+      s->repeat_count = item.width;
+      break;
+    case ')':
+      if (--s->repeat_count > 0 && s->repeat_index >= 0) s->index = s->repeat_index;
+      break;
+    default: XLEDIT__put(out, letter, 1); break;
+  }
+}
+
 }  // namespace
 
 void xledit__format(CMSG* output, const CMSG* format, va_list arguments_in) {
   va_list arguments;
   va_copy(arguments, arguments_in);
-  const int32_t start_length = CMSG_bounded_length(*output);
-  XLEDIT__output out{output, 0, L_SPEC};
+  XLEDIT__state s{{output, 0, L_SPEC}, CMSG_bounded_length(*output), 0, -1, 0, 0};
   const char* f = format->text;
   const int32_t end = CMSG_bounded_length(*format);
-  int32_t pending_offset = 0;
-  int32_t repeat_index = -1;
-  int32_t repeat_count = 0;
-  char text[XLEDIT_DATE_BUFFER];
-
-  int32_t i = 0;
-  while (i < end) {
-    if (f[i] != '%') {
-      XLEDIT__put(&out, f[i++], 1);
-      continue;
-    }
-    ++i;
+  while (s.index < end) {
+    // Text up to the next item is copied as one run.
+    const void* percent = std::memchr(f + s.index, '%', static_cast<size_t>(end - s.index));
+    const int32_t run_end = percent != nullptr ? static_cast<int32_t>(static_cast<const char*>(percent) - f) : end;
+    XLEDIT__put_text(&s.out, f + s.index, run_end - s.index);
+    s.index = run_end;
+    if (s.index++ >= end) break;
     XLEDIT__item item;
-    if (i < end && f[i] == '-') { item.right_justify = true; ++i; }
-    if (i < end && f[i] == '#') ++i;
-    if (i < end && f[i] == '0') { item.fill = '0'; ++i; }
-    item.width = XLEDIT__read_number(f, &i, end, &arguments);
-    if (item.width < 0) item.width = 0;
-    if (i < end && f[i] == '.') {
-      ++i;
-      item.precision = XLEDIT__read_number(f, &i, end, &arguments);
-    }
-    if (i >= end) break;  // the format ends inside an item: nothing more to write
-    const char letter = f[i++];
-    switch (letter) {
-      case 'A': case 'a': {
-        const char* bytes = va_arg(arguments, const char*);
-        XLEDIT__emit(&out, item, bytes + pending_offset, item.precision);
-        pending_offset = 0;
-        break;
-      }
-      case 'C': case 'c': {
-        const CMSG* message = va_arg(arguments, const CMSG*);
-        int32_t length = CMSG_bounded_length(*message) - pending_offset;
-        if (item.precision > 0) length = XLEDIT__min(length, item.precision);
-        XLEDIT__emit(&out, item, message->text + XLEDIT__min(pending_offset, L_SPEC), length);
-        pending_offset = 0;
-        break;
-      }
-      case 'S': case 's': {
-        const char* string = va_arg(arguments, const char*);
-        XLEDIT__emit(&out, item, string, XLEDIT__bounded_cstring_length(string, item.precision));
-        break;
-      }
-      case 'N': case 'n': {
-        const char* bytes = va_arg(arguments, const char*) + pending_offset;
-        const int32_t limit = item.precision > 0 ? item.precision : L_SPEC;
-        int32_t length = 0;
-        while (length < limit && bytes[length] != ' ') ++length;
-        XLEDIT__emit(&out, item, bytes, length);
-        pending_offset = 0;
-        break;
-      }
-      case 'I': case 'i': case 'J': case 'j': case 'U': case 'u':
-        XLEDIT__emit(&out, item, text, XLEDIT__integer_text(text, *va_arg(arguments, const int32_t*), 10));
-        break;
-      case 'H': case 'h':
-        XLEDIT__emit(&out, item, text, XLEDIT__integer_text(text, *va_arg(arguments, const int32_t*), 16));
-        break;
-      case 'O': case 'o':
-        XLEDIT__emit(&out, item, text, XLEDIT__integer_text(text, *va_arg(arguments, const int32_t*), 8));
-        break;
-      case 'L': case 'l': {
-        const int32_t* pair = va_arg(arguments, const int32_t*);
-        XLEDIT__emit(&out, item, text, XLEDIT__integer_text(text, int64_t{pair[0]} * 65536 + pair[1], 10));
-        break;
-      }
-      case 'F': case 'f': case 'G': case 'g': case 'R': case 'r': {
-        const double value = *va_arg(arguments, const double*);
-        const char upper = static_cast<char>(letter & ~0x20);
-        const int32_t mode = upper == 'F' ? XLEDIT_REAL_FIXED : upper == 'G' ? XLEDIT_REAL_GENERAL : XLEDIT_REAL_EXPONENT;
-        const int32_t scale = upper == 'R' ? pending_offset : 0;
-        const char* real = xledit__format_real(value, item.precision == 0 ? 6 : item.precision, mode, scale);
-        if (!std::isfinite(value)) item.fill = '*';  // the whole field shows it has no digits
-        XLEDIT__emit(&out, item, real, static_cast<int32_t>(std::strlen(real)));
-        pending_offset = 0;
-        break;
-      }
-      case 'D': case 'd': XLEDIT__emit_date(&out, item, *va_arg(arguments, const int32_t*), false, 0, 9); break;
-      case 'Y': case 'y': XLEDIT__emit_date(&out, item, *va_arg(arguments, const int32_t*), false, 1, 8); break;
-      case 'T': case 't': XLEDIT__emit_date(&out, item, *va_arg(arguments, const int32_t*), true, 0, 8); break;
-      case 'W': case 'w': XLEDIT__emit_date(&out, item, *va_arg(arguments, const int32_t*), true, 1, 5); break;
-      case 'P': case 'p': pending_offset = item.width; break;
-      case 'Q': case 'q': XLEDIT__put(&out, '\'', 1); break;
-      case 'X': case 'x': XLEDIT__put(&out, ' ', item.width - out.position); break;
-      case 'M': case 'm':
-        if (item.width > 0) out.margin = XLEDIT__min(item.width, L_SPEC);
-        break;
-      case 'Z': case 'z': out.position = start_length; break;
-      case '(':
-        repeat_index = i;
-        repeat_count = item.width;
-        break;
-      case ')':
-        if (--repeat_count > 0 && repeat_index >= 0) i = repeat_index;
-        break;
-      default: XLEDIT__put(&out, letter, 1); break;
-    }
+    if (!XLEDIT__parse_item(f, end, &s.index, &arguments, &item)) break;  // ends inside an item
+    const char letter = f[s.index++];
+    XLEDIT__apply_letter(&s, item, letter, &arguments);
   }
   va_end(arguments);
-  output->length = out.position;
+  output->length = s.out.position;
 }
 
 void xledit_(CMSG* output, const CMSG* format, ...) {
