@@ -199,8 +199,8 @@ class ScopedVariable {
 class CompiledLocale {
  public:
   CompiledLocale(const char* source, const char* charmap, const char* name) {
-    char pattern[] = "/tmp/velt_locale_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "velt_locale_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
     directory_ = pattern;
     const std::string target = directory_ + "/" + name;
     const char* argv[] = {"localedef", "-i", source, "-f", charmap, target.c_str(), nullptr};
