@@ -197,6 +197,21 @@ TEST_F(WorkFiles, IdIsReusedCleanlyAfterDelete) {
   EXPECT_EQ(wf_find("SECOND", 6), second);
 }
 
+TEST_F(WorkFiles, OpenOrCreateAndCloseAndDelete) {
+  const int32_t zero = 0;
+  int32_t id = 0, created = -1;
+  wf_open_or_create("SYMTBL", &zero, &zero, &id, &created, 6);
+  EXPECT_EQ(created, 1);
+  write(id, counting(3));
+  int32_t again = 0;
+  wf_open_or_create("SYMTBL", &zero, &zero, &again, &created, 6);
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ(again, id);
+  EXPECT_EQ(read(id, 3), counting(3));
+  wf_close_and_delete(&id);
+  EXPECT_EQ(wf_exists("SYMTBL", 6), 0);
+}
+
 TEST_F(WorkFiles, CreatingAnExistingNameDiscardsItsData) {
   const int32_t id = create_open("SAME");
   write(id, counting(4));
