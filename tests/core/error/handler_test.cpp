@@ -100,17 +100,20 @@ TEST_F(Handlers, DebugHandlerSeesErrorsButNotEscapes) {
   EXPECT_EQ(calls, (std::vector<std::string>{"debug:704:5"}));
 }
 
+// Raises under the given handler, whose value is outer_jump; true when the
+// raise came back through it.
+bool raise_jumps_back(ERROR_handler_fn handler) {
+  ERROR_set_handler(handler, reinterpret_cast<intptr_t>(&outer_jump));
+  if (setjmp(outer_jump) != 0) return true;
+  ERROR_raise(kFile, 1, 705, "e");
+}
+
 TEST_F(Handlers, LongjumpHandlersReturnToTheirJumpBuffer) {
   for (ERROR_handler_fn handler : {ERROR_longjump_handler, ERROR__default_handler}) {
-    int32_t handle = ERROR_set_handler(handler, reinterpret_cast<intptr_t>(&outer_jump));
-    volatile bool jumped = false;
-    if (setjmp(outer_jump) == 0) {
-      ERROR_raise(kFile, 1, 705, "e");
-    } else {
-      jumped = true;
-    }
-    EXPECT_TRUE(jumped);
-    EXPECT_EQ(ERROR_set_handler(record_a, 0), handle);  // the raise took it off
+    int32_t handle = ERROR_set_handler(record_a, 0);
+    ERROR_cancel_handler(handle);
+    EXPECT_TRUE(raise_jumps_back(handler));
+    EXPECT_EQ(ERROR_set_handler(record_a, 0), handle);  // the raise took its handler off
     ERROR_cancel_handler(handle);
   }
 }
