@@ -11,9 +11,10 @@ constexpr int32_t WF__OFFSET_SHIFT = 16;
 
 // The page that a position names, or null when the file has no such page.
 WF__page* WF__page_of_position(WF__entry* entry, int32_t page_number) {
+  if (page_number < 1) return nullptr;
   if (WF__is_fixed(*entry)) {
     const int32_t index = page_number - 1;
-    return index >= 0 && index < entry->page_table_capacity ? entry->page_table[index] : nullptr;
+    return index < entry->page_table_capacity ? entry->page_table[index] : nullptr;
   }
   if (entry->current_page->number == page_number) return entry->current_page;
   WF__page* page = entry->first_page;
