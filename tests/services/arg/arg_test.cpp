@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/error/error.h"
 #include "core/mem/sm.h"
+#include "core/text/compiled_locale.h"
 #include "services/arg/arg.h"
 
 namespace {
@@ -145,6 +147,20 @@ TEST_F(ArgTest, SwitchMatching) {
       EXPECT_STREQ(value, c.value) << label;
     }
   }
+}
+
+TEST_F(ArgTest, SwitchNamesFoldAsciiLettersOnly) {
+  // In this locale the upper case of "i" is the dotted capital 0xDD.
+  CompiledLocale locale("tr_TR", "ISO-8859-9", "tr_TR.ISO-8859-9");
+  if (!locale.compiled()) GTEST_SKIP() << "localedef cannot compile tr_TR.ISO-8859-9 here";
+  ScopedVariable path("LOCPATH", locale.directory());
+  ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.ISO-8859-9"), nullptr);
+  start_with({"vant", "-dir:/w", "-\xDDX"});
+  int32_t status = -99;
+  EXPECT_STREQ(ARG_get_switch("DIR", 3, &status), "/w");
+  EXPECT_EQ(ARG_get_switch("iX", 2, &status), nullptr);
+  EXPECT_EQ(status, ARG_SWITCH_NOT_FOUND);
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(ArgTest, WordZeroIsNeverASwitch) {
