@@ -1,11 +1,13 @@
 // Default directories, the name services, wildcard matching, unique names, file
-// types of existing files and symbolic links.
+// types of existing files, symbolic links, option tokens, queries and privileges.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "services/ud/ud.h"
 #include "ud_fixture.h"
@@ -183,6 +185,61 @@ TEST_F(NamesTest, LinksAreFollowedWithoutChangingDirectory) {
   CMSG missing = make_spec("d/none");
   ASSERT_EQ(udResolveLink(&missing, 0, &out), 0);
   EXPECT_EQ(text_of(out), cwd() + "/d/none");
+}
+
+}  // namespace
+
+namespace {
+
+class LayerServicesTest : public UdTest {};
+
+TEST_F(LayerServicesTest, OptionTokens) {
+  CMSG options = make_spec("-DEBUG=999 -upper--PREFIX=#-x=---");
+  struct Token {
+    std::string key;
+    std::string value;
+  };
+  std::vector<Token> tokens;
+  int32_t position = 0;
+  while (position < options.length) {
+    udToken token{};
+    udParse(&options, &position, &token);
+    tokens.push_back({std::string(token.key, static_cast<size_t>(token.key_length)),
+                      std::string(token.value, static_cast<size_t>(token.value_length))});
+  }
+  ASSERT_EQ(tokens.size(), 5u);
+  EXPECT_EQ(tokens[0].key, "DEBUG");
+  EXPECT_EQ(tokens[0].value, "999 ");
+  EXPECT_EQ(tokens[1].key, "UPPER");
+  EXPECT_EQ(tokens[2].key, "PREFIX");
+  EXPECT_EQ(tokens[2].value, "#");
+  EXPECT_EQ(tokens[3].key, "X");
+  EXPECT_EQ(tokens[3].value, "");
+  EXPECT_EQ(tokens[4].key, "");  // only dashes were left
+  EXPECT_EQ(position, options.length);
+}
+
+TEST_F(LayerServicesTest, QueriesAndPrivileges) {
+  int32_t value = -1;
+  EXPECT_EQ(udQuery(11, &value), 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(udQuery(14, &value), 0);
+  EXPECT_EQ(value, 253);
+  EXPECT_EQ(udQuery(21, &value), 0);
+  EXPECT_EQ(value, 103);
+  EXPECT_EQ(udQuery(13, &value), CFI_INVALID_REQUEST);
+  CFI_text<16> login{};
+  EXPECT_EQ(udQuery(12, &login), 0);
+  EXPECT_GT(login.length, 0);
+  EXPECT_EQ(std::string(login.text, static_cast<size_t>(login.length)),
+            std::string(udLogname.text, static_cast<size_t>(std::min(udLogname.length, 16))));
+  // Privileges need a group of their own name; unnamed and unknown ones are never held.
+  for (int32_t privilege : {-1, 0, 1, 9, 15, 16, 1000}) EXPECT_EQ(udChkPriv(privilege), 0) << privilege;
+  EXPECT_EQ(udChkPriv(7), 0);  // no KORA_MANAGER group here
+  EXPECT_EQ(udSetup(), CFI_BAD_PARAMETER);
+  EXPECT_EQ(udTerm(), 0);
+  int32_t status = 5;
+  EXPECT_EQ(udDebug(&status), 0);
 }
 
 }  // namespace
