@@ -175,6 +175,12 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
       }
       if (UD__retry([&] { return access(block->spec.text, W_OK); }) != 0) return udSysErr(-1);
       {
+        struct stat old {};
+        if (stat(block->spec.text, &old) != 0) return udSysErr(-1);
+        if (S_ISDIR(old.st_mode)) {
+          errno = EACCES;
+          return udSysErr(-1);
+        }
         CMSG dir;
         CMSG name;
         status = udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_SPLIT, &dir, &name);
@@ -182,8 +188,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         status = create_unique(block, &dir, "", form.flags);
         if (status < 0) return status;
         // The replacement keeps the permissions of the file it replaces.
-        struct stat old {};
-        if (stat(block->spec.text, &old) == 0) fchmod(block->fd, old.st_mode & 07777);
+        fchmod(block->fd, old.st_mode & 07777);
       }
       return 0;
     case UD_ACC_PRINT: {

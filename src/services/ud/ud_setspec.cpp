@@ -168,7 +168,10 @@ int32_t resolve(const CMSG* input, int32_t type, int32_t operations, CMSG* outpu
   if (first == cfiCom.prefix[0]) prefix = 1;
   else if (first == cfiCom.prefix[1]) prefix = 2;
 
-  if ((operations & UD_OP_SPLIT) && second) second->length = 0;
+  if ((operations & UD_OP_SPLIT) && second) {
+    second->length = 0;
+    second->text[0] = '\0';
+  }
   Writer w{output, 0, L_SPEC};
 
   // Head: the root, a default or library directory, or a prefix kept for later.

@@ -250,6 +250,9 @@ TEST_F(ChannelsTest, RefusedOpens) {
   mkdir("dir.ves", 0700);
   EXPECT_EQ(open("dir", UD_ORG_BINARY, UD_ACC_READ, 55), CFI_NO_READ_ACCESS);
   EXPECT_EQ(open("dir", UD_ORG_TEXT, UD_ACC_READ, 55), CFI_NO_READ_ACCESS);
+  EXPECT_EQ(open("dir", UD_ORG_TEXT, UD_ACC_REPLACE, 55), CFI_NO_WRITE_ACCESS);
+  EXPECT_EQ(open("dir", UD_ORG_BINARY, UD_ACC_UPDATE, 55), CFI_NO_WRITE_ACCESS);
+  EXPECT_EQ(list_names(cwd()), "dir.ves tmp");
   EXPECT_EQ(open("x", 5, UD_ACC_READ), CFI_BAD_PARAMETER);
   EXPECT_EQ(open("x", UD_ORG_TEXT, 8), CFI_BAD_PARAMETER);
   EXPECT_EQ(open("x", UD_ORG_BINARY, UD_ACC_PRINT), CFI_BAD_PARAMETER);
