@@ -349,17 +349,7 @@ TEST_F(ChannelsTest, ExistenceAndDeletion) {
 }
 
 TEST_F(ChannelsTest, DaysAndTimesOfFiles) {
-  auto local = [](int year, int month, int day, int hour, int minute, int second) {
-    std::tm broken{};
-    broken.tm_year = year - 1900;
-    broken.tm_mon = month - 1;
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = -1;
-    return std::mktime(&broken);
-  };
+  const auto local = posix::posix__make_time;
   struct Case {
     time_t time;
     int32_t day;
