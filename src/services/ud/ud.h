@@ -222,8 +222,6 @@ int32_t udDirGet(int32_t channel, udHdr* header);
 int32_t udDirSpc(int32_t channel, const CMSG* name, CMSG* out);
 int32_t udDirCls(int32_t channel);
 int32_t udDirStat(posix::DIR* dir, const CMSG* fullname, int32_t type, int32_t mask, udHdr* header);
-// Closes a listing's directory and frees its own pattern chain (udClose does this).
-int32_t UD__close_listing(udFcb* block);
 
 int32_t udRename(const CMSG* old_spec, int32_t type, const CMSG* new_spec);
 int32_t udGetHdr(const CMSG* spec, int32_t type, int32_t mask, udHdr* header);

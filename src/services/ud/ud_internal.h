@@ -47,6 +47,9 @@ int32_t UD__print_file(const char* printer, const char* path);
 // Splits the final name of a resolved path into the header's name field.
 int32_t UD__entry_name(const CMSG* path, udHdr* header);
 
+// Closes a listing's directory and frees its own pattern chain (udClose does this).
+int32_t UD__close_listing(udFcb* block);
+
 // Frees every OS channel slot (udInit).
 void UD__free_channel_slots();
 // Frees a channel's block and marks its slot free.

@@ -96,7 +96,7 @@ int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int fla
     name.length = static_cast<int32_t>(prefix_length) + unique.length;
     status = udSetSpec(dir, UD_TYPE_NO_FOLD, UD_OP_MERGE | UD_OP_TERMINATE, block->temp_spec, &name);
     if (status < 0) return status;
-    if (open_into(block, block->temp_spec->text, flags, TEMPORARY_MODE)) return 0;
+    if (open_into(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) return 0;
     if (errno != EEXIST) return udSysErr(-1);
   }
   return udSysErr(-1);

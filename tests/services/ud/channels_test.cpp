@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -389,16 +390,20 @@ class PrintTest : public ChannelsTest {
   std::string saved_path_;
 };
 
-TEST_F(PrintTest, PrinterNameStaysOneArgument) {
+TEST_F(PrintTest, NamesWithShellCharactersStayOneArgument) {
+  const std::string spool = cwd() + "/spool$HOME%x";
+  mkdir(spool.c_str(), 0700);
+  setenv("KORA_TMP_DIR", spool.c_str(), 1);
   const int32_t channel = open("a$HOME", UD_ORG_TEXT, UD_ACC_PRINT);
   ASSERT_GE(channel, 0);
   EXPECT_EQ(udWrite(channel, 4, "page"), 0);
   EXPECT_EQ(udClose(channel, 0), 0);
   const std::string args = read_file("args");
   ASSERT_EQ(args.substr(0, 10), "-d\na$HOME\n");
-  EXPECT_EQ(args.substr(10, cwd().size() + 5), cwd() + "/tmp/");
+  EXPECT_EQ(args.substr(10, spool.size() + 1), spool + "/");
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 3);
   EXPECT_EQ(read_file("printed"), "page\n");
-  EXPECT_EQ(list_names(cwd() + "/tmp"), "");
+  EXPECT_EQ(list_names(spool), "");
 }
 
 TEST_F(PrintTest, DefaultPrinterAndFailedPrinting) {
