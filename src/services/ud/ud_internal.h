@@ -9,6 +9,10 @@
 // Mode bit of a directory in the POSIX layer's status record.
 inline constexpr uint16_t UD_MODE_DIRECTORY = 0x4000;
 
+// ASCII case folding: names hold only ASCII letters, whatever the locale.
+constexpr char UD__to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char UD__to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Repeats a system call while it fails with EINTR.
 template <typename Call>
 auto UD__retry(Call call) {

@@ -1,12 +1,7 @@
 // Wildcard matching of names: "*" any run of characters, "?" any one character,
 // other characters equal when equal after folding to lower case.
 #include "services/ud/ud.h"
-
-namespace {
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+#include "services/ud/ud_internal.h"
 
 // Backtracks only to the latest "*", so the time stays bounded by the product of the
 // two lengths whatever the pattern.
@@ -18,7 +13,7 @@ int32_t udMatchRange(const char* pattern, const char* pattern_end, const char* n
     if (pattern < pattern_end && *pattern == '*') {
       star = ++pattern;
       resume = name;
-    } else if (pattern < pattern_end && (*pattern == '?' || fold(*pattern) == fold(*name))) {
+    } else if (pattern < pattern_end && (*pattern == '?' || UD__to_lower(*pattern) == UD__to_lower(*name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {

@@ -34,7 +34,7 @@ int32_t udParse(CMSG* options, int32_t* position, udToken* token) {
   while (p < length && text[p] == '-') ++p;
   const int32_t key_start = p;
   while (p < length && text[p] != '-' && text[p] != '=') {
-    if (text[p] >= 'a' && text[p] <= 'z') text[p] = static_cast<char>(text[p] - 'a' + 'A');
+    text[p] = UD__to_upper(text[p]);
     ++p;
   }
   token->key = text + key_start;

@@ -39,9 +39,6 @@ CharClass classify(unsigned char c) {
   }
 }
 
-char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // A trimmed copy of a specification's text: the input may be the output record.
 struct Source {
   char text[L_SPEC + 1];
@@ -91,7 +88,7 @@ bool is_component(const char* text, int32_t n, const char* word) {
 bool ends_in_extension(const char* name, int32_t n, const char* extension) {
   if (n < EXTENSION_LENGTH + 1 || name[n - EXTENSION_LENGTH - 1] != '.') return false;
   for (int32_t i = 0; i < EXTENSION_LENGTH; ++i) {
-    if (to_upper(name[n - EXTENSION_LENGTH + i]) != extension[i]) return false;
+    if (UD__to_upper(name[n - EXTENSION_LENGTH + i]) != extension[i]) return false;
   }
   return true;
 }
@@ -108,7 +105,7 @@ int32_t recognise_type(const char* name, int32_t n) {
   const int32_t dot = find_last(name, n, '.');
   if (dot < 0 || n - dot - 1 != EXTENSION_LENGTH) return -1;
   char upper[EXTENSION_LENGTH];
-  for (int32_t i = 0; i < EXTENSION_LENGTH; ++i) upper[i] = to_upper(name[dot + 1 + i]);
+  for (int32_t i = 0; i < EXTENSION_LENGTH; ++i) upper[i] = UD__to_upper(name[dot + 1 + i]);
   for (int32_t row = 0; row < UD_TYPE_COUNT; ++row) {
     const char* extension = fmtTbl[row].extension;
     if (extension[0] != ' ' && std::memcmp(extension, upper, EXTENSION_LENGTH) == 0) return row;
@@ -135,7 +132,7 @@ int32_t handle_extension(Writer& w, int32_t type, int32_t operations, int16_t fl
       const bool upper = (flags & (CFI_FLAG_UPPER | CFI_FLAG_HINAME)) != 0;
       char suffix[EXTENSION_LENGTH + 1] = {'.'};
       for (int32_t i = 0; i < EXTENSION_LENGTH; ++i) {
-        suffix[i + 1] = upper ? extension[i] : to_lower(extension[i]);
+        suffix[i + 1] = upper ? extension[i] : UD__to_lower(extension[i]);
       }
       if (!w.put(suffix, EXTENSION_LENGTH + 1)) return CFI_INVALID_NAME;
       name_length += EXTENSION_LENGTH + 1;
@@ -258,11 +255,11 @@ int32_t resolve(const CMSG* input, int32_t type, int32_t operations, CMSG* outpu
         if (!w.put(component, length)) return CFI_INVALID_NAME;
         if (!(operations & UD_OP_NO_FOLD) && !multi_byte_names) {
           char (*fold)(char) = nullptr;
-          if (flags & CFI_FLAG_UPPER) fold = to_upper;
-          else if (flags & CFI_FLAG_LOWER) fold = to_lower;
+          if (flags & CFI_FLAG_UPPER) fold = UD__to_upper;
+          else if (flags & CFI_FLAG_LOWER) fold = UD__to_lower;
           else if (final && end == src_length && !(operations & (UD_OP_MERGE | UD_OP_EMPTY_OK))) {
-            if (flags & CFI_FLAG_HINAME) fold = to_upper;
-            else if (flags & CFI_FLAG_LONAME) fold = to_lower;
+            if (flags & CFI_FLAG_HINAME) fold = UD__to_upper;
+            else if (flags & CFI_FLAG_LONAME) fold = UD__to_lower;
           }
           if (fold) {
             for (int32_t i = start; i < w.length; ++i) w.record->text[i] = fold(w.record->text[i]);
