@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "linker/state/state.h"
+#include "services/state/state.h"
 #include "support/raise_catcher.h"
 
 namespace {

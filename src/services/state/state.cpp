@@ -1,5 +1,5 @@
 // The run-wide shared records and their set-up.
-#include "linker/state/state.h"
+#include "services/state/state.h"
 
 #include <algorithm>
 #include <cmath>
