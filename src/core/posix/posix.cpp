@@ -18,7 +18,9 @@ namespace {
 
 // Copies at most size - 1 characters and terminates them.
 void copy_cut(char* destination, const char* source, size_t size) {
-  std::snprintf(destination, size, "%s", source);
+  const size_t length = strnlen(source, size - 1);
+  std::memcpy(destination, source, length);
+  destination[length] = '\0';
 }
 
 bool name_from_password_entry(char* buffer) {
