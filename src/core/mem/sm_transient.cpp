@@ -17,16 +17,23 @@ char* older_of(const void* p) {
 void set_newer(void* p, void* to) { SM__set_pointer(links_of(p), to); }
 void set_older(void* p, void* to) { SM__set_pointer(links_of(p) + sizeof(void*), to); }
 
+// True for a transient block in use: a free chunk's trailer is its positive size.
 bool is_transient_in_use(const void* p) {
   const int32_t word = SM__size_word(p);
   return SM__get_word(SM__trailer_at(p, SM__chunk_of_word(word))) ==
          SM_area_tag(SM_TRANSIENT_AREA);
 }
 
+// A mark record freed on its own may hold free-list links by now: the walk
+// stops at a record that is no longer a transient block in use, and after as
+// many records as were ever made.
 SM_mark* find_mark(int32_t id, int32_t* visited) {
   int32_t count = 0;
   for (SM_mark* mark = SM__state.newest_mark; mark != nullptr; mark = mark->older) {
-    ++count;
+    if (++count > SM__state.mark_counter || !is_transient_in_use(mark)) {
+      SM__report(SM_CORRUPTED, nullptr, check_free_to_mark);
+      return nullptr;
+    }
     if (mark->id == id) {
       if (visited != nullptr) *visited = count;
       return mark;
