@@ -11,7 +11,8 @@
 namespace {
 
 bool log_opened = false;
-char temp_variable[SYS_TEMP_VARIABLE_SIZE] = "KORA_TMP_DIR";  // SYS_DEFAULT_TEMP_VARIABLE
+// The name of the variable that gives the log directory.
+char temp_variable[SYS_TEMP_VARIABLE_SIZE] = "KORA_TMP_DIR";
 
 // Where the system keeps temporary files, in the order they are tried.
 constexpr const char* system_temp_variables[] = {SYS_DEFAULT_TEMP_VARIABLE, "TMP", "TMPDIR"};
@@ -51,8 +52,8 @@ void SYS__choose_log_name(const char* directory, const char* program_name, uint3
   for (const char* variable : system_temp_variables) {
     if (format_whole_name(translated_directory(variable), program_name, stamp, name)) return;
   }
-  // Only a program name of some 230 characters gets here: it is cut, keeping the
-  // log in the temporary directory rather than in the current one.
+  // Last the fixed temporary directory, the program name cut when even that
+  // would not fit: the log stays in a temporary directory, never the current one.
   char stamp_text[16];
   const int stamp_length = std::snprintf(stamp_text, sizeof stamp_text, "%x", stamp);
   const int room = static_cast<int>(ERROR_LOG_NAME_SIZE - 1 - std::strlen(last_temp_directory) -
