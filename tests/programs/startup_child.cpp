@@ -11,10 +11,7 @@
 #include "core/error/error.h"
 #include "core/text/text.h"
 #include "services/arg/arg.h"
-#include "services/startup/startup.h"
-
-extern "C" int xargc;
-extern "C" char** xargv;
+#include "services/startup/program_unit.h"
 
 namespace {
 
@@ -26,8 +23,7 @@ bool asked(const char* action) {
 }  // namespace
 
 extern "C" int MAIN__() {
-  ARG_set_command_line(xargc, xargv);
-  const int32_t status = sys_ftn_init_main_();
+  const int32_t status = SYS_start_program_unit();
   std::printf("%s\n", ERROR_ask_system_log());
   if (asked("status")) {
     std::printf("%d\n%s\n", status, ERROR_decode(SYS_ERRNO_BASE + ENOENT));
