@@ -24,17 +24,21 @@ bool is_transient_in_use(const void* p) {
          SM_area_tag(SM_TRANSIENT_AREA);
 }
 
-// A mark record freed on its own may hold free-list links by now: the walk
-// stops at a record that is no longer a transient block in use, and after as
-// many records as were ever made.
+// A mark record freed on its own may be poisoned or hold free-list links by
+// now: records are read through the accessors, and the walk stops at one that
+// is no longer a transient block in use, or after as many as were ever made.
+SM_mark* older_mark(const SM_mark* mark) {
+  return static_cast<SM_mark*>(SM__get_pointer(&mark->older));
+}
+
 SM_mark* find_mark(int32_t id, int32_t* visited) {
   int32_t count = 0;
-  for (SM_mark* mark = SM__state.newest_mark; mark != nullptr; mark = mark->older) {
+  for (SM_mark* mark = SM__state.newest_mark; mark != nullptr; mark = older_mark(mark)) {
     if (++count > SM__state.mark_counter || !is_transient_in_use(mark)) {
       SM__report(SM_CORRUPTED, nullptr, check_free_to_mark);
       return nullptr;
     }
-    if (mark->id == id) {
+    if (SM__get_word(&mark->id) == id) {
       if (visited != nullptr) *visited = count;
       return mark;
     }
@@ -45,7 +49,10 @@ SM_mark* find_mark(int32_t id, int32_t* visited) {
 
 int32_t count_marks() {
   int32_t count = 0;
-  for (SM_mark* mark = SM__state.newest_mark; mark != nullptr; mark = mark->older) ++count;
+  for (SM_mark* mark = SM__state.newest_mark; mark != nullptr && count < SM__state.mark_counter;
+       mark = older_mark(mark)) {
+    ++count;
+  }
   return count;
 }
 
@@ -160,9 +167,8 @@ int32_t SM_set_mark() {
   const uint32_t max_bytes = transient.max_bytes;
   auto* mark = static_cast<SM_mark*>(SM_alloc(SM_MARK_SIZE));
   if (mark == nullptr) return -1;
-  SM_area& after = SM__state.areas[SM_TRANSIENT_AREA];
-  after.bytes_in_use -= SM_MARK_SIZE;
-  after.max_bytes = max_bytes;
+  transient.bytes_in_use -= SM_MARK_SIZE;
+  transient.max_bytes = max_bytes;
   mark->id = ++SM__state.mark_counter;
   mark->older = SM__state.newest_mark;
   mark->unused = nullptr;
@@ -174,8 +180,9 @@ void SM_free_to_mark(int32_t id) {
   int32_t count = 0;
   SM_mark* mark = find_mark(id, &count);
   if (mark == nullptr) return;
-  SM__state.newest_mark = mark->older;
-  if (mark->older != nullptr) mark->older->unused = nullptr;
+  SM_mark* older = older_mark(mark);
+  SM__state.newest_mark = older;
+  if (older != nullptr) SM__set_pointer(&older->unused, nullptr);
   credit_marks(count);
   const char* own_block = reinterpret_cast<char*>(mark);
   for (;;) {
