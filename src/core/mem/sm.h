@@ -88,6 +88,7 @@ struct SM_area {
   int32_t initial_chunk_size;
   int32_t chunk_size;  // growth step; 0 for growth in whole megabytes
   uint32_t whole_free_kept;  // entirely free blocks that were kept
+  uint64_t nonempty_lists;   // bit k set while free list k holds a chunk
   uint8_t in_use;
   uint8_t transient;
   uint8_t general_free;

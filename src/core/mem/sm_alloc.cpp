@@ -29,19 +29,28 @@ void insert_after(SM__free_link* where, SM__free_link* link) {
   set_next(where, link);
 }
 
-void unlink_free(void* p) {
-  SM__free_link* link = as_link(p);
-  SM__free_link* next = next_of(link);
-  SM__free_link* previous = previous_of(link);
-  set_next(previous, next);
-  set_previous(next, previous);
-}
-
 int32_t payload_of(const void* p) { return SM__size_word(p); }
 
 int32_t list_of_payload(int64_t payload) {
   const int64_t k = payload / SM_GRANULE;
   return k < SM_LARGE_LIST ? static_cast<int32_t>(k) : SM_LARGE_LIST;
+}
+
+void insert_in_list(SM_area* area, int32_t list, SM__free_link* where, SM__free_link* link) {
+  insert_after(where, link);
+  area->nonempty_lists |= uint64_t{1} << list;
+}
+
+// Takes the free chunk p (its size word still its payload) off its list.
+void unlink_free(SM_area* area, void* p) {
+  SM__free_link* link = as_link(p);
+  SM__free_link* next = next_of(link);
+  SM__free_link* previous = previous_of(link);
+  set_next(previous, next);
+  set_previous(next, previous);
+  if (next == previous) {  // only the head is left
+    area->nonempty_lists &= ~(uint64_t{1} << list_of_payload(payload_of(p)));
+  }
 }
 
 // Writes the tags of a free chunk and poisons its payload.
@@ -56,14 +65,12 @@ void mark_free(char* p, int64_t payload) {
 // push a better fit down the list.
 void push_free(SM_area* area, char* p, int64_t payload, bool behind_smaller_first) {
   mark_free(p, payload);
-  SM__free_link* head = &area->heads[list_of_payload(payload)];
+  const int32_t list = list_of_payload(payload);
+  SM__free_link* head = &area->heads[list];
   SM__free_link* first = next_of(head);
-  if (behind_smaller_first && first != head && list_of_payload(payload) == SM_LARGE_LIST &&
-      payload_of(first) < payload) {
-    insert_after(first, as_link(p));
-  } else {
-    insert_after(head, as_link(p));
-  }
+  const bool behind = behind_smaller_first && first != head && list == SM_LARGE_LIST &&
+                      payload_of(first) < payload;
+  insert_in_list(area, list, behind ? first : head, as_link(p));
 }
 
 // Splits the free chunk p of payload b after its first c bytes.
@@ -84,10 +91,8 @@ void mark_in_use(SM_area* area, char* p, int32_t n, int64_t c) {
 }
 
 char* take_first(SM_area* area, int32_t list) {
-  SM__free_link* head = &area->heads[list];
-  SM__free_link* first = next_of(head);
-  if (first == head) return nullptr;
-  unlink_free(first);
+  SM__free_link* first = next_of(&area->heads[list]);
+  unlink_free(area, first);
   return reinterpret_cast<char*>(first);
 }
 
@@ -167,12 +172,12 @@ void release_chunk(SM_area* area, char* p, int32_t n, int64_t c) {
   const int32_t before = SM__get_word(p - SM_TAG_OVERHEAD);
   if (before > 0) {
     start = p - before - SM_TAG_OVERHEAD;
-    unlink_free(start);
+    unlink_free(area, start);
     merged += before + SM_TAG_OVERHEAD;
   }
   const int32_t after = SM__get_word(p + c - 4);
   if (after > 0) {
-    unlink_free(p + c);
+    unlink_free(area, p + c);
     merged += after + SM_TAG_OVERHEAD;
   }
   if (whole_block_free(start, merged)) {
@@ -218,6 +223,7 @@ char* memalign_fit(SM_area* area, int64_t alignment, int64_t s, int64_t* lead) {
 // ---- Shared with the other source files ----------------------------------------------
 
 void SM__empty_lists(SM_area* area) {
+  area->nonempty_lists = 0;
   for (int32_t i = 0; i < SM_N_FREE_LISTS; ++i) {
     area->heads[i].next = &area->heads[i];
     area->heads[i].previous = &area->heads[i];
@@ -231,7 +237,8 @@ void SM__format_block(SM_area* area, char* block, uint32_t size) {
   SM__set_word(block, SM_SENTINEL);
   SM__set_word(p + payload + 4, SM_SENTINEL);
   mark_free(p, payload);
-  insert_after(&area->heads[list_of_payload(payload)], as_link(p));
+  const int32_t list = list_of_payload(payload);
+  insert_in_list(area, list, &area->heads[list], as_link(p));
 }
 
 void* SM__alloc_chunk(int32_t n, int32_t area_id) {
@@ -240,15 +247,19 @@ void* SM__alloc_chunk(int32_t n, int32_t area_id) {
   const int64_t s = c - SM_TAG_OVERHEAD;
   int32_t k = list_of_payload(s);
   char* p = nullptr;
-  if (k < SM_LARGE_LIST && (p = take_first(area, k)) != nullptr) {
+  if (k < SM_LARGE_LIST && (area->nonempty_lists & (uint64_t{1} << k)) != 0) {
+    p = take_first(area, k);
     mark_in_use(area, p, n, c);
     return p;
   }
   // A smaller list would leave a remainder too small to stand as a chunk.
-  for (k += SM_MIN_CHUNK / SM_GRANULE; k < SM_LARGE_LIST; ++k) {
-    if ((p = take_first(area, k)) != nullptr) break;
-  }
-  if (p == nullptr) {
+  k += SM_MIN_CHUNK / SM_GRANULE;
+  const uint64_t small_lists = (uint64_t{1} << SM_LARGE_LIST) - 1;
+  const uint64_t candidates =
+      k < SM_LARGE_LIST ? area->nonempty_lists & small_lists & (~uint64_t{0} << k) : 0;
+  if (candidates != 0) {
+    p = take_first(area, __builtin_ctzll(candidates));
+  } else {
     p = exact_fit(area, s);
     if (p == nullptr) p = first_fit(area, s);
     if (p == nullptr) {
@@ -260,7 +271,7 @@ void* SM__alloc_chunk(int32_t n, int32_t area_id) {
       SM__report(SM_OUT_OF_MEMORY, nullptr, n);
       return nullptr;
     }
-    unlink_free(p);
+    unlink_free(area, p);
   }
   split_tail(area, p, payload_of(p), c, true);
   mark_in_use(area, p, n, c);
@@ -297,7 +308,7 @@ int32_t SM__resize_in_place(void* block, int32_t n, int32_t area_id) {
     if (next_payload > 0) {
       const int64_t merged = c + next_payload + SM_TAG_OVERHEAD;
       if (merged != c2 && merged < c2 + SM_MIN_CHUNK) return 0;
-      unlink_free(p + c);
+      unlink_free(area, p + c);
       tail = merged - c2;
     } else {
       if (c < c2 + SM_MIN_CHUNK) return 0;
@@ -375,7 +386,7 @@ void* SM_memalign(int32_t area_id, int32_t alignment, int32_t n) {
     SM__report(SM_OUT_OF_MEMORY, nullptr, n);
     return nullptr;
   }
-  unlink_free(p);
+  unlink_free(area, p);
   int64_t b = payload_of(p);
   if (lead > 0) {
     push_free(area, p, lead - SM_TAG_OVERHEAD, false);
