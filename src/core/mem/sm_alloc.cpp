@@ -117,12 +117,15 @@ char* exact_fit(SM_area* area, int64_t s) {
   return nullptr;
 }
 
+// Before start-up the areas have no lists and no pools: 915, or 916 after a failed start.
+bool started() {
+  if (SM__state.initialised && !SM__state.init_failed) return true;
+  SM__report(SM__state.init_failed ? SM_INIT_FAILED : SM_NOT_INITIALISED, nullptr, 0);
+  return false;
+}
+
 // Gets a new operating-system block for a payload of s bytes; nothing changes on refusal.
 void grow_area(SM_area* area, int64_t s) {
-  if (!SM__state.initialised || SM__state.init_failed) {
-    SM__report(SM__state.init_failed ? SM_INIT_FAILED : SM_NOT_INITIALISED, nullptr, 0);
-    return;
-  }
   const int64_t wanted = SM_chunk_size(s) + SM_BLOCK_OVERHEAD;
   int64_t size = wanted;
   int32_t status = BSM_OK;
@@ -242,6 +245,7 @@ void SM__format_block(SM_area* area, char* block, uint32_t size) {
 }
 
 void* SM__alloc_chunk(int32_t n, int32_t area_id) {
+  if (!started()) return nullptr;
   SM_area* area = &SM__state.areas[area_id];
   const int64_t c = SM_chunk_size(n);
   const int64_t s = c - SM_TAG_OVERHEAD;

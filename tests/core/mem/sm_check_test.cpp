@@ -35,6 +35,18 @@ TEST_F(CheckTest, ValidateBeforeStartUpReportsNothing) {
   EXPECT_TRUE(recorded_errors().empty());
 }
 
+TEST_F(CheckTest, AllocationBeforeStartUp) {
+  SM__reset_module();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SM_alloc_persistent(8), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: Storage Manager called when not initialised\n");
+  SM_change_error_handler(record_error);
+  EXPECT_EQ(SM_alloc(8), nullptr);
+  EXPECT_EQ(SM_set_mark(), -1);
+  EXPECT_EQ(take_errors(), (std::vector<int32_t>{SM_NOT_INITIALISED, SM_NOT_INITIALISED}));
+}
+
 TEST_F(CheckTest, ValidateAllFindsOverwrittenTags) {
   EXPECT_EQ(SM_validate_all(), 0) << "untouched heap";
   const int32_t a = SM_create_area("checked", 0);
