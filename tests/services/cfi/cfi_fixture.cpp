@@ -1,0 +1,63 @@
+#include "cfi_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/mem/sm.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/ud/ud.h"
+
+CMSG make_spec(const std::string& text) {
+  CMSG spec{};
+  spec.length = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(L_SPEC)));
+  std::memcpy(spec.text, text.data(), static_cast<size_t>(spec.length));
+  return spec;
+}
+
+std::string text_of(const CMSG& spec) { return std::string(spec.text, static_cast<size_t>(spec.length)); }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  return ::testing::AssertionFailure() << actual.size() << " bytes against " << expected.size()
+                                       << " expected, first difference at offset "
+                                       << (mismatch.first - actual.begin());
+}
+
+void CfiTest::SetUp() {
+  SM_init_module();
+  for (const char* name : {"KORA_OPTION", "cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL", "KORA_PRINTER"}) {
+    unsetenv(name);
+  }
+  setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
+  UD__reset_module();
+  CFI__reset_module();
+}
+
+void CfiTest::TearDown() {
+  CFI__reset_module();
+  UD__reset_module();
+  unsetenv("KORA_TMP_DIR");
+}
+
+int32_t CfiTest::open_binary(const std::string& name, int32_t access) {
+  const CMSG spec = make_spec(name);
+  udHdr header{};
+  header.record_length = CFI_DEFAULT_RECORD_LENGTH;
+  return fmOpen(&spec, access, 0, CFI_ORG_BINARY, &header);
+}

@@ -1,0 +1,32 @@
+// Shared set-up of the file layer's tests: a fresh temporary working directory, the
+// system log in memory, and the OS layer and the channel table started afresh.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/cmsg/cmsg_record.h"
+#include "services/cfi/cfi_channel.h"
+#include "support/raise_catcher.h"
+#include "support/temp_dir.h"
+
+CMSG make_spec(const std::string& text);
+std::string text_of(const CMSG& spec);
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+// Equal byte strings; on a difference, the sizes and the first differing offset.
+::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected);
+
+class CfiTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // fmOpen of a binary stream; the channel or the status.
+  int32_t open_binary(const std::string& name, int32_t access);
+  fmFcb* block(int32_t channel) { return fcbTbl[channel]; }
+
+  RaiseCatcher catcher_;
+  TempDir dir_{true};
+};
