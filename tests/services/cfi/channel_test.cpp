@@ -130,7 +130,7 @@ TEST_F(ChannelTest, PartialFlushMidFileKeepsLaterOffsetsExact) {
   ASSERT_GE(channel, 0);
   fmFcb* fcb = block(channel);
   ASSERT_EQ(fmWrite(channel, 10, "0123456789"), 0);   // buffer holds bytes 0..9 only
-  char bytes[600];
+  char bytes[601];
   ASSERT_EQ(fmRead(channel, 600, bytes + 1), 0);      // flushes 10 bytes, reads 10..609
   EXPECT_EQ(std::string(bytes + 1, 600), expected.substr(10, 600));
   ASSERT_EQ(fmSeek(fcb, 5000), 0);
