@@ -6,14 +6,8 @@
 
 namespace {
 
-// ---- Free lists (links reached through the accessors: free chunks are poisoned) --
+// ---- Free lists ----------------------------------------------------------------
 
-SM__free_link* next_of(const SM__free_link* link) {
-  return static_cast<SM__free_link*>(SM__get_pointer(&link->next));
-}
-SM__free_link* previous_of(const SM__free_link* link) {
-  return static_cast<SM__free_link*>(SM__get_pointer(&link->previous));
-}
 void set_next(SM__free_link* link, SM__free_link* to) { SM__set_pointer(&link->next, to); }
 void set_previous(SM__free_link* link, SM__free_link* to) {
   SM__set_pointer(&link->previous, to);
@@ -22,7 +16,7 @@ void set_previous(SM__free_link* link, SM__free_link* to) {
 SM__free_link* as_link(void* p) { return static_cast<SM__free_link*>(p); }
 
 void insert_after(SM__free_link* where, SM__free_link* link) {
-  SM__free_link* after = next_of(where);
+  SM__free_link* after = SM__next_free(where);
   set_next(link, after);
   set_previous(link, where);
   set_previous(after, link);
@@ -44,8 +38,8 @@ void insert_in_list(SM_area* area, int32_t list, SM__free_link* where, SM__free_
 // Takes the free chunk p (its size word still its payload) off its list.
 void unlink_free(SM_area* area, void* p) {
   SM__free_link* link = as_link(p);
-  SM__free_link* next = next_of(link);
-  SM__free_link* previous = previous_of(link);
+  SM__free_link* next = SM__next_free(link);
+  SM__free_link* previous = SM__previous_free(link);
   set_next(previous, next);
   set_previous(next, previous);
   if (next == previous) {  // only the head is left
@@ -67,7 +61,7 @@ void push_free(SM_area* area, char* p, int64_t payload, bool behind_smaller_firs
   mark_free(p, payload);
   const int32_t list = list_of_payload(payload);
   SM__free_link* head = &area->heads[list];
-  SM__free_link* first = next_of(head);
+  SM__free_link* first = SM__next_free(head);
   const bool behind = behind_smaller_first && first != head && list == SM_LARGE_LIST &&
                       payload_of(first) < payload;
   insert_in_list(area, list, behind ? first : head, as_link(p));
@@ -91,7 +85,7 @@ void mark_in_use(SM_area* area, char* p, int32_t n, int64_t c) {
 }
 
 char* take_first(SM_area* area, int32_t list) {
-  SM__free_link* first = next_of(&area->heads[list]);
+  SM__free_link* first = SM__next_free(&area->heads[list]);
   unlink_free(area, first);
   return reinterpret_cast<char*>(first);
 }
@@ -102,7 +96,7 @@ bool fits(int64_t b, int64_t s) { return b == s || b >= s + SM_MIN_CHUNK; }
 
 char* first_fit(SM_area* area, int64_t s) {
   SM__free_link* head = &area->heads[SM_LARGE_LIST];
-  for (SM__free_link* link = next_of(head); link != head; link = next_of(link)) {
+  for (SM__free_link* link = SM__next_free(head); link != head; link = SM__next_free(link)) {
     if (fits(payload_of(link), s)) return reinterpret_cast<char*>(link);
   }
   return nullptr;
@@ -110,8 +104,8 @@ char* first_fit(SM_area* area, int64_t s) {
 
 char* exact_fit(SM_area* area, int64_t s) {
   SM__free_link* head = &area->heads[SM_LARGE_LIST];
-  SM__free_link* link = next_of(head);
-  for (int32_t i = 0; i < SM_EXACT_FIT_SEARCH && link != head; ++i, link = next_of(link)) {
+  SM__free_link* link = SM__next_free(head);
+  for (int32_t i = 0; i < SM_EXACT_FIT_SEARCH && link != head; ++i, link = SM__next_free(link)) {
     if (payload_of(link) == s) return reinterpret_cast<char*>(link);
   }
   return nullptr;
@@ -204,7 +198,7 @@ SM_area* owner_of(const void* p, int64_t c) {
 
 char* memalign_fit(SM_area* area, int64_t alignment, int64_t s, int64_t* lead) {
   SM__free_link* head = &area->heads[SM_LARGE_LIST];
-  for (SM__free_link* link = next_of(head); link != head; link = next_of(link)) {
+  for (SM__free_link* link = SM__next_free(head); link != head; link = SM__next_free(link)) {
     const auto at = reinterpret_cast<uintptr_t>(link);
     const int64_t b = payload_of(link);
     const int64_t misfit = static_cast<int64_t>(at & static_cast<uintptr_t>(alignment - 1));
@@ -219,6 +213,16 @@ char* memalign_fit(SM_area* area, int64_t alignment, int64_t s, int64_t* lead) {
     if (l + s + SM_MIN_CHUNK <= b || l + s == b) return reinterpret_cast<char*>(link);
   }
   return nullptr;
+}
+
+// Copies into a new block of the same area and frees p.
+void* move_block(void* p, int32_t n, int32_t area) {
+  void* moved = SM_alloc_in_area(area, n);
+  if (moved == nullptr) return nullptr;
+  const int32_t old = -SM__size_word(p);
+  std::memcpy(moved, p, static_cast<size_t>(old < n ? old : n));
+  SM_free_in_area(area, p);
+  return moved;
 }
 
 }  // namespace
@@ -334,13 +338,15 @@ int32_t SM__resize_in_place(void* block, int32_t n, int32_t area_id) {
   return 1;
 }
 
-void* SM__move_block(void* p, int32_t n, int32_t area) {
-  void* moved = SM_alloc_in_area(area, n);
-  if (moved == nullptr) return nullptr;
-  const int32_t old = -SM__size_word(p);
-  std::memcpy(moved, p, static_cast<size_t>(old < n ? old : n));
-  SM_free_in_area(area, p);
-  return moved;
+void* SM__resize_or_move(void* p, int32_t n, int32_t area) {
+  switch (SM__resize_in_place(p, n + SM__state.areas[area].link_overhead, area)) {
+    case 1:
+      return p;
+    case 2:
+      return nullptr;
+    default:
+      return area == SM_TRANSIENT_AREA ? SM__move_transient(p, n) : move_block(p, n, area);
+  }
 }
 
 // ---- Allocation --------------------------------------------------------------------------
@@ -436,14 +442,7 @@ void* SM_realloc_persistent(void* p, int32_t n) {
     SM_free(p);
     return nullptr;
   }
-  switch (SM__resize_in_place(p, n, SM_PERSISTENT_AREA)) {
-    case 1:
-      return p;
-    case 2:
-      return nullptr;
-    default:
-      return SM__move_block(p, n, SM_PERSISTENT_AREA);
-  }
+  return SM__resize_or_move(p, n, SM_PERSISTENT_AREA);
 }
 
 void* SM_realloc_in_area(int32_t area, void* p, int32_t n) {
@@ -453,12 +452,5 @@ void* SM_realloc_in_area(int32_t area, void* p, int32_t n) {
     return nullptr;
   }
   if (SM__user_area(area) == nullptr) return nullptr;
-  switch (SM__resize_in_place(p, n, area)) {
-    case 1:
-      return p;
-    case 2:
-      return nullptr;
-    default:
-      return SM__move_block(p, n, area);
-  }
+  return SM__resize_or_move(p, n, area);
 }

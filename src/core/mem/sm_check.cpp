@@ -41,12 +41,6 @@ int32_t not_started_status() {
 
 bool outside_blocks(const void* p) { return !BSM_valid_address(p); }
 
-SM__free_link* next_of(const SM__free_link* link) {
-  return static_cast<SM__free_link*>(SM__get_pointer(&link->next));
-}
-SM__free_link* previous_of(const SM__free_link* link) {
-  return static_cast<SM__free_link*>(SM__get_pointer(&link->previous));
-}
 
 // Walks the free lists of one area; 0 or the number reported.
 int32_t check_free_lists(const SM_area& area) {
@@ -54,16 +48,16 @@ int32_t check_free_lists(const SM_area& area) {
   int64_t count = 0;
   for (int32_t list = 0; list < SM_N_FREE_LISTS; ++list) {
     const SM__free_link* head = &area.heads[list];
-    for (const SM__free_link* link = next_of(head); link != head; link = next_of(link)) {
+    for (const SM__free_link* link = SM__next_free(head); link != head; link = SM__next_free(link)) {
       if (link == nullptr) return fail(SM_FREE_CHAIN_CORRUPT, nullptr, check_null_next);
       if (const int32_t r = SM__check_block(link, accept_free)) return r;
       if (++count > bound) return fail(SM_FREE_CHAIN_CORRUPT, nullptr, check_list_too_long);
-      const SM__free_link* previous = previous_of(link);
+      const SM__free_link* previous = SM__previous_free(link);
       if (previous == nullptr) return fail(SM_FREE_CHAIN_CORRUPT, nullptr, check_null_previous);
       if (previous != head && outside_blocks(previous)) {
         return fail(SM_FREE_CHAIN_CORRUPT, nullptr, check_previous_outside);
       }
-      if (next_of(previous) != link) {
+      if (SM__next_free(previous) != link) {
         return fail(SM_FREE_CHAIN_CORRUPT, nullptr, check_previous_mismatch);
       }
     }

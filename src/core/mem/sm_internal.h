@@ -62,13 +62,22 @@ inline char* SM__links_at(const void* p, int64_t chunk) {
   return SM__trailer_at(p, chunk) - SM_TRANSIENT_LINKS_SIZE;
 }
 
+// Free-list links, reached through the accessors (free chunks are poisoned).
+inline SM__free_link* SM__next_free(const SM__free_link* link) {
+  return static_cast<SM__free_link*>(SM__get_pointer(&link->next));
+}
+inline SM__free_link* SM__previous_free(const SM__free_link* link) {
+  return static_cast<SM__free_link*>(SM__get_pointer(&link->previous));
+}
+
 // ---- Allocation core (sm_alloc.cpp) ------------------------------------------------
 // A chunk for n > 0 bytes in area (n includes the transient links); null after 903.
 void* SM__alloc_chunk(int32_t n, int32_t area);
 // 1 resized, 0 not possible in place, 2 an error was reported.
 int32_t SM__resize_in_place(void* p, int32_t n, int32_t area);
-// Copies into a new block of the same area and frees p (p is in use in area).
-void* SM__move_block(void* p, int32_t n, int32_t area);
+// Resizes block p of area to n usable bytes, in place when possible, else by
+// moving it; null after a report (p then untouched).
+void* SM__resize_or_move(void* p, int32_t n, int32_t area);
 // Formats an operating-system block as one free chunk at the head of the large list.
 void SM__format_block(SM_area* area, char* block, uint32_t size);
 void SM__empty_lists(SM_area* area);
@@ -77,3 +86,5 @@ void SM__empty_lists(SM_area* area);
 void SM__chain_push_newest(char* p);
 void SM__chain_unlink(char* p);
 void SM__reset_transient();
+// A new transient block in p's place in the chain, holding p's contents; p is freed.
+void* SM__move_transient(void* p, int32_t n);

@@ -1,52 +1,39 @@
 // Storage manager: statistics, the usage histogram and the allocator-tracking
 // queries (nothing is tracked, so their tables come back empty).
 #include <algorithm>
+#include <iterator>
 
 #include "core/mem/bsm.h"
 #include "core/mem/sm_internal.h"
 
 namespace {
 
-struct half_statistics {
-  uint32_t bytes_in_use;
-  uint32_t bytes_with_overhead;
-  uint32_t bytes_from_bsm;
-  uint32_t allocs;
-  uint32_t frees;
-  uint32_t max_bytes;
-  uint32_t max_bytes_from_bsm;
+// The seven counters of one storage type, in record order.
+struct counter_fields {
+  uint32_t SM_statistics::*persistent;
+  uint32_t SM_statistics::*transient;
+};
+constexpr counter_fields fields[] = {
+    {&SM_statistics::persistent_bytes_in_use, &SM_statistics::transient_bytes_in_use},
+    {&SM_statistics::persistent_bytes_with_overhead, &SM_statistics::transient_bytes_with_overhead},
+    {&SM_statistics::persistent_bytes_from_bsm, &SM_statistics::transient_bytes_from_bsm},
+    {&SM_statistics::persistent_allocs, &SM_statistics::transient_allocs},
+    {&SM_statistics::persistent_frees, &SM_statistics::transient_frees},
+    {&SM_statistics::persistent_max_bytes, &SM_statistics::transient_max_bytes},
+    {&SM_statistics::persistent_max_bytes_from_bsm, &SM_statistics::transient_max_bytes_from_bsm},
 };
 
-void add_area(half_statistics& half, const SM_area& area) {
+// Adds an area's counters to the persistent or the transient half of out.
+void add_area(SM_statistics* out, const SM_area& area, bool persistent) {
   BSM_pool_statistics pool{};
   BSM_ask_pool_statistics(area.pool, &pool);
-  half.bytes_in_use += area.bytes_in_use;
-  half.bytes_with_overhead += area.bytes_with_overhead;
-  half.bytes_from_bsm += pool.n_bytes;
-  half.allocs += area.n_allocs;
-  half.frees += area.n_frees;
-  half.max_bytes += area.max_bytes;
-  half.max_bytes_from_bsm += pool.max_bytes;
-}
-
-void store_persistent(SM_statistics* out, const half_statistics& half) {
-  out->persistent_bytes_in_use = half.bytes_in_use;
-  out->persistent_bytes_with_overhead = half.bytes_with_overhead;
-  out->persistent_bytes_from_bsm = half.bytes_from_bsm;
-  out->persistent_allocs = half.allocs;
-  out->persistent_frees = half.frees;
-  out->persistent_max_bytes = half.max_bytes;
-  out->persistent_max_bytes_from_bsm = half.max_bytes_from_bsm;
-}
-
-void store_transient(SM_statistics* out, const half_statistics& half) {
-  out->transient_bytes_in_use = half.bytes_in_use;
-  out->transient_bytes_with_overhead = half.bytes_with_overhead;
-  out->transient_bytes_from_bsm = half.bytes_from_bsm;
-  out->transient_allocs = half.allocs;
-  out->transient_frees = half.frees;
-  out->transient_max_bytes = half.max_bytes;
-  out->transient_max_bytes_from_bsm = half.max_bytes_from_bsm;
+  const uint32_t values[] = {area.bytes_in_use, area.bytes_with_overhead, pool.n_bytes,
+                             area.n_allocs,     area.n_frees,             area.max_bytes,
+                             pool.max_bytes};
+  static_assert(std::size(values) == std::size(fields));
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    out->*(persistent ? fields[i].persistent : fields[i].transient) += values[i];
+  }
 }
 
 // Size of a chunk as the histogram sees it: what the caller asked for, or the payload.
@@ -98,27 +85,16 @@ void zero_table(int32_t n, void** callers, int32_t* counts, int32_t* bytes) {
 
 void SM_ask_statistics(SM_statistics* statistics) {
   *statistics = SM_statistics{};
-  half_statistics persistent{};
   for (int32_t id = SM_PERSISTENT_AREA; id < SM__state.area_count; ++id) {
-    if (SM__state.areas[id].in_use != 0) add_area(persistent, SM__state.areas[id]);
+    if (SM__state.areas[id].in_use != 0) add_area(statistics, SM__state.areas[id], true);
   }
-  store_persistent(statistics, persistent);
-  half_statistics transient{};
-  add_area(transient, SM__state.areas[SM_TRANSIENT_AREA]);
-  store_transient(statistics, transient);
+  add_area(statistics, SM__state.areas[SM_TRANSIENT_AREA], false);
 }
 
 void SM_ask_area_statistics(int32_t area, SM_statistics* statistics) {
   *statistics = SM_statistics{};
   const SM_area* record = SM__any_area(area);
-  if (record == nullptr) return;
-  half_statistics half{};
-  add_area(half, *record);
-  if (area == SM_TRANSIENT_AREA) {
-    store_transient(statistics, half);
-  } else {
-    store_persistent(statistics, half);
-  }
+  if (record != nullptr) add_area(statistics, *record, area != SM_TRANSIENT_AREA);
 }
 
 void SM_ask_current_usage(int32_t n, const int32_t* bounds, int32_t* counts, int32_t* maximum,

@@ -83,16 +83,30 @@ bool check_movable(const void* p) {
   return true;
 }
 
+// A transient request with its links must still fit a size word.
+bool links_fit(int32_t n) {
+  if (n <= INT32_MAX - SM_TRANSIENT_LINKS_SIZE) return true;
+  SM__report(SM_OUT_OF_MEMORY, nullptr, INT32_MAX);
+  return false;
+}
+
+// Puts block between two neighbours of the chain (null at either end).
+void insert_between(char* block, void* newer, void* older) {
+  set_newer(block, newer);
+  set_older(block, older);
+  if (older != nullptr) set_newer(older, block);
+  if (newer != nullptr) {
+    set_older(newer, block);
+  } else {
+    SM__state.newest = block;
+  }
+}
+
 }  // namespace
 
 // ---- The chain -----------------------------------------------------------------------
 
-void SM__chain_push_newest(char* p) {
-  set_newer(p, nullptr);
-  set_older(p, SM__state.newest);
-  if (SM__state.newest != nullptr) set_newer(SM__state.newest, p);
-  SM__state.newest = p;
-}
+void SM__chain_push_newest(char* p) { insert_between(p, nullptr, SM__state.newest); }
 
 void SM__chain_unlink(char* p) {
   char* newer = newer_of(p);
@@ -118,10 +132,7 @@ void* SM_alloc(int32_t n) {
     if (n < 0) SM__report(SM_BAD_SIZE, nullptr, n);
     return nullptr;
   }
-  if (n > INT32_MAX - SM_TRANSIENT_LINKS_SIZE) {
-    SM__report(SM_OUT_OF_MEMORY, nullptr, INT32_MAX);
-    return nullptr;
-  }
+  if (!links_fit(n)) return nullptr;
   auto* p = static_cast<char*>(
       SM__alloc_chunk(n + static_cast<int32_t>(SM_TRANSIENT_LINKS_SIZE), SM_TRANSIENT_AREA));
   if (p != nullptr) SM__chain_push_newest(p);
@@ -138,19 +149,12 @@ void* SM_realloc(void* p, int32_t n) {
     SM__report(SM_BAD_SIZE, nullptr, n);
     return nullptr;
   }
-  if (n > INT32_MAX - SM_TRANSIENT_LINKS_SIZE) {
-    SM__report(SM_OUT_OF_MEMORY, nullptr, INT32_MAX);
-    return nullptr;
-  }
-  const int32_t with_links = n + static_cast<int32_t>(SM_TRANSIENT_LINKS_SIZE);
-  switch (SM__resize_in_place(p, with_links, SM_TRANSIENT_AREA)) {
-    case 1:
-      return p;
-    case 2:
-      return nullptr;
-    default:
-      break;
-  }
+  if (!links_fit(n)) return nullptr;
+  return SM__resize_or_move(p, n, SM_TRANSIENT_AREA);
+}
+
+// The new block takes p's place in the chain.
+void* SM__move_transient(void* p, int32_t n) {
   void* moved = SM_alloc(n);
   if (moved == nullptr) return nullptr;
   SM_attach_to_same_mark(moved, p);
@@ -215,15 +219,7 @@ void SM_attach_to_same_mark(void* p, void* q) {
   }
   char* block = static_cast<char*>(p);
   SM__chain_unlink(block);
-  char* newer = newer_of(q);
-  set_newer(block, newer);
-  set_older(block, q);
-  set_newer(q, block);
-  if (newer != nullptr) {
-    set_older(newer, block);
-  } else {
-    SM__state.newest = block;
-  }
+  insert_between(block, newer_of(q), q);
 }
 
 void SM_attach_to_mark(void* p, int32_t id) {
@@ -237,9 +233,5 @@ void SM_attach_to_previous_mark(void* p, int32_t id) {
   if (mark == nullptr || p == mark || !check_movable(p)) return;
   char* block = static_cast<char*>(p);
   SM__chain_unlink(block);
-  char* older = older_of(mark);
-  set_newer(block, mark);
-  set_older(block, older);
-  set_older(mark, block);
-  if (older != nullptr) set_newer(older, block);
+  insert_between(block, mark, older_of(mark));
 }

@@ -279,13 +279,8 @@ TEST_F(BsmTest, BackableAndMonitoredPools) {
 TEST_F(BsmTest, ReportListsEveryPoolInUse) {
   BSM_init_module();
   BSM_create_pool("reported");
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* stream = open_memstream(&text, &length);
-  BSM_custom_print_statistics(stream, std::fprintf);
-  std::fclose(stream);
-  const std::string report(text, length);
-  free(text);
+  const std::string report =
+      captured_report([](FILE* stream) { BSM_custom_print_statistics(stream, std::fprintf); });
   EXPECT_EQ(report.rfind("Basic Storage Manager statistics\n================================\n"
                          "bytes in use: 0 (max 0), n_allocs: 0, n_frees: 0, overhead: ",
                          0),

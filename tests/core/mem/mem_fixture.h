@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/mem/bsm.h"
@@ -73,6 +76,19 @@ class StorageTest : public ::testing::Test {
     return s;
   }
 };
+
+// What a report routine of fprintf's shape writes, as one string.
+template <typename Report>
+std::string captured_report(Report report) {
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* stream = open_memstream(&text, &length);
+  report(stream);
+  std::fclose(stream);
+  std::string written(text, length);
+  std::free(text);
+  return written;
+}
 
 // Sets an environment variable for the life of the object.
 class scoped_env {

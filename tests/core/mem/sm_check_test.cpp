@@ -279,13 +279,8 @@ TEST_F(CheckTest, StringHelpers) {
 TEST_F(CheckTest, StatisticsReport) {
   SM_create_area("reported", 0);
   SM_alloc_persistent(10);
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* stream = open_memstream(&text, &length);
-  SM_custom_print_statistics(stream, std::fprintf);
-  std::fclose(stream);
-  const std::string report(text, length);
-  free(text);
+  const std::string report =
+      captured_report([](FILE* stream) { SM_custom_print_statistics(stream, std::fprintf); });
   EXPECT_EQ(report.rfind("Storage manager statistics\n==========================\n"
                          "# persistent max bytes in use 10\n# persistent bytes in use 10\n",
                          0),
