@@ -12,6 +12,7 @@
 #include "core/mem/sm.h"
 #include "core/text/text.h"
 #include "services/arg/arg.h"
+#include "services/cfi/cfi_layer.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
 #include "services/startup/startup_internal.h"
@@ -47,7 +48,7 @@ int32_t SYS_init_cmain(int argc, char** argv) {
 int32_t SYS__start_log_and_files() {
   SYS__create_logfile(ARG_get_program_name());
   int32_t status = 0;
-  // PENDING: fm1900_(&status) once the file layer declares it in services/cfi/cfi.h.
+  fm1900_(&status);
   return status;
 }
 

@@ -92,7 +92,8 @@ TEST_F(StartupChildTest, CleanRunLeavesNoLog) {
   std::vector<std::string> lines = lines_of(outcome.output);
   ASSERT_EQ(lines.size(), 3u) << outcome.output;
   EXPECT_TRUE(names_log(lines[0], logs_, "startup_child"));
-  EXPECT_EQ(lines[1], "0");
+  // The file layer's start-up status, and the file layer started.
+  EXPECT_EQ(lines[1], "0 1");
   // The runtime library's error numbers are decoded after start-up.
   EXPECT_EQ(lines[2], std::strerror(ENOENT));
   EXPECT_TRUE(logs_left().empty());
