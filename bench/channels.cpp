@@ -64,7 +64,7 @@ void BM_channel_read(benchmark::State& state) {
   for (auto _ : state) {
     udHdr header{};
     header.record_length = CFI_DEFAULT_RECORD_LENGTH;
-    const int32_t channel = fmOpen(&spec, CFI_ACCESS_READ, 0, CFI_ORG_BINARY, &header);
+    const int32_t channel = fmOpen(&spec, UD_ACC_READ, 0, UD_ORG_BINARY, &header);
     if (channel < 0) {
       state.SkipWithError("open failed");
       return;

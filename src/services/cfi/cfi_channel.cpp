@@ -19,7 +19,7 @@ fmFcb* CFI__open_block(int32_t channel) {
 
 fmFcb* CFI__binary_block(int32_t channel) {
   fmFcb* block = CFI__open_block(channel);
-  return (block != nullptr && block->organisation == CFI_ORG_BINARY) ? block : nullptr;
+  return (block != nullptr && block->organisation == UD_ORG_BINARY) ? block : nullptr;
 }
 
 fmFcb* fmFcbInit(fmFcb* block, int32_t channel_class, int32_t access, int32_t organisation) {
@@ -31,7 +31,7 @@ fmFcb* fmFcbInit(fmFcb* block, int32_t channel_class, int32_t access, int32_t or
   block->access = access;
   block->attribute4 = CFI_ATTRIBUTE4;
   block->record_length = CFI_DEFAULT_RECORD_LENGTH;
-  block->flags = access != CFI_ACCESS_READ ? CFI_FCB_WRITABLE : 0;
+  block->flags = access != UD_ACC_READ ? CFI_FCB_WRITABLE : 0;
   block->max_read_length = CFI_DEFAULT_READ_LENGTH;
   block->os_channel = -1;
   block->parent_listing = -1;

@@ -11,6 +11,7 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi.h"
+#include "services/ud/ud.h"
 
 inline constexpr int32_t CFI_CHANNEL_COUNT = 20;
 inline constexpr int32_t CFI_BLOCK_SIZE = 512;
@@ -21,16 +22,9 @@ inline constexpr int32_t CFI_ATTRIBUTE4 = 105;
 inline constexpr int32_t CFI_DEFAULT_RECORD_LENGTH = 512;
 inline constexpr int32_t CFI_DEFAULT_READ_LENGTH = 132;  // longest line or record of one read
 
-// Organisations (the low four bits of an opening's organisation argument).
-inline constexpr int32_t CFI_ORG_BINARY = 1;
-inline constexpr int32_t CFI_ORG_TEXT = 2;
-inline constexpr int32_t CFI_ORG_BLOCKS = 3;
-inline constexpr int32_t CFI_ORG_RECORDS = 4;
-inline constexpr int32_t CFI_ORG_LISTING = 5;
+// Organisations and access codes are the OS layer's (UD_ORG_*, UD_ACC_*); an
+// opening's organisation argument carries the organisation in its low four bits.
 inline constexpr int32_t CFI_ORG_MASK = 0xF;
-
-inline constexpr int32_t CFI_ACCESS_READ = 1;
-inline constexpr int32_t CFI_ACCESS_SCRATCH = 7;
 
 inline constexpr int32_t CFI_KEEP = 0;     // disposition: keep the file
 inline constexpr int32_t CFI_DISCARD = 1;  // any other value discards it
@@ -42,7 +36,7 @@ inline constexpr int32_t CFI_FCB_PROTECTED = 0x08;  // closing all unprotected c
 inline constexpr int32_t CFI_FCB_KEEP_LAST_BLOCK = 0x20;
 
 struct fmFcb {
-  int32_t organisation;  // CFI_ORG_*, 0 only in the free marker
+  int32_t organisation;  // UD_ORG_*, 0 only in the free marker
   int32_t channel;
   int32_t channel_class;
   int32_t access;  // 1..7; a listing's options word

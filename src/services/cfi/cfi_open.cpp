@@ -45,8 +45,8 @@ void CFI__enlarge_buffer(fmFcb* block, int32_t bytes) {
 int32_t fmOpen(const CMSG* spec, int32_t access, int32_t type, int32_t organisation, udHdr* header) {
   const int32_t low_organisation = organisation & CFI_ORG_MASK;
   const int64_t mode = static_cast<int64_t>(organisation) * 16 + access;
-  if (access < CFI_ACCESS_READ || access > CFI_ACCESS_SCRATCH || low_organisation < CFI_ORG_BINARY ||
-      low_organisation > CFI_ORG_RECORDS || organisation < 0 || mode > INT32_MAX) {
+  if (access < UD_ACC_READ || access > UD_ACC_SCRATCH || low_organisation < UD_ORG_BINARY ||
+      low_organisation > UD_ORG_RECORDS || organisation < 0 || mode > INT32_MAX) {
     return CFI_INVALID_OPEN_MODE;
   }
   if (spec->length < 0 || spec->length > L_SPEC) return CFI_FILESPEC_TOO_LONG;
@@ -57,7 +57,7 @@ int32_t fmOpen(const CMSG* spec, int32_t access, int32_t type, int32_t organisat
   const int32_t channel = fmAlcChn();
   if (channel < 0) return channel;
   fmFcb* block = fmFcbInit(fcbTbl[channel], CFI_CHANNEL_CLASS, access, low_organisation);
-  if (low_organisation == CFI_ORG_BINARY) CFI__enlarge_buffer(block, CFI_BUFFER_SIZE);
+  if (low_organisation == UD_ORG_BINARY) CFI__enlarge_buffer(block, CFI_BUFFER_SIZE);
 
   udHdr own_header{};
   own_header.record_length = CFI_DEFAULT_RECORD_LENGTH;
@@ -74,8 +74,8 @@ int32_t fmOpen(const CMSG* spec, int32_t access, int32_t type, int32_t organisat
 }
 
 int32_t fmClose(fmFcb* block, int32_t disposition) {
-  if (block->organisation == CFI_ORG_LISTING) return fmDirClose(block);
-  if (disposition == CFI_KEEP && block->organisation == CFI_ORG_BINARY) fmFlush(block);
+  if (block->organisation == UD_ORG_LISTING) return fmDirClose(block);
+  if (disposition == CFI_KEEP && block->organisation == UD_ORG_BINARY) fmFlush(block);
   const int32_t sticky = block->sticky_status;
   const int32_t result = (disposition != CFI_KEEP || sticky == CFI_END_OF_FILE) ? 0 : sticky;
   // A channel whose transfers or flush failed is discarded even when keeping was asked.
@@ -93,7 +93,7 @@ int32_t fmDirClose(fmFcb* block) {
   int32_t sub_status = 0;
   for (int32_t other = 0; other < CFI_CHANNEL_COUNT; ++other) {
     fmFcb* sub = CFI__open_block(other);
-    if (sub == nullptr || sub->organisation != CFI_ORG_LISTING || sub->parent_listing != channel) continue;
+    if (sub == nullptr || sub->organisation != UD_ORG_LISTING || sub->parent_listing != channel) continue;
     const int32_t status = fmDirClose(sub);
     if (status < 0) sub_status = status;
   }

@@ -26,6 +26,12 @@ class CfiTest : public ::testing::Test {
   // fmOpen of a binary stream; the channel or the status.
   int32_t open_binary(const std::string& name, int32_t access);
   fmFcb* block(int32_t channel) { return fcbTbl[channel]; }
+  // New files "a.new" on an ordinary channel and "b.new", holding "ok", on a
+  // protected one; their channels in ordinary_ and protected_.
+  void open_ordinary_and_protected();
+
+  int32_t ordinary_ = -1;
+  int32_t protected_ = -1;
 
   RaiseCatcher catcher_;
   TempDir dir_{true};

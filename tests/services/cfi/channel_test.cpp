@@ -184,7 +184,7 @@ TEST_F(ChannelTest, EveryRoutineRejectsChannelsThatAreNotOpenBinaryStreams) {
   write_file("text", "line\n");
   const CMSG spec = make_spec("text");
   udHdr header{};
-  const int32_t text_channel = fmOpen(&spec, UD_ACC_READ, 0, CFI_ORG_TEXT, &header);
+  const int32_t text_channel = fmOpen(&spec, UD_ACC_READ, 0, UD_ORG_TEXT, &header);
   ASSERT_EQ(text_channel, 0);
   char byte = 0;
   const std::vector<std::function<int32_t(int32_t)>> routines = {
@@ -202,11 +202,11 @@ TEST_F(ChannelTest, OpenRejectsBadModesLongNamesAndNegativeTypes) {
   CMSG long_spec = make_spec("x");
   long_spec.length = L_SPEC + 1;
   udHdr header{};
-  EXPECT_EQ(fmOpen(&spec, 0, 0, CFI_ORG_BINARY, &header), CFI_INVALID_OPEN_MODE);
-  EXPECT_EQ(fmOpen(&spec, 8, 0, CFI_ORG_BINARY, &header), CFI_INVALID_OPEN_MODE);
-  EXPECT_EQ(fmOpen(&spec, UD_ACC_NEW, 0, CFI_ORG_LISTING, &header), CFI_INVALID_OPEN_MODE);
-  EXPECT_EQ(fmOpen(&long_spec, UD_ACC_NEW, 0, CFI_ORG_BINARY, &header), CFI_FILESPEC_TOO_LONG);
-  EXPECT_EQ(fmOpen(&spec, UD_ACC_NEW, -1005, CFI_ORG_BINARY, &header), CFI_BAD_PARAMETER);
+  EXPECT_EQ(fmOpen(&spec, 0, 0, UD_ORG_BINARY, &header), CFI_INVALID_OPEN_MODE);
+  EXPECT_EQ(fmOpen(&spec, 8, 0, UD_ORG_BINARY, &header), CFI_INVALID_OPEN_MODE);
+  EXPECT_EQ(fmOpen(&spec, UD_ACC_NEW, 0, UD_ORG_LISTING, &header), CFI_INVALID_OPEN_MODE);
+  EXPECT_EQ(fmOpen(&long_spec, UD_ACC_NEW, 0, UD_ORG_BINARY, &header), CFI_FILESPEC_TOO_LONG);
+  EXPECT_EQ(fmOpen(&spec, UD_ACC_NEW, -1005, UD_ORG_BINARY, &header), CFI_BAD_PARAMETER);
   EXPECT_EQ(CFI__open_block(0), nullptr);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ChannelTest, OpenTakesTheHeaderAndTheTypeModulo1000) {
   const CMSG spec = make_spec("prog");
   udHdr header{};
   header.record_length = CFI_DEFAULT_RECORD_LENGTH;
-  const int32_t channel = fmOpen(&spec, UD_ACC_READ, 2055, CFI_ORG_BINARY, &header);
+  const int32_t channel = fmOpen(&spec, UD_ACC_READ, 2055, UD_ORG_BINARY, &header);
   ASSERT_EQ(channel, 0);
   const fmFcb* fcb = block(channel);
   EXPECT_EQ(fcb->type, 55);
@@ -234,19 +234,14 @@ TEST_F(ChannelTest, OpenTakesTheHeaderAndTheTypeModulo1000) {
 }
 
 TEST_F(ChannelTest, ResetClosesUnprotectedChannelsAndKeepsProtectedOnesUnlessAll) {
-  const int32_t scratch = open_binary("a.new", UD_ACC_NEW);
-  const int32_t kept = open_binary("b.new", UD_ACC_NEW);
-  ASSERT_GE(scratch, 0);
-  ASSERT_GE(kept, 0);
-  block(kept)->flags |= CFI_FCB_PROTECTED;
-  ASSERT_EQ(fmWrite(kept, 3, "abc"), 0);
+  ASSERT_NO_FATAL_FAILURE(open_ordinary_and_protected());
   EXPECT_EQ(fmReset(0), 0);
-  EXPECT_EQ(fcbTbl[scratch], &CFI_nullfcb);
+  EXPECT_EQ(fcbTbl[ordinary_], &CFI_nullfcb);
   EXPECT_NE(access("a.new", F_OK), 0);  // discarded: the new file is gone
-  ASSERT_NE(fcbTbl[kept], &CFI_nullfcb);
+  ASSERT_NE(fcbTbl[protected_], &CFI_nullfcb);
   EXPECT_EQ(fmReset(1), 0);
-  EXPECT_EQ(fcbTbl[kept], &CFI_nullfcb);
-  EXPECT_EQ(read_file("b.new"), "abc");
+  EXPECT_EQ(fcbTbl[protected_], &CFI_nullfcb);
+  EXPECT_EQ(read_file("b.new"), "ok");
 }
 
 TEST_F(ChannelTest, ClosingAListingClosesItsSubListingsFirst) {
@@ -255,7 +250,7 @@ TEST_F(ChannelTest, ClosingAListingClosesItsSubListingsFirst) {
   for (int32_t& channel : channels) {
     channel = fmAlcChn();
     ASSERT_GE(channel, 0);
-    fmFcbInit(block(channel), CFI_CHANNEL_CLASS, 0, CFI_ORG_LISTING);
+    fmFcbInit(block(channel), CFI_CHANNEL_CLASS, 0, UD_ORG_LISTING);
   }
   block(channels[1])->parent_listing = channels[0];
   block(channels[2])->parent_listing = channels[1];

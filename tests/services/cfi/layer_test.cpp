@@ -88,12 +88,7 @@ TEST_F(LayerTest, ShutDownClosesChannelsKeepingProtectedOnes) {
   EXPECT_EQ(status, 1);  // never started: the status is left alone
 
   fm1900_(&status);
-  const int32_t discarded = open_binary("a.new", UD_ACC_NEW);
-  const int32_t kept = open_binary("b.new", UD_ACC_NEW);
-  ASSERT_GE(discarded, 0);
-  ASSERT_GE(kept, 0);
-  block(kept)->flags |= CFI_FCB_PROTECTED;
-  ASSERT_EQ(fmWrite(kept, 2, "ok"), 0);
+  ASSERT_NO_FATAL_FAILURE(open_ordinary_and_protected());
   status = 1;
   fm1901_(&status);
   EXPECT_EQ(status, 0);
