@@ -180,8 +180,8 @@ void release_chunk(SM_area* area, char* p, int32_t n, int64_t c) {
   if (whole_block_free(start, merged)) {
     if (!keep_whole_block(area)) {
       mark_free(start, merged - SM_TAG_OVERHEAD);  // a cached block still shows it free
-      BSM_free(start - SM_BLOCK_LEAD_IN);
-      return;
+      // A block the system refused to release stays in the area, free for reuse.
+      if (BSM_free(start - SM_BLOCK_LEAD_IN) == BSM_OK) return;
     }
     ++area->whole_free_kept;
   }

@@ -292,3 +292,25 @@ TEST_F(BsmTest, ReportListsEveryPoolInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BsmTest, StorageManagerKeepsABlockTheSystemWouldNotTakeBack) {
+  SM__reset_module();
+  BSM__set_os_layer(&counting_layer);
+  recorded_errors().clear();
+  ASSERT_TRUE(SM_init(record_error));
+  void* big = SM_alloc_persistent(static_cast<int32_t>(BSM_MEGABYTE));  // a 2 MB block
+  calls.refuse_unmap = true;
+  SM_free(big);
+  calls.refuse_unmap = false;
+  BSM_pool_statistics pool{};
+  BSM_ask_pool_statistics(SM_ask_bsm_pool(SM_PERSISTENT_AREA), &pool);
+  EXPECT_EQ(pool.n_blocks, 1u);
+  EXPECT_EQ(SM_validate_all(), 0);
+  EXPECT_EQ(SM_alloc_persistent(static_cast<int32_t>(BSM_MEGABYTE)), big) << "reused, not lost";
+  EXPECT_TRUE(recorded_errors().empty());
+  SM__reset_module();
+}
+
+}  // namespace
