@@ -1,6 +1,7 @@
 // Numbered specification services: length checks and the type modulo 1000 around one
 // call of the OS layer's name services each.
 #include "services/cfi/cfi.h"
+#include "services/cfi/cfi_layer.h"
 #include "services/cfi/cfi_names.h"
 #include "services/ud/ud.h"
 
@@ -12,18 +13,12 @@ int32_t plain_type(const int32_t* type) { return *type % TYPE_MODULUS; }
 
 bool longer_than(const CMSG* text, int32_t limit) { return text->length < 0 || text->length > limit; }
 
-// The entry debug hook: when the debug routine number is this routine's, the OS
-// layer's hook may end the call, keeping the status it left.
-bool debug_hook_ends(int32_t routine, int32_t* status) {
-  return cfiCom.debug_routine == routine && udDebug(status) != 0;
-}
-
 // The common head of the routines taking one specification: the hook, then the
 // specification's length. True when the routine goes on.
 bool enter(int32_t routine, const CMSG* spec, int32_t* status) {
-  if (debug_hook_ends(routine, status)) return false;
+  if (CFI__debug_hook(routine, status)) return false;
   if (longer_than(spec, L_SPEC)) {
-    *status = CFI_SPEC_TOO_LONG;
+    *status = CFI_FILESPEC_TOO_LONG;
     return false;
   }
   return true;
@@ -56,7 +51,7 @@ void fm1810_(const CMSG* spec, const int32_t* type, int32_t* file_type, int32_t*
 // process can foresee it: callers create the file exclusively (access 2 or 7), as the
 // OS layer does, and never open an existing file under such a name.
 void fm1811_(CMSG* name, int32_t* status) {
-  if (debug_hook_ends(1811, status)) return;
+  if (CFI__debug_hook(1811, status)) return;
   *status = udUnique(name);
 }
 
@@ -79,9 +74,9 @@ void fm1831_(const CMSG* spec, const int32_t* type, CMSG* result, int32_t* statu
 }
 
 void fm1840_(const CMSG* name, const int32_t* type, CMSG* result, int32_t* status) {
-  if (debug_hook_ends(1840, status)) return;
+  if (CFI__debug_hook(1840, status)) return;
   if (longer_than(name, UD_NAME_MAX)) {
-    *status = CFI_SPEC_TOO_LONG;
+    *status = CFI_FILESPEC_TOO_LONG;
     return;
   }
   CMSG component = *name;

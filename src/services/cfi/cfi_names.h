@@ -12,9 +12,9 @@
 
 #include "core/cmsg/cmsg_record.h"
 
-// Statuses of these routines besides those of the name resolver.
+// Statuses of these routines besides those of the name resolver and
+// CFI_FILESPEC_TOO_LONG (cfi.h).
 inline constexpr int32_t CFI_NAME_TOO_LONG = -171;           // "Filename out of range"
-inline constexpr int32_t CFI_SPEC_TOO_LONG = -172;           // "Filespec out of range"
 inline constexpr int32_t CFI_UNKNOWN_REPRESENTATION = -182;  // "Illegal format"
 
 // Validation: 0 valid; fm1802_ also 1 for a wildcard pattern; negative invalid.

@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_names.h"
+#include "services/cmsg/cmsg.h"
 #include "services/proc/proc_internal.h"
 #include "services/ud/ud.h"
-#include "services/ud/ud_internal.h"
+#include "services/ud/ud_internal.h"  // the temporary directory, until the OS layer offers it
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr int32_t DISCARD = 1;
 
 int32_t return_file_name(int32_t process_id, CMSG* spec) {
   CMSG dir;
-  if (!UD__set_text(&dir, UD__temp_directory())) return CFI_SPEC_TOO_LONG;
+  if (CMSG_convert_c_to_cmsg(UD__temp_directory(), &dir) != 0) return CFI_FILESPEC_TOO_LONG;
   CMSG name;
   name.length = std::snprintf(name.text, sizeof name.text, "spawn_%d.tmp", process_id);
   return udMerge(&dir, RETURN_FILE_TYPE, &name, spec);
@@ -95,7 +95,7 @@ int32_t PROC__read_return_file(int32_t process_id, CMSG* text) {
 }
 
 int32_t PROC__check_file(const CMSG* name) {
-  if (name->length < 0 || name->length > L_SPEC) return CFI_SPEC_TOO_LONG;
+  if (name->length < 0 || name->length > L_SPEC) return CFI_FILESPEC_TOO_LONG;
   const int32_t result = udCheck(name, 0);
   return result == CFI_FILE_NOT_FOUND ? 1 : result;
 }

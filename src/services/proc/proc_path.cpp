@@ -6,6 +6,7 @@
 #include "core/error/error.h"
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_names.h"
+#include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
 #include "services/proc/proc_internal.h"
 
@@ -51,7 +52,7 @@ int32_t in_directory(const char* variable, const CMSG* program, CMSG* path) {
   const char* directory = translate_quietly(variable);
   if (!is_set(directory)) return CFI_BAD_PARAMETER;
   CMSG dir;
-  if (set_path(&dir, directory, std::strlen(directory)) < 0) return CFI_SPEC_TOO_LONG;
+  if (CMSG_convert_c_to_cmsg(directory, &dir) != 0) return CFI_FILESPEC_TOO_LONG;
   static constexpr int32_t no_extension = 0;
   int32_t status = 0;
   fm1860_(&dir, &no_extension, program, path, &status);

@@ -74,7 +74,7 @@ TEST_F(NameServicesTest, SpecificationsOverLongAreRefused) {
   for (size_t i = 0; i < std::size(calls); ++i) {
     int32_t status = 0;
     calls[i](&spec, &type, &out, &second, &file_type, &status);
-    EXPECT_EQ(status, CFI_SPEC_TOO_LONG) << "routine " << i;
+    EXPECT_EQ(status, CFI_FILESPEC_TOO_LONG) << "routine " << i;
   }
   EXPECT_EQ(file_type, -7);
 }
@@ -94,7 +94,7 @@ TEST_F(NameServicesTest, NameLimitsOfUtilityDirectoryAndMerge) {
   EXPECT_EQ(text_of(out), "/opt/util/main.sea");
   name = spec_of(thirty + "n");
   fm1840_(&name, &type, &out, &status);
-  EXPECT_EQ(status, CFI_SPEC_TOO_LONG);
+  EXPECT_EQ(status, CFI_FILESPEC_TOO_LONG);
 
   const int32_t no_type = 0;
   CMSG dir = spec_of("/work/src");
@@ -108,7 +108,7 @@ TEST_F(NameServicesTest, NameLimitsOfUtilityDirectoryAndMerge) {
   const CMSG long_dir = over_long_spec();
   name = spec_of("x");
   fm1860_(&long_dir, &no_type, &name, &out, &status);
-  EXPECT_EQ(status, CFI_SPEC_TOO_LONG);
+  EXPECT_EQ(status, CFI_FILESPEC_TOO_LONG);
 }
 
 TEST_F(NameServicesTest, TypesAreTakenModulo1000AndStatusesShaped) {

@@ -135,7 +135,7 @@ TEST_F(ReturnTest, PlatformRoutines) {
   CMSG over_long = text_record(std::string(L_SPEC, 'a'));
   over_long.length = L_SPEC + 1;
   fm2361_(&over_long, &status);
-  EXPECT_EQ(status, CFI_SPEC_TOO_LONG);
+  EXPECT_EQ(status, CFI_FILESPEC_TOO_LONG);
 }
 
 }  // namespace
