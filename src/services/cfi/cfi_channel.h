@@ -83,6 +83,7 @@ fmFcb* CFI__binary_block(int32_t channel);
 // Lowest free channel with a new block in place (starting the file layer when it
 // was never started), or -22 with the channel list in the system log.
 int32_t fmAlcChn();
+// Initial values of every field but the channel number, which the block keeps.
 fmFcb* fmFcbInit(fmFcb* block, int32_t channel_class, int32_t access, int32_t organisation);
 
 // Opens spec through the OS layer on a new channel. The organisation's bits above
