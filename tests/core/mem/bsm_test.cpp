@@ -13,12 +13,14 @@ namespace {
 struct os_calls {
   int maps = 0;
   int unmaps = 0;
+  bool refuse_map = false;
   bool refuse_unmap = false;
 };
 os_calls calls;
 
 void* counting_map(size_t size) {
   ++calls.maps;
+  if (calls.refuse_map) return nullptr;
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
@@ -29,6 +31,8 @@ bool counting_unmap(void* address, size_t size) {
 }
 
 constexpr BSM_os_layer counting_layer = {counting_map, counting_unmap};
+
+int32_t last_error_number() { return recorded_errors().back().number; }
 
 class BsmTest : public ::testing::Test {
  protected:
@@ -276,6 +280,23 @@ TEST_F(BsmTest, BackableAndMonitoredPools) {
   EXPECT_EQ(BSM_register_monitor(nullptr) != nullptr, true);
 }
 
+TEST_F(BsmTest, ExitReleasesEverythingAndStartsOver) {
+  BSM_init_module();
+  const int32_t pool = BSM_create_pool("short-lived");
+  int32_t status = -1;
+  for (int i = 0; i < 3; ++i) BSM_pool_alloc(pool, 2 * MB, &status);
+  BSM_alloc(4096, &status);
+  const int unmaps = calls.unmaps;
+  EXPECT_EQ(BSM_exit_module(), BSM_OK);
+  EXPECT_GE(calls.unmaps, unmaps + 3);
+  const BSM_statistics s = statistics();
+  EXPECT_EQ(s.bytes_in_use, 0u);
+  EXPECT_EQ(s.overhead, 0u);
+  EXPECT_EQ(BSM_ask_pool_name(pool), nullptr);
+  EXPECT_EQ(BSM_next_pool(BSM_UNDO_POOL), BSM_ITERATION_START);
+  EXPECT_NE(BSM_alloc(4096, &status), nullptr) << "usable again";
+}
+
 TEST_F(BsmTest, ReportListsEveryPoolInUse) {
   BSM_init_module();
   BSM_create_pool("reported");
@@ -310,6 +331,21 @@ TEST_F(BsmTest, StorageManagerKeepsABlockTheSystemWouldNotTakeBack) {
   EXPECT_EQ(SM_validate_all(), 0);
   EXPECT_EQ(SM_alloc_persistent(static_cast<int32_t>(BSM_MEGABYTE)), big) << "reused, not lost";
   EXPECT_TRUE(recorded_errors().empty());
+  SM__reset_module();
+}
+
+TEST_F(BsmTest, StorageManagerStartFailsWithoutPools) {
+  SM__reset_module();
+  BSM__set_os_layer(&counting_layer);
+  recorded_errors().clear();
+  calls.refuse_map = true;
+  EXPECT_FALSE(SM_init(record_error));
+  calls.refuse_map = false;
+  ASSERT_EQ(recorded_errors().size(), 1u);
+  EXPECT_EQ(recorded_errors()[0].number, SM_INIT_FAILED);
+  EXPECT_EQ(SM_alloc_persistent(8), nullptr);
+  EXPECT_EQ(last_error_number(), SM_INIT_FAILED);
+  EXPECT_EQ(SM_validate_all(), SM_INIT_FAILED);
   SM__reset_module();
 }
 

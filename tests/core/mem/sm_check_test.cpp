@@ -325,4 +325,17 @@ TEST_F(RaiseDeathTest, StartedModuleRaisesThroughTheErrorModule) {
       ::testing::ExitedWithCode(1), "");
 }
 
+TEST_F(RaiseDeathTest, OutOfMemoryWritesBothReportsFirst) {
+  SM__reset_module();
+  scoped_env limit(BSM_LIMIT_VARIABLE, "1048576");
+  EXPECT_EXIT(
+      {
+        SM_init_module();
+        SM_alloc_persistent(4 * static_cast<int32_t>(BSM_MEGABYTE));
+      },
+      ::testing::ExitedWithCode(1),
+      "Basic Storage Manager statistics(.|\n)*Storage manager statistics(.|\n)*"
+      "Area 1 SM system persistent area");
+}
+
 }  // namespace
