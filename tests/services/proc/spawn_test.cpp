@@ -230,6 +230,7 @@ TEST_F(SpawnTest, StartOnlyLeavesNoChildBehind) {
 }
 
 TEST_F(SpawnTest, ChildInheritsOnlyTheStandardStreams) {
+  ASSERT_EQ(fcntl(77, F_GETFD), -1) << "descriptor 77 is taken already";
   const int file = open("held", O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(file, 0);
   ASSERT_EQ(dup2(file, 77), 77);  // without close-on-exec
