@@ -54,6 +54,19 @@ void fm1559_(const CMSG* spec, const int32_t* type, const int32_t* direction, CM
 // The release number of a named file.
 void fm2400_(const CMSG* spec, const int32_t* type, int32_t* release, int32_t* status);
 
+// Statuses of one part-header access to a named file: its open, the field transfer
+// and the close (the last two 0 when the open failed).
+struct CFI_part_access {
+  int32_t open;
+  int32_t transfer;
+  int32_t close;
+};
+// Opens spec as a binary stream (read, or update for writing; no data-format
+// conversion), transfers the fields of flags with udModPrtHdr and closes keeping the
+// file. Shared by the named header routines, the listing and the attribute routines.
+CFI_part_access CFI__part_fields(const CMSG* spec, int32_t type, int32_t flags, int32_t direction,
+                                 udHdr* header);
+
 // ---- Directory listings ---------------------------------------------------------------
 
 // Opens a listing of dirspec with the options (OS layer's listing bits) and a pattern
