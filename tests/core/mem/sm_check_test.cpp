@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error/error.h"
 #include "core/mach/mach.h"
 #include "mem_fixture.h"
 
@@ -306,6 +307,21 @@ TEST_F(CheckTest, OverrunsArePoisoned) {
   SM_free(neighbour);
 }
 #endif
+
+TEST_F(CheckTest, StartUpRegistersTheErrorTexts) {
+  SM__reset_module();
+  SM_init_module();
+  EXPECT_STREQ(ERROR_decode(SM_OUT_OF_MEMORY), "Out of memory in Storage Manager");
+  EXPECT_STREQ(ERROR_decode(SM_EXTRA_TRANSIENT),
+               "Found more transient Storage Manager blocks than expected");
+  EXPECT_STREQ(ERROR_decode(SM_INCONSISTENT_AREA),
+               "SM_free_in_area called with inconsistent arguments");
+  EXPECT_EQ(SM_change_error_handler(record_error), SM__raise_error);
+  SM_init_module();  // once only
+  EXPECT_EQ(SM_change_error_handler(record_error), record_error);
+  SM__reset_module();
+  ERROR__reset_module();
+}
 
 using RaiseDeathTest = StorageTest;
 
