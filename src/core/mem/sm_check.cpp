@@ -115,7 +115,8 @@ char* first_chunk_of_next_block(SM__block_walker* walker) {
 char* next_chunk_in_block(const SM__block_walker* walker, const char* p) {
   const char* next = p + SM__chunk_of_word(SM__size_word(p));
   const char* end = walker->blocks.address + walker->blocks.size;
-  if (next - 4 + 4 > end || SM__get_word(next - 4) == SM_SENTINEL) return nullptr;
+  // The word before next (its size word, or the end sentinel) must lie in the block.
+  if (next > end || SM__get_word(next - 4) == SM_SENTINEL) return nullptr;
   return const_cast<char*>(next);
 }
 
