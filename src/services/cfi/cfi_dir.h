@@ -102,6 +102,10 @@ void fm1550_(const CMSG* spec, const int32_t* type, const int32_t* mask, udHdr* 
 void fm1551_(const CMSG* spec, const int32_t* type, const int32_t* mask, const udHdr* header,
              int32_t* status);
 
+// Entry of the file-management routines: the debug hook, then a specification longer
+// than L_SPEC refused with too_long. True when the routine goes on.
+bool CFI__enter_file_routine(int32_t routine, const CMSG* spec, int32_t too_long, int32_t* status);
+
 // ---- Default directories ------------------------------------------------------------------
 
 // index modulo 1000: 1 current, 2 first library, 3 second library; else -121.

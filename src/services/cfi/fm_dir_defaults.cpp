@@ -1,8 +1,29 @@
-// Default directories: asked and changed.
+// Default directories: 1 current, 2 first library, 3 second library.
 #include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/ud/ud.h"
 
-void fm1600_(const int32_t*, CMSG* spec, int32_t* status) {
-  spec->length = 0;
-  *status = CFI_INVALID_REQUEST;
+namespace {
+
+constexpr int32_t INDEX_MODULUS = 1000;
+
+// The default-directory number of an index, or 0 when it names none.
+int32_t default_number(const int32_t* index) {
+  const int32_t number = *index % INDEX_MODULUS;
+  return (number >= UD_DEF_CURRENT && number <= UD_DEF_LIBRARY2) ? number : 0;
 }
-void fm1610_(const int32_t*, const CMSG*, int32_t* status) { *status = CFI_INVALID_REQUEST; }
+
+}  // namespace
+
+void fm1600_(const int32_t* index, CMSG* spec, int32_t* status) {
+  if (CFI__debug_hook(1600, status)) return;
+  const int32_t number = default_number(index);
+  *status = number == 0 ? CFI_BAD_PARAMETER : udGetDef(number, spec);
+}
+
+// Setting the current directory changes the process's working directory too.
+void fm1610_(const int32_t* index, const CMSG* spec, int32_t* status) {
+  if (!CFI__enter_file_routine(1610, spec, CFI_FILESPEC_TOO_LONG, status)) return;
+  const int32_t number = default_number(index);
+  *status = number == 0 ? CFI_BAD_PARAMETER : udSetDef(number, spec);
+}
