@@ -54,6 +54,21 @@ TEST_F(NamesTest, SettingTheCurrentDirectoryChangesIt) {
   EXPECT_EQ(udSetDef(UD_DEF_LIBRARY1, &bad), CFI_INVALID_NAME);
 }
 
+TEST_F(NamesTest, CaseOptionsLeaveTheDefaultDirectoriesAsTheyAre) {
+  // The working directory exists under its own spelling; folding it would make the
+  // file layer unable to start under -UPPER or -LOWER.
+  mkdir("MixedCase", 0700);
+  ASSERT_EQ(chdir("MixedCase"), 0);
+  for (int16_t option : {CFI_FLAG_UPPER, CFI_FLAG_LOWER}) {
+    cfiCom.flags = static_cast<int16_t>(cfiCom.flags | option);
+    start();
+    CMSG out;
+    ASSERT_EQ(udGetDef(UD_DEF_CURRENT, &out), 0);
+    EXPECT_EQ(text_of(out), cwd() + "/MixedCase");
+    cfiCom.flags = static_cast<int16_t>(cfiCom.flags & ~option);
+  }
+}
+
 TEST_F(NamesTest, PrefixCharactersMustBePunctuation) {
   for (char refused : {'a', 'Z', '5', '/', ' ', '\x7f', '\x80'}) {
     udSetPrefix(refused, 0);
