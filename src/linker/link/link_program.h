@@ -1,0 +1,14 @@
+// Linking one VELT program: the compiled module of the program named by a blank-padded
+// field and those of the sub-programs it calls become one executable link file.
+#pragma once
+
+#include <cstdint>
+
+// Result of vant_link_program: LINK_RESULT_WRITTEN when the executable was written;
+// otherwise the error count, -1 after a fatal error, 1 when the executable could not
+// be written, or a negative file-layer status when the name is invalid.
+inline constexpr int32_t LINK_RESULT_WRITTEN = 0;
+inline constexpr int32_t LINK_RESULT_FATAL = -1;
+inline constexpr int32_t LINK_RESULT_NOT_WRITTEN = 1;
+
+void vant_link_program(const char* name, int32_t* result, int32_t name_length);

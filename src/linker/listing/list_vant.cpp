@@ -1,0 +1,97 @@
+// The driver's wrappers of the listing device: opening the device that the switches
+// chose, and closing it, which for the console kind types the collected listing.
+#include <cstring>
+
+#include "linker/listing/listing.h"
+#include "services/cfi/cfi.h"
+#include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_files.h"
+#include "services/cfi/cfi_names.h"
+#include "services/cmsg/cmsg.h"
+
+namespace {
+
+constexpr int32_t LIST__ACCESS_READ = 1;
+// The type the temporary listing is read back and deleted under: taken modulo 1000,
+// the type it was created with.
+constexpr int32_t LIST__TYPE_TEMPORARY = 2000;
+constexpr int32_t LIST__KEEP = 0;
+// New names tried when a temporary listing's name is taken by another file.
+constexpr int32_t LIST__NAME_ATTEMPTS = 100;
+
+CMSG LIST__counted(const char* field, int32_t field_length) {
+  CMSG spec;
+  const int32_t maximum = L_SPEC;
+  cmsg_ftn_convert_char_to_cmsg_(field, &maximum, &spec, field_length);
+  return spec;
+}
+
+// The console kind collects the listing in a new file of a unique name, named in the
+// caller's field. The file is always created afresh: a name already taken (perhaps
+// another run's listing) is never appended to, a new name is chosen instead. On failure
+// the field is left blank, so that closing never reads or deletes a file of another.
+void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
+  const int32_t kind = LIST_KIND_FILE;
+  const int32_t mode_index = LIST_MODE_NEW;
+  for (int32_t attempt = 0; attempt < LIST__NAME_ATTEMPTS; ++attempt) {
+    CMSG unique;
+    fm1811_(&unique, status);
+    if (*status < 0) break;
+    list_device_select(&kind, &unique, &mode_index, status);
+    if (*status >= 0) {
+      cmsg_ftn_convert_cmsg_to_char_(&unique, name, name_length);
+      return;
+    }
+    if (*status != CFI_FILE_EXISTS) break;
+  }
+  std::memset(name, ' ', static_cast<size_t>(name_length));
+}
+
+// Types the temporary listing to standard output, one record per line, and deletes it.
+void LIST__type_listing(const CMSG* spec) {
+  int32_t channel = 0;
+  fm1010_(spec, &LIST__ACCESS_READ, &LIST__TYPE_TEMPORARY, &channel);
+  if (channel < 0) return;
+  char line[L_SPEC + 1];
+  for (;;) {
+    int32_t length = 0;
+    int32_t status = 0;
+    fm1110_(&channel, &length, line, &status);
+    if (status < 0) break;
+    if (length > 0) vant_write_console_record(line, length);
+    else vant_write_console_record(" ", 1);
+  }
+  int32_t status = 0;
+  fm1400_(&channel, &LIST__KEEP, &status);
+  fm1510_(spec, &LIST__TYPE_TEMPORARY, &status);
+}
+
+}  // namespace
+
+void vant_open_listing(const int32_t* kind, char* name, int32_t* status, int32_t name_length) {
+  *status = 0;
+  if (*kind == LIST_KIND_CONSOLE) {
+    LIST__open_temporary(name, status, name_length);
+  } else {
+    const CMSG spec = LIST__counted(name, name_length);
+    const int32_t mode_index = LIST_MODE_NEW_OR_APPEND;
+    list_device_select(kind, &spec, &mode_index, status);
+  }
+  if (*status < 0) return;
+  int32_t open_status = 0;
+  list_device_open(&open_status);
+  // A print file that cannot be opened would lose the whole listing: the open fails
+  // with the file layer's status (list_device_open has reported it).
+  *status = open_status == LIST_OPEN_PRINT_FILE_FAILED ? list_device_record.open_failure : 0;
+}
+
+void vant_close_listing(const int32_t* kind, const char* name, int32_t* status,
+                        int32_t name_length) {
+  const int32_t closed = LIST_KIND_NONE;
+  const int32_t mode_index = LIST_MODE_APPEND;
+  const CMSG no_name{0, {}};
+  list_device_select(&closed, &no_name, &mode_index, status);
+  if (*kind != LIST_KIND_CONSOLE) return;
+  const CMSG spec = LIST__counted(name, name_length);
+  if (spec.length > 0) LIST__type_listing(&spec);
+}
