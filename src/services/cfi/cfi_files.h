@@ -132,8 +132,7 @@ void fm1207u_(const int32_t* channel, const int32_t* count, void* buffer, int32_
 
 // Converts count items of buffer from representation source to target with the
 // converter, leaving the process's current conversion as it was.
-void fmConvertData(const int32_t* count, void* buffer, const int32_t* source, const int32_t* target,
-                   MACH_converter converter);
+void fmConvertData(int32_t count, void* buffer, int32_t source, int32_t target, MACH_converter converter);
 
 // ---- Text lines (organisation 2) ------------------------------------------------------
 

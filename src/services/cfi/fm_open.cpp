@@ -1,192 +1,64 @@
-// Placeholder definitions; the routines are filled in module by module.
+// Opening numbered files in the four organisations.
+#include "services/cfi/cfi_channel.h"
 #include "services/cfi/cfi_files.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/cfi/fm_open_convert.h"
 
-void fm1000_(const CMSG*, const int32_t*, const int32_t*, int32_t* status) {
+namespace {
+
+constexpr int32_t TEXT_RECORD_LENGTH = -1;
+
+// The header the OS layer receives: empty texts and the organisation's record length.
+udHdr header_with(int32_t record_length) {
+  udHdr header{};
+  header.record_length = record_length;
+  return header;
+}
+
+int32_t open_plainly(const CMSG* spec, int32_t access, int32_t type, int32_t organisation,
+                     int32_t record_length) {
+  FM__drop_stale_conversions();
+  udHdr header = header_with(record_length);
+  return fmOpen(spec, access, type, organisation, &header);
+}
+
+}  // namespace
+
+void fm1000_(const CMSG* spec, const int32_t* access, const int32_t* type, int32_t* status) {
+  if (CFI__debug_hook(1000, status)) return;
+  if (*access >= CFI_NO_CONVERSION) {
+    *status = open_plainly(spec, *access % CFI_NO_CONVERSION, *type, UD_ORG_BINARY, CFI_DEFAULT_RECORD_LENGTH);
+    return;
+  }
+  udHdr header = header_with(CFI_DEFAULT_RECORD_LENGTH);
+  *status = FM__open_converting(spec, *access, *type, &header);
+}
+
+void fm1010_(const CMSG* spec, const int32_t* access, const int32_t* type, int32_t* status) {
+  if (CFI__debug_hook(1010, status)) return;
+  *status = open_plainly(spec, *access, *type, UD_ORG_TEXT, TEXT_RECORD_LENGTH);
+}
+
+void fm1020_(const CMSG* spec, const int32_t* access, const int32_t* type, int32_t* status) {
+  if (CFI__debug_hook(1020, status)) return;
+  *status = open_plainly(spec, *access, *type, UD_ORG_BLOCKS, CFI_DEFAULT_RECORD_LENGTH);
+}
+
+void fm1030_(const CMSG* spec, const int32_t* access, const int32_t* type, const int32_t* record_length,
+             int32_t* status) {
+  if (CFI__debug_hook(1030, status)) return;
+  *status = *record_length < 0 ? CFI_BAD_PARAMETER
+                               : open_plainly(spec, *access, *type, UD_ORG_RECORDS, *record_length);
+}
+
+void fm1040_(const CMSG* spec, const int32_t* access, const int32_t* type, const int32_t* organisation,
+             udHdr* header, int32_t* status) {
+  if (CFI__debug_hook(1040, status)) return;
+  FM__drop_stale_conversions();
+  *status = fmOpen(spec, *access, *type, *organisation, header);
+}
+
+void fm1050_(const int32_t* /*unused*/, int32_t* status) {
+  if (CFI__debug_hook(1050, status)) return;
   *status = CFI_INVALID_REQUEST;
 }
-void fm1010_(const CMSG*, const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1020_(const CMSG*, const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1030_(const CMSG*, const int32_t*, const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1040_(const CMSG*, const int32_t*, const int32_t*, const int32_t*, udHdr*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1050_(const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1400_(int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1410_() {}
-void fm1420_(const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1430_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1440_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1441_(const int32_t*, const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1100_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1100a_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1101_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1102_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1103_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1104_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1106_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1107_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1109_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1200_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1200a_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1201_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1202_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1203_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1204_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1206_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1207_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1300_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1300a_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1301_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1302_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1303_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1304_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1307_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1105_(const int32_t*, CMSG*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1105a_(const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1205_(const int32_t*, const CMSG*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1101u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1102u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1104u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1106u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1107u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1201u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1202u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1204u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1206u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1207u_(const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fmConvertData(const int32_t*, void*, const int32_t*, const int32_t*, MACH_converter) {}
-void fm1110_(const int32_t*, int32_t*, char*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1210_(const int32_t*, const int32_t*, const char*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1211_(const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1120_(const int32_t*, const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1121_(const int32_t*, const int32_t*, const int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1220_(const int32_t*, const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1221_(const int32_t*, const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1130_(const int32_t*, int32_t*, void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1230_(const int32_t*, const int32_t*, const void*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1310_(const int32_t*, CFI_position*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1310a_(const int32_t*, int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1311_(const int32_t*, const CFI_position*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1311a_(const int32_t*, const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void fm1320_(const int32_t*, int32_t* status) {
-  *status = CFI_INVALID_REQUEST;
-}
-void FM__reset_conversions() {}
