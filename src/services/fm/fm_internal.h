@@ -1,0 +1,16 @@
+// State and helpers shared by the slot file manager's sources.
+#pragma once
+
+#include <cstdint>
+
+#include "services/state/state.h"
+
+// Set when a slot is opened: whether it holds a work-file id or a file-layer channel.
+extern bool FM__slot_is_work_file[FM_SLOT_COUNT];
+// The shared status word (fm_ftn_ask_status).
+extern int32_t FM__status;
+
+inline bool FM__is_work_file(int32_t slot) { return FM__slot_is_work_file[slot - 1]; }
+
+// Words of a block, from the system parameters that vant_init sets.
+inline int32_t FM__block_words() { return sys_parameter(SYS_PARAMETER_BLOCK_WORDS); }
