@@ -1,0 +1,128 @@
+#include "files_fixture.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/mem/sm.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/proc/proc.h"
+#include "services/ud/ud.h"
+
+namespace {
+
+constexpr const char* variables[] = {"KORA_OPTION", "cwd",          "KORA_LIB1",           "KORA_LIB2",
+                                     "KORA_UTIL",   "KORA_PRINTER", "KORA_MACHINE_FORMAT", "KORA_ROOT_DIR"};
+
+
+}  // namespace
+
+CMSG spec_of(const std::string& text) {
+  CMSG spec{};
+  spec.length = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(L_SPEC)));
+  std::memcpy(spec.text, text.data(), static_cast<size_t>(spec.length));
+  return spec;
+}
+
+std::string text_of(const CMSG& spec) { return std::string(spec.text, static_cast<size_t>(spec.length)); }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0;
+}
+
+std::string counting_bytes(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(i));
+  return bytes;
+}
+
+void FilesTest::SetUp() {
+  SM_init_module();
+  for (const char* name : variables) unsetenv(name);
+  setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
+  UD__reset_module();
+  CFI__reset_module();
+  FM__reset_conversions();
+  PROC__reset_module();
+}
+
+void FilesTest::TearDown() {
+  CFI__reset_module();
+  FM__reset_conversions();
+  PROC__reset_module();
+  UD__reset_module();
+  for (const char* name : variables) unsetenv(name);
+  unsetenv("KORA_TMP_DIR");
+}
+
+int32_t FilesTest::open_binary(const std::string& name, int32_t access, int32_t type) {
+  const CMSG spec = spec_of(name);
+  int32_t status = 0;
+  fm1000_(&spec, &access, &type, &status);
+  return status;
+}
+
+int32_t FilesTest::open_text(const std::string& name, int32_t access) {
+  const CMSG spec = spec_of(name);
+  const int32_t type = 0;
+  int32_t status = 0;
+  fm1010_(&spec, &access, &type, &status);
+  return status;
+}
+
+int32_t FilesTest::open_blocks(const std::string& name, int32_t access) {
+  const CMSG spec = spec_of(name);
+  const int32_t type = 0;
+  int32_t status = 0;
+  fm1020_(&spec, &access, &type, &status);
+  return status;
+}
+
+int32_t FilesTest::open_records(const std::string& name, int32_t access, int32_t record_length) {
+  const CMSG spec = spec_of(name);
+  const int32_t type = 0;
+  int32_t status = 0;
+  fm1030_(&spec, &access, &type, &record_length, &status);
+  return status;
+}
+
+int32_t FilesTest::close(int32_t channel, int32_t disposition) {
+  int32_t status = 1;
+  fm1400_(&channel, &disposition, &status);
+  EXPECT_EQ(channel, -1);
+  return status;
+}
+
+int32_t FilesTest::position(int32_t channel) {
+  int32_t at = -1;
+  int32_t status = 1;
+  fm1310a_(&channel, &at, &status);
+  EXPECT_EQ(status, 0);
+  return at;
+}
+
+int32_t FilesTest::sticky(int32_t channel) {
+  const int32_t item = CFI_ITEM_STICKY;
+  int32_t value = 1;
+  int32_t status = 1;
+  fm1440_(&channel, &item, &value, &status);
+  EXPECT_EQ(status, 0);
+  return value;
+}
