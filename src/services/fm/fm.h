@@ -27,7 +27,7 @@ struct FM_position {
 
 // Opening modes.
 inline constexpr int32_t FM_MODE_READ = 1;
-inline constexpr int32_t FM_MODE_REPLACE = 2;  // create, or replace when the slot is closed
+inline constexpr int32_t FM_MODE_REPLACE = 2;  // create, or replace the old file at the close
 inline constexpr int32_t FM_MODE_UPDATE = 3;
 
 // result: an operating-system file's size in units of 1024 bytes, or the failure status

@@ -15,6 +15,16 @@ constexpr int32_t FM__DOUBLE_BYTES = 8;
 
 using FM__read_fn = void (*)(const int32_t*, const int32_t*, void*, int32_t*);
 
+// n bytes as whole words and the bytes of a last partial word.
+struct FM__byte_split {
+  int32_t whole;
+  int32_t tail;
+};
+FM__byte_split FM__split(int32_t n) {
+  const int32_t tail = n > 0 ? n % FM__WORD_BYTES : 0;
+  return {n - tail, tail};
+}
+
 // A failed read leaves zeros, never stale or partial data, for the caller to work on.
 void FM__zero_if_failed(void* buffer, int64_t bytes) {
   if (FM__status < 0 && bytes > 0) std::memset(buffer, 0, static_cast<size_t>(bytes));
@@ -28,8 +38,7 @@ void FM__os_read(int32_t slot, FM__read_fn read, int32_t n, void* buffer, int64_
 // Bytes go in whole words of the file. The words are read straight into the buffer, a last
 // partial word through a word of our own, so the buffer is not touched past n bytes.
 void FM__os_read_bytes(int32_t slot, int32_t n, void* buffer) {
-  const int32_t tail = n > 0 ? n % FM__WORD_BYTES : 0;
-  const int32_t whole = n - tail;
+  const auto [whole, tail] = FM__split(n);
   fm1100_(&fm_slot(slot), &whole, buffer, &FM__status);
   if (FM__status >= 0 && tail > 0) {
     char last[FM__WORD_BYTES] = {};
@@ -41,8 +50,7 @@ void FM__os_read_bytes(int32_t slot, int32_t n, void* buffer) {
 
 // The last partial word is written padded with zero bytes, as a work file pads it.
 void FM__os_write_bytes(int32_t slot, int32_t n, const void* buffer) {
-  const int32_t tail = n > 0 ? n % FM__WORD_BYTES : 0;
-  const int32_t whole = n - tail;
+  const auto [whole, tail] = FM__split(n);
   fm1200_(&fm_slot(slot), &whole, buffer, &FM__status);
   if (FM__status >= 0 && tail > 0) {
     char last[FM__WORD_BYTES] = {};

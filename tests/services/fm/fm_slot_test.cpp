@@ -301,18 +301,28 @@ TEST_F(OsFileSlots, PositionTwoTenIsByte4136) {
 
 TEST_F(OsFileSlots, ModesChooseTheAccess) {
   struct Case {
+    bool open_status;
     int32_t mode;
-    bool opens;
-    std::string after_writing_one_word;
+    bool reading;
+    std::string after_writing_one_word;  // empty: the open fails
   };
   const std::string before = "0123456789";
   const std::string word("\x41\x42\x43\x44", 4);
-  for (const Case& c : {Case{FM_MODE_READ, true, before}, Case{FM_MODE_REPLACE, true, word},
-                        Case{FM_MODE_UPDATE, true, word + "456789"}, Case{7, false, before}}) {
-    SCOPED_TRACE(c.mode);
+  const std::string updated = word + "456789";
+  for (const Case& c : {Case{false, FM_MODE_READ, true, before}, Case{false, FM_MODE_REPLACE, false, word},
+                        Case{false, FM_MODE_UPDATE, false, updated}, Case{false, 7, false, ""},
+                        Case{true, FM_MODE_READ, true, before}, Case{true, FM_MODE_REPLACE, false, updated}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", open_status " << c.open_status);
     write_file(os_path_, before);
-    const int32_t result = open(kOsFileNumber, c.mode);
-    if (!c.opens) {
+    int32_t result = kUntouched, combined = 0;
+    const int32_t slot = kSlot, number = kOsFileNumber, r = 1;
+    if (c.open_status) {
+      fm_ftn_open_status(&slot, &number, " ", &c.mode, &r, &combined, &result, 1);
+      EXPECT_EQ(combined, 2 + c.mode);
+    } else {
+      fm_ftn_open(&slot, &number, " ", &c.mode, &result, 1);
+    }
+    if (c.after_writing_one_word.empty()) {
       EXPECT_EQ(result, CFI_INVALID_OPEN_MODE);
       EXPECT_EQ(fm_slot(kSlot), FM_SLOT_CLOSED);
       continue;
@@ -321,7 +331,7 @@ TEST_F(OsFileSlots, ModesChooseTheAccess) {
     // The close leaves the result alone; a write refused on a file opened for reading shows
     // in the status word by the close at the latest.
     EXPECT_EQ(close(), kUntouched);
-    EXPECT_EQ(status() < 0, c.mode == FM_MODE_READ);
+    EXPECT_EQ(status() < 0, c.reading);
     EXPECT_EQ(fm_slot(kSlot), FM_SLOT_CLOSED);
     EXPECT_EQ(read_file(os_path_), c.after_writing_one_word);
   }
