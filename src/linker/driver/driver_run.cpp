@@ -140,22 +140,16 @@ void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn rou
   VANT__list_separator();
 }
 
-void VANT__summary(const VANT__run& run, const VANT__phase& phase);
-
 // Handles one name unless it is empty or blank.
 void VANT__name(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine,
                 const char* field) {
   if (!VANT__trimmed(field, VANT_FIELD_LENGTH).empty()) VANT__program(run, phase, routine, field);
 }
 
-// Every name of the run through routine, then the summary.
-void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine) {
-  run.successes = 0;
-  run.failures = 0;
-  run.failed_names.clear();
+// The single name, or every line of the list file from the current one.
+void VANT__names(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine) {
   if (run.list == 0) {
     VANT__name(run, phase, routine, run.file_name);
-    VANT__summary(run, phase);
     return;
   }
   while (run.line_status == 0) {
@@ -165,8 +159,8 @@ void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routin
     VANT__name(run, phase, routine, field);
     VANT__read_line(run);
   }
-  // Only the end of the file ends the names quietly; a failed read is told, never
-  // taken for the end, and never retried for ever.
+  // Only the end of the file ends the names quietly: a failed read is told, and it
+  // ends the names too, so a file that keeps failing cannot hold the run for ever.
   if (run.line_status != CFI_END_OF_FILE) {
     VANT__list_blank();
     VANT__list("***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE");
@@ -175,7 +169,6 @@ void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routin
     VANT__list_blank();
     VANT__list_separator();
   }
-  VANT__summary(run, phase);
 }
 
 void VANT__summary(const VANT__run& run, const VANT__phase& phase) {
@@ -188,6 +181,15 @@ void VANT__summary(const VANT__run& run, const VANT__phase& phase) {
   }
   VANT__list_blank();
   VANT__list_separator();
+}
+
+// One loop: the counts from 0, every name through routine, the summary.
+void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine) {
+  run.successes = 0;
+  run.failures = 0;
+  run.failed_names.clear();
+  VANT__names(run, phase, routine);
+  VANT__summary(run, phase);
 }
 
 // Opens the list file and reads its first line; false (after the message in the

@@ -1,0 +1,67 @@
+// A fresh file layer and a closed listing device in a temporary working directory,
+// which is also the temporary directory of print files. Shared by the tests of the
+// listing device and of the driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/cmsg/cmsg_record.h"
+#include "core/mem/sm.h"
+#include "linker/listing/listing.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/state/state.h"
+#include "services/ud/ud.h"
+#include "services/ui/uistubs.h"
+#include "support/temp_dir.h"
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SM_init_module();
+    for (const char* name : {"KORA_OPTION", "cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL",
+                             "KORA_PRINTER", "VBATCH_DIRECTORY"}) {
+      unsetenv(name);
+    }
+    setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
+    reset();
+    vant_init();
+  }
+
+  void TearDown() override {
+    reset();
+    unsetenv("KORA_TMP_DIR");
+  }
+
+  static void reset() {
+    CFI__reset_module();
+    UD__reset_module();
+    LIST__reset_device();
+    UI__reset_methods();
+  }
+
+  static CMSG spec(const std::string& text) {
+    CMSG counted{};
+    counted.length = static_cast<int32_t>(text.size() < L_SPEC ? text.size() : L_SPEC);
+    std::memcpy(counted.text, text.data(), static_cast<size_t>(counted.length));
+    return counted;
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  static void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  TempDir dir_{true};
+};
