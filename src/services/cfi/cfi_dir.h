@@ -19,6 +19,10 @@
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi.h"
 
+// Types and default-directory indexes are taken modulo this.
+inline constexpr int32_t CFI_TYPE_MODULUS = 1000;
+inline constexpr int32_t CFI_TYPE_PART = 2;
+
 // ---- Part-file header ---------------------------------------------------------------
 
 // Field flags of udModPrtHdr.

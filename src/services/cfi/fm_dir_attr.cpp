@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int32_t TYPE_MODULUS = 1000;
-constexpr int32_t TYPE_PART = 2;
 constexpr int32_t NAME_ROOM = 16;  // owner and protection texts
 
 struct FieldBit {
@@ -31,7 +29,7 @@ int32_t part_flags(int32_t mask) {
 
 bool is_part_file(const CMSG* spec, int32_t type) {
   udHdr header{};
-  return udGetHdr(spec, type, 0, &header) >= 0 && header.type == TYPE_PART;
+  return udGetHdr(spec, type, 0, &header) >= 0 && header.type == CFI_TYPE_PART;
 }
 
 // The part-header fields of mask on a PART file; 0 when the mask selects none.
@@ -59,9 +57,9 @@ bool selected_texts_fit(int32_t mask, const udHdr* header) {
 
 void fm1550_(const CMSG* spec, const int32_t* type, const int32_t* mask, udHdr* header, int32_t* status) {
   if (!CFI__enter_file_routine(1550, spec, CFI_FILESPEC_TOO_LONG, status)) return;
-  const int32_t plain_type = *type % TYPE_MODULUS;
+  const int32_t plain_type = *type % CFI_TYPE_MODULUS;
   *status = udGetHdr(spec, plain_type, *mask, header);
-  if (*status < 0 || header->type != TYPE_PART) return;
+  if (*status < 0 || header->type != CFI_TYPE_PART) return;
   *status = transfer_part_fields(spec, plain_type, *mask, CFI_PART_READ, header);
 }
 
@@ -71,7 +69,7 @@ void fm1551_(const CMSG* spec, const int32_t* type, const int32_t* mask, const u
     *status = CFI_PARAMETER_TOO_BIG;
     return;
   }
-  const int32_t plain_type = *type % TYPE_MODULUS;
+  const int32_t plain_type = *type % CFI_TYPE_MODULUS;
   const int32_t changed = udModHdr(spec, plain_type, *mask, header);
   int32_t part_status = 0;
   if (is_part_file(spec, plain_type)) {

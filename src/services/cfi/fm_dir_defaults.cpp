@@ -5,11 +5,9 @@
 
 namespace {
 
-constexpr int32_t INDEX_MODULUS = 1000;
-
 // The default-directory number of an index, or 0 when it names none.
 int32_t default_number(const int32_t* index) {
-  const int32_t number = *index % INDEX_MODULUS;
+  const int32_t number = *index % CFI_TYPE_MODULUS;
   return (number >= UD_DEF_CURRENT && number <= UD_DEF_LIBRARY2) ? number : 0;
 }
 

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t TYPE_MODULUS = 1000;
-constexpr int32_t TYPE_PART = 2;
-
 fmFcb* listing_block(int32_t channel) {
   fmFcb* block = CFI__open_block(channel);
   return (block != nullptr && block->organisation == UD_ORG_LISTING) ? block : nullptr;
@@ -33,10 +30,10 @@ int32_t add_part_fields(const fmFcb* listing, udHdr* header) {
   name.length = header->name.length;
   std::memcpy(name.text, header->name.text, static_cast<size_t>(header->name.length));
   CMSG full;
-  const int32_t status = udSetSpec(&listing->spec, TYPE_PART, UD_OP_MERGE | UD_OP_ADD_EXT, &full, &name);
+  const int32_t status = udSetSpec(&listing->spec, CFI_TYPE_PART, UD_OP_MERGE | UD_OP_ADD_EXT, &full, &name);
   if (status < 0) return status;
   // A header that cannot be read leaves the entry as the directory gave it.
-  CFI__part_fields(&full, TYPE_PART, CFI_PART_ALL, CFI_PART_READ, header);
+  CFI__part_fields(&full, CFI_TYPE_PART, CFI_PART_ALL, CFI_PART_READ, header);
   return 0;
 }
 
@@ -108,7 +105,7 @@ void fm1160_(const int32_t* channel, udHdr* header, int32_t* status) {
     *status = result;
     return;
   }
-  const bool part_file = header->type % TYPE_MODULUS == TYPE_PART;
+  const bool part_file = header->type % CFI_TYPE_MODULUS == CFI_TYPE_PART;
   *status = (part_file && !(block->access & UD_LIST_NAMES_ONLY)) ? add_part_fields(block, header) : 0;
 }
 

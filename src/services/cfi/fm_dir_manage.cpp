@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr int32_t TYPE_MODULUS = 1000;
-
 using FileOperation = int32_t (*)(const CMSG* spec, int32_t type);
 
 void run(int32_t routine, const CMSG* spec, const int32_t* type, FileOperation operation, int32_t* status) {
   if (CFI__enter_file_routine(routine, spec, CFI_FILESPEC_TOO_LONG, status)) {
-    *status = operation(spec, *type % TYPE_MODULUS);
+    *status = operation(spec, *type % CFI_TYPE_MODULUS);
   }
 }
 
@@ -55,7 +53,7 @@ void fm1520_(const CMSG* spec, const int32_t* type, const CMSG* new_name, int32_
     *status = CFI_NAME_TOO_LONG;
     return;
   }
-  *status = udRename(spec, *type % TYPE_MODULUS, new_name);
+  *status = udRename(spec, *type % CFI_TYPE_MODULUS, new_name);
 }
 
 void fm1530_(const CMSG* spec, const int32_t* /*unused*/, int32_t* status) {

@@ -7,15 +7,13 @@
 
 namespace {
 
-constexpr int32_t TYPE_MODULUS = 1000;
 constexpr int32_t TYPE_CHECKPOINT = 1;
-constexpr int32_t TYPE_PART = 2;
 constexpr int32_t TYPE_CHECKPOINT_EXTRA = 75;
 constexpr int32_t TYPE_UDF = 98;
 
 bool has_part_header(int32_t type) {
-  const int32_t plain = type % TYPE_MODULUS;
-  return plain == 0 || plain == TYPE_CHECKPOINT || plain == TYPE_PART || plain == TYPE_CHECKPOINT_EXTRA;
+  const int32_t plain = type % CFI_TYPE_MODULUS;
+  return plain == 0 || plain == TYPE_CHECKPOINT || plain == CFI_TYPE_PART || plain == TYPE_CHECKPOINT_EXTRA;
 }
 
 // One field of the header of a named file, through a header record of the caller's
@@ -96,7 +94,7 @@ void fm1558_(const CMSG* spec, const int32_t* type, const int32_t* direction, in
 }
 
 void fm2400_(const CMSG* spec, const int32_t* type, int32_t* release, int32_t* status) {
-  const bool suitable = (*type >= 0 && *type <= TYPE_PART) || *type == TYPE_CHECKPOINT_EXTRA || *type == TYPE_UDF;
+  const bool suitable = (*type >= 0 && *type <= CFI_TYPE_PART) || *type == TYPE_CHECKPOINT_EXTRA || *type == TYPE_UDF;
   if (!suitable) {
     *status = CFI_INVALID_REQUEST;
     return;

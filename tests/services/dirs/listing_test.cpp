@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t TYPE_PART = 2;
-
 class ListingTest : public DirsTest {
  protected:
   void SetUp() override {
@@ -29,6 +27,7 @@ class ListingTest : public DirsTest {
     PartHeader part;
     part.short_field = 42;
     write_file("p.prt", part_file_bytes(part));
+    write_file("bad.prt", "not a part file");  // listed all the same
   }
 
   int32_t open_listing(const std::string& directory, int32_t options, const std::string& pattern = "") {
@@ -53,7 +52,7 @@ class ListingTest : public DirsTest {
         return names;
       }
       names.insert(text_of(header.name));
-      if (part_entry != nullptr && header.type == TYPE_PART) *part_entry = header;
+      if (part_entry != nullptr && text_of(header.name) == "p.prt") *part_entry = header;
     }
   }
 
@@ -70,7 +69,7 @@ TEST_F(ListingTest, ListsVisibleShortNamesThenKeepsReturningTheEndCode) {
   EXPECT_EQ(text_of(CFI__open_block(channel)->spec_at_open), text_of(CFI__open_block(channel)->spec));
   int32_t end = 0;
   udHdr part{};
-  EXPECT_EQ(entries(channel, &end, &part), (std::set<std::string>{"a.ves", "b.vei", "p.prt", "sub"}));
+  EXPECT_EQ(entries(channel, &end, &part), (std::set<std::string>{"a.ves", "b.vei", "bad.prt", "p.prt", "sub"}));
   EXPECT_EQ(end, UD_LIST_END);
   udHdr header{};
   int32_t status = 0;
@@ -88,16 +87,14 @@ TEST_F(ListingTest, ListsVisibleShortNamesThenKeepsReturningTheEndCode) {
   close_listing(channel);
   const int32_t again = open_listing(".", 0);
   EXPECT_EQ(again, channel);
-  EXPECT_EQ(entries(again, &end).size(), 4u);
+  EXPECT_EQ(entries(again, &end).size(), 5u);
   close_listing(again);
 }
 
 TEST_F(ListingTest, NamesOnlyDoesNotOpenPartFiles) {
   const int32_t channel = open_listing(dir_.path(), UD_LIST_NAMES_ONLY);
   ASSERT_GE(channel, 0);
-  int32_t end = 0;
   udHdr part{};
-  part.type = -1;
   for (;;) {
     udHdr header{};
     int32_t status = 0;
@@ -108,7 +105,6 @@ TEST_F(ListingTest, NamesOnlyDoesNotOpenPartFiles) {
   EXPECT_EQ(part.valid_mask, 0);
   EXPECT_EQ(part.text1.length, 0);
   close_listing(channel);
-  (void)end;
 }
 
 TEST_F(ListingTest, PatternSelectsEntries) {

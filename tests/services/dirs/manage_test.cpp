@@ -157,6 +157,11 @@ TEST_F(ManageTest, AttributesOfAPartFileIncludeItsHeaderFields) {
   EXPECT_EQ(header.representation, 15);
   EXPECT_EQ(header.valid_mask & (CFI_VALID_SHORT | CFI_VALID_TEXT1 | CFI_VALID_REPRESENTATION),
             CFI_VALID_SHORT | CFI_VALID_TEXT1 | CFI_VALID_REPRESENTATION);
+  const CMSG with_extension = make_spec(dir_.file("p.prt"));
+  udHdr again{};
+  fm1550_(&with_extension, &type, &mask, &again, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(again.short_field, 9);
 
   // A file of another type has no part-header fields.
   write_file("a.ves", "x");
