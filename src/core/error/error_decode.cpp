@@ -1,8 +1,10 @@
 // The registry of decoders that turn error numbers into texts.
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/error/error.h"
+#include "core/mem/sm.h"
 
 namespace {
 
@@ -34,14 +36,17 @@ bool covers(const ERROR_decoder_range& range, int32_t number) {
 }
 
 // The registry's only allocation: a resize that keeps the contents; a null
-// block is a new one and 0 bytes frees the block. It takes the array from
-// persistent storage once the storage manager provides it.
+// block is a new one and 0 bytes frees the block. The array is persistent
+// storage of the storage manager, which is started here when a module
+// registers its texts before the start-up sequence reached it.
 void* ERROR__registry_realloc(void* block, std::size_t bytes) {
   if (bytes == 0) {
-    std::free(block);
+    SM_free(block);
     return nullptr;
   }
-  return std::realloc(block, bytes);
+  if (bytes > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+  SM_init_module();
+  return SM_realloc_persistent(block, static_cast<int32_t>(bytes));
 }
 
 void grow_registry() {

@@ -305,6 +305,8 @@ void SM_set_check_on_free() { SM__state.check_on_free = false; }
 // ---- Test support ----------------------------------------------------------------------
 
 void SM__reset_module() {
+  // The decoder registry keeps its array in persistent storage, which goes now.
+  ERROR__reset_decoders();
   BSM__reset_module();
   STKDBG__reset_module();
   SM__state = SM__module{};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error/error.h"
+#include "core/mem/sm.h"
 #include "support/raise_catcher.h"
 
 namespace {
@@ -18,7 +19,12 @@ const char* decode_anything(int32_t, const ERROR_decode_entry*) { return "anythi
 
 class Decoders : public ::testing::Test {
  protected:
-  void SetUp() override { ERROR__reset_decoders(); }
+  // The registry's array comes from the storage manager, whose start-up registers
+  // its own texts: start it first so every test begins with an empty registry.
+  void SetUp() override {
+    SM_init_module();
+    ERROR__reset_decoders();
+  }
   void TearDown() override { ERROR__reset_decoders(); }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/error/error.h"
+#include "core/mem/sm.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ std::string text_of(const CMSG& message) { return std::string(message.text, mess
 
 TEST(CmsgModule, RegistersItsTextsOnce) {
   CMSG__reset_module();
+  SM_init_module();  // registers the storage manager's texts, which are not counted here
   int32_t before = 0;
   int32_t capacity = 0;
   ERROR__ask_decoder_ranges(&before, &capacity);
