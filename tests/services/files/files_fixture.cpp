@@ -61,6 +61,10 @@ void FilesTest::SetUp() {
   CFI__reset_module();
   FM__reset_conversions();
   PROC__reset_module();
+  // Started as the programs start it, so names resolve in this test's directory.
+  int32_t status = 1;
+  fm1900_(&status);
+  ASSERT_EQ(status, 0);
 }
 
 void FilesTest::TearDown() {
