@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/error/error.h"
 #include "services/state/state.h"
 
 // Set when a slot is opened: whether it holds a work-file id or a file-layer channel.
@@ -12,5 +13,12 @@ extern int32_t FM__status;
 
 inline bool FM__is_work_file(int32_t slot) { return FM__slot_is_work_file[slot - 1]; }
 
-// Words of a block, from the system parameters that vant_init sets.
-inline int32_t FM__block_words() { return sys_parameter(SYS_PARAMETER_BLOCK_WORDS); }
+// Words of a block, from the system parameters that vant_init sets. Positions are
+// divided by it, so a run-wide state that was never set is an internal error.
+inline int32_t FM__block_words() {
+  const int32_t words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
+  if (words <= 0) {
+    ERROR_internal(__FILE__, __LINE__, "Slot files used before the run-wide state was set");
+  }
+  return words;
+}

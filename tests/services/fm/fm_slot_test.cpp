@@ -258,6 +258,13 @@ TEST_F(WorkFileSlots, PositionsHoldWhenPagesAreReachedOutOfOrder) {
   }
 }
 
+TEST_F(WorkFileSlots, PositionsBeforeTheRunWideStateIsSetAreAnInternalError) {
+  open(kWorkFileNumber, FM_MODE_REPLACE);
+  sys_parameters[SYS_PARAMETER_BLOCK_WORDS - 1] = 0;  // as before vant_init
+  EXPECT_TRUE(catcher_.raises([] { ask(); }, 65));
+  vant_init();
+}
+
 // ---- Operating-system files ----
 
 using OsFileSlots = SlotFiles;
