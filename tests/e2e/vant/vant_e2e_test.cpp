@@ -1,0 +1,208 @@
+// vant run from its command line in a fresh directory with a controlled environment:
+// the switches, the listing devices, the default directory and what is left behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/vant/program_run.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string vant_binary() {
+  const char* root = std::getenv("VELT_TEST_BIN_DIR");
+  return std::string(root != nullptr ? root : ".") + "/apps/vant/vant";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string golden(const std::string& name) {
+  return read_file(fs::path(__FILE__).parent_path().append("golden").append(name).string());
+}
+
+// A listing file as the default device types it: each line after one blank, an empty
+// line as one blank.
+std::string typed(const std::string& listing) {
+  std::string text;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) text += " " + (line.empty() ? " " : line) + "\n";
+  return text;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> entries_of(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// work/ is the working directory, tmp/ the temporary directory, home/ the home, bin/
+// comes first on PATH (for a stand-in print command).
+class VantTest : public ::testing::Test {
+ protected:
+  VantTest()
+      : work_(dir_.file("work")), tmp_(dir_.file("tmp")), home_(dir_.file("home")),
+        bin_(dir_.file("bin")), env_file_(dir_.file("kora_env.dat")) {
+    for (const std::string& path : {work_, tmp_, home_, bin_}) fs::create_directory(path);
+  }
+
+  ProgramRun run(const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& extra_environment = {}) {
+    std::vector<std::string> argv{"vant"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment{"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + home_,
+                                         "KORA_TMP_DIR=" + tmp_, "KORA_ENV_FILE=" + env_file_};
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    ProgramRun result = run_program(vant_binary(), argv, environment, work_);
+    EXPECT_TRUE(result.exited) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(result.exit_code, 0) << ::testing::PrintToString(arguments) << "\n" << result.errors;
+    return result;
+  }
+
+  // A print command that keeps its arguments and the file it was given, and exits with
+  // the given code.
+  void install_print_command(int exit_code) {
+    const std::string script = bin_ + "/lp";
+    write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir_.file("lp-arguments") +
+                           "'\nfor last; do :; done\ncat -- \"$last\" > '" +
+                           dir_.file("printed") + "'\nexit " + std::to_string(exit_code) + "\n");
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  TempDir dir_;
+  const std::string work_, tmp_, home_, bin_, env_file_;
+};
+
+const std::string neither = " ***ERROR*** NEITHER THE COMPILE OR LINK OPTION WAS SELECTED\n\n";
+
+TEST_F(VantTest, SwitchTable) {
+  write_file(work_ + "/names.lst", "missing\n");
+  // A listing name of 100 characters (a name component has at most 30).
+  const std::string component(29, 'd');
+  const std::string folders = component + "/" + component + "/" + component;
+  fs::create_directories(work_ + "/" + folders);
+  const std::string hundred = folders + "/listing.10";
+  ASSERT_EQ(hundred.size(), 100u);
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> shown;  // parts of standard output, in order
+    bool nothing_else = false;       // standard output is exactly the one part
+  } cases[] = {
+      {{"-l", "missing"}, {"Error linking module missing", "*** 1 VELT PROGRAM FAILED LINKING, IT IS:"}},
+      {{"-li", "missing"}, {"*** 0 VELT PROGRAMS LINKED WITHOUT ERROR"}},
+      {{"-c", "-list", "names.lst"}, {"***ERROR*** COULD NOT COMPILE: missing", "File not found"}},
+      {{"-list", "names.lst"}, {neither}, true},
+      {{"missing"}, {neither}, true},
+      {{"-c"}, {" ***ERROR*** NO FILE NAME \n\n"}, true},
+      {{"-c", "-DEV=null", "missing"}, {""}, true},
+      {{"-c", "-dev:xyz", "missing"}, {golden("compile_missing.txt")}, true},
+      {{"-c", "-dev:osfile", "-n:" + hundred, "missing"}, {""}, true},
+      {{"-c", "-dev:osfile", "-n:" + hundred + "x", "missing"},
+       {" ***ERROR*** THE OUTPUT DEVICE NAME HAS AN INVALID LENGTH\n\n"}, true},
+  };
+  for (const auto& c : cases) {
+    const std::string label = ::testing::PrintToString(c.arguments);
+    const ProgramRun result = run(c.arguments);
+    if (c.nothing_else) {
+      EXPECT_EQ(result.output, c.shown.front()) << label;
+      continue;
+    }
+    size_t at = 0;
+    for (const std::string& part : c.shown) {
+      at = result.output.find(part, at);
+      EXPECT_NE(at, std::string::npos) << label << " lacks " << part << " in\n" << result.output;
+    }
+  }
+  EXPECT_EQ(typed(read_file(work_ + "/" + hundred)), golden("compile_missing.txt"));
+  fs::remove_all(work_ + "/" + component);
+  EXPECT_EQ(entries_of(work_), std::vector<std::string>{"names.lst"});
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+TEST_F(VantTest, DefaultDeviceTypesTheListingAtTheEndAndLeavesNoFile) {
+  const ProgramRun result = run({"-c", "missing"});
+  EXPECT_EQ(result.output, golden("compile_missing.txt"));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(fs::is_empty(work_));
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+TEST_F(VantTest, NamedFileIsAppendedTo) {
+  write_file(work_ + "/out.lis", "earlier run\n");
+  EXPECT_EQ(run({"-c", "-dev:osfile", "-n:out.lis", "missing"}).output, "");
+  EXPECT_EQ(typed(read_file(work_ + "/out.lis")), " earlier run\n" + golden("compile_missing.txt"));
+}
+
+TEST_F(VantTest, PrinterListingGoesToThePrintCommand) {
+  install_print_command(0);
+  const ProgramRun result = run({"-c", "-dev:lp", "missing"}, {"KORA_PRINTER=office"});
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "");
+  const std::string arguments = read_file(dir_.file("lp-arguments"));
+  EXPECT_EQ(arguments.substr(0, 10), "-d\noffice\n");
+  EXPECT_EQ(typed(read_file(dir_.file("printed"))), golden("compile_missing.txt"));
+  EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+TEST_F(VantTest, FailedPrintIsReportedAndTheFileKept) {
+  install_print_command(3);
+  const ProgramRun result = run({"-c", "-dev:lp", "missing"});
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(contains(result.errors, "Listing device close error\n")) << result.errors;
+  bool kept = false;
+  for (const std::string& name : entries_of(tmp_)) {
+    kept = kept || read_file(tmp_ + "/" + name) == read_file(dir_.file("printed"));
+  }
+  EXPECT_TRUE(kept);
+}
+
+TEST_F(VantTest, DirectoryFromSwitchEnvironmentOrEnvironmentFile) {
+  const std::string other = dir_.file("other");
+  const std::string third = dir_.file("third");
+  fs::create_directory(other);
+  fs::create_directory(third);
+  write_file(other + "/names.lst", "in_other\n");
+  write_file(third + "/names.lst", "in_third\n");
+  const std::vector<std::string> arguments{"-c", "-list", "names.lst"};
+
+  EXPECT_TRUE(contains(run(arguments).output, "***ERROR*** COULD NOT OPEN LIST FILE"));
+  EXPECT_TRUE(contains(run(arguments, {"VBATCH_DIRECTORY=" + other}).output, "COMPILE: in_other"));
+  write_file(env_file_, "VBATCH_DIRECTORY=" + third + "\n");
+  EXPECT_TRUE(contains(run(arguments).output, "COMPILE: in_third"));
+  // The process environment wins over the file, and the switch over both.
+  EXPECT_TRUE(contains(run(arguments, {"VBATCH_DIRECTORY=" + other}).output, "COMPILE: in_other"));
+  EXPECT_TRUE(contains(run({"-c", "-dir:" + other, "-list", "names.lst"}).output, "COMPILE: in_other"));
+  EXPECT_TRUE(fs::is_empty(tmp_));
+  EXPECT_EQ(entries_of(other), std::vector<std::string>{"names.lst"});
+}
+
+TEST_F(VantTest, DirectoryThatCannotBeEnteredIsToldOnStandardOutput) {
+  const ProgramRun result = run({"-c", "-dir:" + dir_.file("absent"), "missing"});
+  EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n File not found\n\n\n");
+}
+
+}  // namespace
