@@ -3,6 +3,7 @@
 
 #include "services/cfi/cfi_channel.h"
 #include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_names.h"
 
 namespace {
@@ -10,6 +11,11 @@ namespace {
 constexpr int32_t TYPE_CHECKPOINT = 1;
 constexpr int32_t TYPE_CHECKPOINT_EXTRA = 75;
 constexpr int32_t TYPE_UDF = 98;
+
+// Binary opens without data-format conversion, and the matching keeping close.
+constexpr int32_t READ_PLAIN = CFI_NO_CONVERSION + UD_ACC_READ;
+constexpr int32_t UPDATE_PLAIN = CFI_NO_CONVERSION + UD_ACC_UPDATE;
+constexpr int32_t KEEP_PLAIN = CFI_NO_CONVERSION + CFI_KEEP;
 
 bool has_part_header(int32_t type) {
   const int32_t plain = type % CFI_TYPE_MODULUS;
@@ -59,14 +65,15 @@ void access_text(const CMSG* spec, const int32_t* type, const int32_t* direction
 CFI_part_access CFI__part_fields(const CMSG* spec, int32_t type, int32_t flags, int32_t direction,
                                  udHdr* header) {
   CFI_part_access result{0, 0, 0};
-  const int32_t access = direction == CFI_PART_WRITE ? UD_ACC_UPDATE : UD_ACC_READ;
-  const int32_t channel = fmOpen(spec, access, type, UD_ORG_BINARY, nullptr);
+  const int32_t access = direction == CFI_PART_WRITE ? UPDATE_PLAIN : READ_PLAIN;
+  int32_t channel = -1;
+  fm1000_(spec, &access, &type, &channel);
   if (channel < 0) {
     result.open = channel;
     return result;
   }
   result.transfer = udModPrtHdr(&channel, flags, direction, header);
-  result.close = fmClose(CFI__open_block(channel), CFI_KEEP);
+  fm1400_(&channel, &KEEP_PLAIN, &result.close);
   return result;
 }
 
@@ -102,11 +109,13 @@ void fm2400_(const CMSG* spec, const int32_t* type, int32_t* release, int32_t* s
   CMSG full;
   fm1820_(spec, type, &full, status);
   if (*status < 0) return;
-  const int32_t channel = fmOpen(&full, UD_ACC_READ, *type, UD_ORG_BINARY, nullptr);
+  int32_t channel = -1;
+  fm1000_(&full, &READ_PLAIN, type, &channel);
   if (channel < 0) {
     *status = channel;
     return;
   }
   *status = udGetRelNo(&channel, release);
-  fmClose(CFI__open_block(channel), CFI_KEEP);
+  int32_t closed = 0;
+  fm1400_(&channel, &KEEP_PLAIN, &closed);
 }
