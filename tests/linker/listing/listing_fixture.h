@@ -30,6 +30,9 @@ class ListingTest : public ::testing::Test {
     }
     setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
     reset();
+    // The file layer as the programs' start-up leaves it, its status texts registered.
+    int32_t status = 0;
+    fm1900_(&status);
     vant_init();
   }
 

@@ -236,7 +236,6 @@ TEST_F(ListDeviceTest, PrintFileThatCannotBeOpenedFailsTheListingVisibly) {
 }
 
 TEST_F(ListDeviceTest, ReportsShowOnlyNegativeStatusesWithTheirText) {
-  CFI__init_error_decoder();
   const std::string message = "Listing device write error";
   const int32_t good = 0;
   const int32_t missing = CFI_FILE_NOT_FOUND;
