@@ -1,7 +1,8 @@
-// Start-up of the run-time hash tables: their storage area and error texts.
+// Start-up of the run-time hash tables: their storage area, their error texts and
+// the process-wide list of tables.
 
 #include "core/error/error.h"
-#include "core/hash/rt_hash.h"
+#include "core/hash/rt_hash_internal.h"
 #include "core/mem/sm.h"
 
 namespace {
@@ -22,6 +23,7 @@ const ERROR_decode_entry rt_hash_error_texts[] = {
 
 bool rt_hash_started = false;
 int32_t rt_hash_area = -1;
+RT_HASH_table* rt_hash_tables = nullptr;
 
 }  // namespace
 
@@ -34,3 +36,28 @@ void RT_HASH_init_module() {
 }
 
 int32_t RT_HASH__ask_area() { return rt_hash_area; }
+
+void RT_HASH__reset_module() {
+  rt_hash_started = false;
+  rt_hash_area = -1;
+  rt_hash_tables = nullptr;
+}
+
+bool RT_HASH__is_started() { return rt_hash_started; }
+
+RT_HASH_table* RT_HASH__first_table() { return rt_hash_tables; }
+
+void RT_HASH__link_table(RT_HASH_table* table) {
+  table->next_table = rt_hash_tables;
+  rt_hash_tables = table;
+}
+
+bool RT_HASH__unlink_table(RT_HASH_table* table) {
+  for (RT_HASH_table** link = &rt_hash_tables; *link != nullptr; link = &(*link)->next_table) {
+    if (*link == table) {
+      *link = table->next_table;
+      return true;
+    }
+  }
+  return false;
+}
