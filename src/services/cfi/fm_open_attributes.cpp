@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "services/cfi/cfi_channel.h"
+#include "services/cfi/cfi_dir.h"
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
 
@@ -10,6 +11,21 @@ namespace {
 void put_int(void* value, int32_t n) { std::memcpy(value, &n, sizeof n); }
 
 void put_spec(void* value, const CMSG& spec) { std::memcpy(value, &spec, CFI_SPEC_BYTES); }
+
+// The writer's representation from the part-file header; the status of the header read.
+int32_t header_representation(const int32_t* channel, void* value) {
+  udHdr header{};
+  const int32_t status = udModPrtHdr(channel, CFI_PART_REPRESENTATION, CFI_PART_READ, &header);
+  if (status >= 0) put_int(value, header.representation);
+  return status;
+}
+
+int32_t header_release(const int32_t* channel, void* value) {
+  int32_t release = 0;
+  const int32_t status = udGetRelNo(channel, &release);
+  if (status >= 0) put_int(value, release);
+  return status;
+}
 
 }  // namespace
 
@@ -33,9 +49,8 @@ void fm1440_(const int32_t* channel, const int32_t* item, void* value, int32_t* 
     case CFI_ITEM_DATES: std::memcpy(value, block->dates, sizeof block->dates); break;
     case CFI_ITEM_SPEC: put_spec(value, block->spec); break;
     case CFI_ITEM_SPEC_AT_OPEN: put_spec(value, block->spec_at_open); break;
-    // The part-file header fields come with the part-file header routines.
-    case CFI_ITEM_REPRESENTATION:
-    case CFI_ITEM_RELEASE: *status = CFI_INVALID_REQUEST; break;
+    case CFI_ITEM_REPRESENTATION: *status = header_representation(channel, value); break;
+    case CFI_ITEM_RELEASE: *status = header_release(channel, value); break;
     default: *status = CFI_BAD_PARAMETER; break;
   }
 }

@@ -190,11 +190,36 @@ TEST_F(AttributeTest, ItemsReportTheChannel) {
 
   int32_t value = 0;
   for (int32_t item : {0, CFI_ITEM_KEEP_LAST_BLOCK, 15}) EXPECT_EQ(ask(channel, item, &value), CFI_BAD_PARAMETER);
-  for (int32_t item : {CFI_ITEM_REPRESENTATION, CFI_ITEM_RELEASE}) {
-    EXPECT_EQ(ask(channel, item, &value), CFI_INVALID_REQUEST);
-  }
   EXPECT_EQ(ask(7, CFI_ITEM_TYPE, &value), CFI_NOT_OPEN);
   EXPECT_EQ(ask(-1, CFI_ITEM_TYPE, &value), CFI_NOT_OPEN);
+}
+
+// A little-endian part-file header: length 304, magic, release 11, representation
+// code 2 (index 2).
+std::string part_header() {
+  std::string bytes(304, '\0');
+  bytes.replace(0, 2, std::string("\x30\x01", 2));
+  bytes.replace(2, 6, "KORA01");
+  bytes.replace(8, 2, std::string("\x0b\0", 2));
+  bytes.replace(28, 2, std::string("\x02\0", 2));
+  return bytes;
+}
+
+TEST_F(AttributeTest, PartHeaderItemsReadTheHeaderAndKeepThePosition) {
+  write_file("part", part_header());
+  const int32_t channel = open_binary("part", UD_ACC_READ);
+  int32_t value = -1;
+  EXPECT_EQ(ask(channel, CFI_ITEM_REPRESENTATION, &value), 0);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(ask(channel, CFI_ITEM_RELEASE, &value), 0);
+  EXPECT_EQ(value, 11);
+  EXPECT_EQ(position(channel), 0);
+
+  write_file("plain", std::string(400, 'p'));
+  const int32_t plain = open_binary("plain", UD_ACC_READ);
+  value = -1;
+  EXPECT_LT(ask(plain, CFI_ITEM_REPRESENTATION, &value), 0);
+  EXPECT_EQ(value, -1);
 }
 
 TEST_F(AttributeTest, SettingTheStickyStatusLetsReadsGoOnAndFlagsAreSet) {
