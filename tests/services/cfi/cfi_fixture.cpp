@@ -2,34 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/mem/sm.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/ud/ud.h"
-
-CMSG make_spec(const std::string& text) {
-  CMSG spec{};
-  spec.length = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(L_SPEC)));
-  std::memcpy(spec.text, text.data(), static_cast<size_t>(spec.length));
-  return spec;
-}
-
-std::string text_of(const CMSG& spec) { return std::string(spec.text, static_cast<size_t>(spec.length)); }
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();

@@ -8,13 +8,10 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi_channel.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
-CMSG make_spec(const std::string& text);
-std::string text_of(const CMSG& spec);
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
 // Equal byte strings; on a difference, the sizes and the first differing offset.
 ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected);
 

@@ -10,17 +10,14 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
-CMSG make_spec(const std::string& text);
-std::string text_of(const CMSG& spec);
 template <typename Text>
 std::string text_of(const Text& text) {
   return std::string(text.text, static_cast<size_t>(text.length));
 }
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
 
 // A part-file header as some machine wrote it: every int16 in the writer's byte order.
 struct PartHeader {

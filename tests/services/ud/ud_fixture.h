@@ -7,16 +7,11 @@
 #include <string>
 
 #include "core/cmsg/cmsg_record.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
-// A counted string holding text (at most L_SPEC characters).
-CMSG make_spec(const std::string& text);
-std::string text_of(const CMSG& spec);
 
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
 // Names in a directory, sorted, without "." and "..".
 std::string list_names(const std::string& dir);
 
