@@ -3,8 +3,6 @@
 // give their real results; a source that opens is reported as not compiled.
 #include "compiler/driver/compile_program.h"
 
-#include <cstring>
-
 #include "linker/listing/listing.h"
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_names.h"
@@ -32,12 +30,6 @@ bool COMPILE__is_directory(const CMSG* spec) {
          COMPILE__type_of(spec, COMPILE__SOURCE_TYPE) != COMPILE__SOURCE_TYPE;
 }
 
-void COMPILE__list(const char* text) {
-  const auto length = static_cast<int32_t>(std::strlen(text));
-  int32_t status = 0;
-  list_device_write(text, &length, &status);
-}
-
 }  // namespace
 
 void vant_compile_program(const char* name, int32_t* result, int32_t name_length) {
@@ -55,7 +47,7 @@ void vant_compile_program(const char* name, int32_t* result, int32_t name_length
     return;
   }
   const bool directory = COMPILE__is_directory(&program_name);
-  if (!directory) COMPILE__list("*** THE VELT COMPILER IS NOT AVAILABLE, NOTHING WAS COMPILED");
+  if (!directory) LIST_write_text("*** THE VELT COMPILER IS NOT AVAILABLE, NOTHING WAS COMPILED");
   // Closed in both cases: a run over many directory names must not run out of channels.
   int32_t status = 0;
   fm1400_(&channel, &COMPILE__KEEP, &status);

@@ -39,11 +39,16 @@ std::string_view VANT__trimmed(const char* text, size_t length) {
   return end == std::string_view::npos ? std::string_view() : view.substr(0, end + 1);
 }
 
-void VANT__list(std::string_view text) {
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t status = 0;
-  list_device_write(text.data(), &length, &status);
+// The driver goes on whatever a listing write gives.
+// A switch field as a file specification.
+CMSG VANT__counted(const char* field) {
+  CMSG spec;
+  const int32_t maximum = L_SPEC;
+  cmsg_ftn_convert_char_to_cmsg_(field, &maximum, &spec, VANT_FIELD_LENGTH);
+  return spec;
 }
+
+void VANT__list(std::string_view text) { LIST_write_text(text); }
 
 void VANT__list_blank() { VANT__list({}); }
 void VANT__list_separator() { VANT__list(VANT__SEPARATOR); }
@@ -195,9 +200,7 @@ void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routin
 // Opens the list file and reads its first line; false (after the message in the
 // listing) when the run cannot go on.
 bool VANT__open_list_file(VANT__run& run) {
-  CMSG spec;
-  const int32_t maximum = L_SPEC;
-  cmsg_ftn_convert_char_to_cmsg_(run.file_name, &maximum, &spec, VANT_FIELD_LENGTH);
+  const CMSG spec = VANT__counted(run.file_name);
   int32_t channel = 0;
   fm1010_(&spec, &VANT__ACCESS_READ, &VANT__LIST_FILE_TYPE, &channel);
   if (channel < 0) {
@@ -223,9 +226,7 @@ bool VANT__open_list_file(VANT__run& run) {
 
 // Sets the default directory; false (after the message) when it cannot be set.
 bool VANT__enter_directory(const VANT__run& run) {
-  CMSG spec;
-  const int32_t maximum = L_SPEC;
-  cmsg_ftn_convert_char_to_cmsg_(run.directory, &maximum, &spec, VANT_FIELD_LENGTH);
+  const CMSG spec = VANT__counted(run.directory);
   if (spec.length == 0) return true;
   int32_t status = 0;
   fm1610_(&VANT__CURRENT_DIRECTORY, &spec, &status);

@@ -20,12 +20,6 @@ constexpr int32_t LINK__ACCESS_READ = 1;
 constexpr int32_t LINK__KEEP = 0;
 constexpr int32_t LINK__PROGRAM_NAME_MAX = 55;
 
-void LINK__list(const CMSG& line) {
-  const int32_t length = CMSG_bounded_length(line);
-  int32_t status = 0;
-  list_device_write(line.text, &length, &status);
-}
-
 // The fatal message of a module that cannot be opened.
 void LINK__list_open_failure(const CMSG& module, int32_t status) {
   CMSG status_text;
@@ -34,7 +28,7 @@ void LINK__list_open_failure(const CMSG& module, int32_t status) {
   CMSG_convert_c_to_cmsg("Error linking module %c - %c", &format);
   CMSG line;
   xledit_(&line, &format, &module, &status_text);
-  LINK__list(line);
+  LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
 }
 
 }  // namespace
@@ -62,9 +56,7 @@ void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
     *result = LINK_RESULT_FATAL;
     return;
   }
-  CMSG line;
-  CMSG_convert_c_to_cmsg("*** THE VELT LINKER IS NOT AVAILABLE, NOTHING WAS LINKED", &line);
-  LINK__list(line);
+  LIST_write_text("*** THE VELT LINKER IS NOT AVAILABLE, NOTHING WAS LINKED");
   int32_t status = 0;
   fm1400_(&channel, &LINK__KEEP, &status);
   *result = LINK_RESULT_NOT_WRITTEN;

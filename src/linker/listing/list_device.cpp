@@ -176,6 +176,13 @@ void list_device_write(const char* text, const int32_t* length, int32_t* status)
   } while (offset < total);
 }
 
+int32_t LIST_write_text(std::string_view text) {
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t status = 0;
+  list_device_write(text.data(), &length, &status);
+  return status;
+}
+
 void list_device_close() {
   LIST_device& device = list_device_record;
   if (device.state != LIST_STATE_CLOSED) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/cmsg/cmsg_record.h"
 
@@ -63,6 +64,8 @@ void list_device_select(const int32_t* kind, const CMSG* name, const int32_t* mo
 void list_device_open(int32_t* status);
 // One line; status 0 when written, 1 when the device is not open or the write failed.
 void list_device_write(const char* text, const int32_t* length, int32_t* status);
+// list_device_write of a text; returns its status.
+int32_t LIST_write_text(std::string_view text);
 // Ends the listing; a named file stays open until the next selection.
 void list_device_close();
 
