@@ -4,6 +4,7 @@
 // line.
 #include "services/cfi/fm_open_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -70,8 +71,10 @@ CMSG tag_of(int32_t representation) {
 // of it: false when the variable is unset or empty or names the local representation.
 bool foreign_format(CMSG* name) {
   const char* value = ENV_translate_variable(FORMAT_VARIABLE);
-  if (value == nullptr || *value == '\0' || std::strlen(value) > L_SPEC) return false;
-  const CMSG given = counted(value);
+  if (value == nullptr || *value == '\0') return false;
+  CMSG given{};
+  given.length = static_cast<int32_t>(std::min(std::strlen(value), static_cast<size_t>(L_SPEC)));
+  std::memcpy(given.text, value, static_cast<size_t>(given.length));
   int32_t representation = 0;
   int32_t status = 0;
   fm1874_(&given, &representation, &status);

@@ -38,6 +38,11 @@ void fm1106_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM_
 void fm1107_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 2, ITEMS), b); }
 
 void fm1109_(const int32_t* channel, const int32_t* count, void* buffer, int32_t* status) {
+  // The status carries the bytes read, so a negative count could pass for a failure.
+  if (*count < 0) {
+    *status = CFI_BAD_PARAMETER;
+    return;
+  }
   *status = fmRead(*channel, *count, buffer);
   if (*status == 0) {
     *status = *count;

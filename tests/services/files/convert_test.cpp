@@ -118,11 +118,7 @@ TEST_F(ConvertTest, NoConverterWhenTheFormatIsUnsetOrLocalOrTheTypeIsNotAnExchan
     }
     const int32_t channel = open_binary(part, UD_ACC_READ, c.type);
     ASSERT_GE(channel, 0);
-    char buffer[4];
-    const int32_t four = 4;
-    int32_t status = 1;
-    fm1103_(&channel, &four, buffer, &status);
-    EXPECT_EQ(std::string(buffer, 4), "data");
+    EXPECT_EQ(read_bytes(channel, 4), "data");
     EXPECT_EQ(close(channel), 0);
   }
   EXPECT_FALSE(file_exists(log_));
@@ -149,11 +145,7 @@ TEST_F(ConvertTest, ReadingRunsTheConverterIntoAUniqueFileThatCloseRemoves) {
                                             "-IN:" + source,   "-OUT:" + converted};
     EXPECT_EQ(arguments(), expected) << c.format;
 
-    char buffer[14];
-    const int32_t count = 14;
-    int32_t status = 1;
-    fm1103_(&channel, &count, buffer, &status);
-    EXPECT_EQ(std::string(buffer, 14), "converted:data");
+    EXPECT_EQ(read_bytes(channel, 14), "converted:data");
     EXPECT_EQ(close(channel), 0);
     EXPECT_FALSE(file_exists(converted));
     EXPECT_EQ(read_file(source), "data");
@@ -218,18 +210,24 @@ TEST_F(ConvertTest, AppendingOrUpdatingAConvertedTypeIsRefused) {
   EXPECT_FALSE(file_exists(log_));
 }
 
-TEST_F(ConvertTest, ClosingAllRemovesTheConvertedFileOfAReadChannel) {
+TEST_F(ConvertTest, ClosingWithoutConversionRemovesTheConvertedFileOfAReadChannel) {
   const std::string source = resolved("drawing", 95);
   write_file(source, "data");
   setenv("KORA_MACHINE_FORMAT", "DEC", 1);
-  const int32_t channel = open_binary("drawing", UD_ACC_READ, 95);
-  ASSERT_GE(channel, 0);
-  std::string converted;
-  attribute_spec(channel, &converted);
-  EXPECT_TRUE(file_exists(converted));
-  fm1410_();
-  EXPECT_FALSE(file_exists(converted));
-  EXPECT_EQ(read_file(source), "data");
+  for (bool close_all : {true, false}) {
+    int32_t channel = open_binary("drawing", UD_ACC_READ, 95);
+    ASSERT_GE(channel, 0);
+    std::string converted;
+    attribute_spec(channel, &converted);
+    EXPECT_TRUE(file_exists(converted));
+    if (close_all) {
+      fm1410_();
+    } else {
+      EXPECT_EQ(close(channel, 100), 0);
+    }
+    EXPECT_FALSE(file_exists(converted)) << close_all;
+    EXPECT_EQ(read_file(source), "data");
+  }
 }
 
 }  // namespace

@@ -83,21 +83,9 @@ int32_t FilesTest::open_binary(const std::string& name, int32_t access, int32_t 
   return status;
 }
 
-int32_t FilesTest::open_text(const std::string& name, int32_t access) {
-  const CMSG spec = spec_of(name);
-  const int32_t type = 0;
-  int32_t status = 0;
-  fm1010_(&spec, &access, &type, &status);
-  return status;
-}
+int32_t FilesTest::open_text(const std::string& name, int32_t access) { return open_plain(fm1010_, name, access); }
 
-int32_t FilesTest::open_blocks(const std::string& name, int32_t access) {
-  const CMSG spec = spec_of(name);
-  const int32_t type = 0;
-  int32_t status = 0;
-  fm1020_(&spec, &access, &type, &status);
-  return status;
-}
+int32_t FilesTest::open_blocks(const std::string& name, int32_t access) { return open_plain(fm1020_, name, access); }
 
 int32_t FilesTest::open_records(const std::string& name, int32_t access, int32_t record_length) {
   const CMSG spec = spec_of(name);
@@ -105,6 +93,22 @@ int32_t FilesTest::open_records(const std::string& name, int32_t access, int32_t
   int32_t status = 0;
   fm1030_(&spec, &access, &type, &record_length, &status);
   return status;
+}
+
+int32_t FilesTest::open_plain(OpenFn open, const std::string& name, int32_t access) {
+  const CMSG spec = spec_of(name);
+  const int32_t type = 0;
+  int32_t status = 0;
+  open(&spec, &access, &type, &status);
+  return status;
+}
+
+std::string FilesTest::read_bytes(int32_t channel, int32_t count) {
+  std::string bytes(static_cast<size_t>(count), '\0');
+  int32_t status = 1;
+  fm1103_(&channel, &count, bytes.data(), &status);
+  EXPECT_EQ(status, 0);
+  return bytes;
 }
 
 int32_t FilesTest::close(int32_t channel, int32_t disposition) {

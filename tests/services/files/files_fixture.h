@@ -31,10 +31,15 @@ class FilesTest : public ::testing::Test {
   int32_t open_text(const std::string& name, int32_t access);
   int32_t open_blocks(const std::string& name, int32_t access);
   int32_t open_records(const std::string& name, int32_t access, int32_t record_length);
+  // fm1103_ of count bytes, expected to succeed.
+  std::string read_bytes(int32_t channel, int32_t count);
   // fm1400_'s status; the channel is expected to become -1.
   int32_t close(int32_t channel, int32_t disposition = CFI_KEEP);
   int32_t position(int32_t channel);  // fm1310a_
   int32_t sticky(int32_t channel);    // fm1440_ item 5
+
+  using OpenFn = void (*)(const CMSG*, const int32_t*, const int32_t*, int32_t*);
+  static int32_t open_plain(OpenFn open, const std::string& name, int32_t access);
 
   RaiseCatcher catcher_;
   TempDir dir_{true};

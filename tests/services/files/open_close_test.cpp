@@ -132,8 +132,7 @@ TEST_F(OpenCloseTest, BufferGrowsOnlyOnAnUnusedBinaryChannel) {
   // The bytes through the big buffer are the file's.
   const int32_t at = 9000;
   fm1311a_(&in, &at, &status);
-  fm1103_(&in, &four, buffer, &status);
-  EXPECT_EQ(std::string(buffer, 4), counting_bytes(20000).substr(9000, 4));
+  EXPECT_EQ(read_bytes(in, 4), counting_bytes(20000).substr(9000, 4));
 
   // Buffered writes that never reached the file are not dropped.
   const int32_t out = open_binary("out", UD_ACC_NEW);

@@ -61,10 +61,7 @@ TEST_P(BinaryTransferTest, MovesItsByteCountAndTheNextTransferStartsThere) {
   c.read(&in, &c.count, buffer, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(position(in), c.bytes);
-  const int32_t one = 1;
-  char next = 0;
-  fm1103_(&in, &one, &next, &status);
-  EXPECT_EQ(next, static_cast<char>(c.bytes));
+  EXPECT_EQ(read_bytes(in, 1), counting_bytes(64).substr(static_cast<size_t>(c.bytes), 1));
 
   const int32_t start = 0;
   fm1311a_(&in, &start, &status);
