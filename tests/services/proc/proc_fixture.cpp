@@ -43,8 +43,6 @@ CMSG text_record(const std::string& text) {
   return record;
 }
 
-std::string text_of(const CMSG& text) { return std::string(text.text, static_cast<size_t>(text.length)); }
-
 void ProcTest::SetUp() {
   SM_init_module();
   for (const char* name : variables) unsetenv(name);
@@ -100,8 +98,5 @@ std::string ProcTest::helper_report() const {
   for (int attempt = 0; attempt < 500 && access(output_file().c_str(), F_OK) != 0; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::ifstream in(output_file());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return read_file(output_file());
 }

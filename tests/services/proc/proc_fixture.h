@@ -14,11 +14,11 @@
 #include <string>
 
 #include "core/cmsg/cmsg_record.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
 CMSG text_record(const std::string& text);
-std::string text_of(const CMSG& text);
 
 class ProcTest : public ::testing::Test {
  protected:

@@ -21,13 +21,6 @@ std::string return_file(const std::string& dir, int32_t process_id) {
   return dir + "/spawn_" + std::to_string(process_id) + ".tmp";
 }
 
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 int32_t fetch(int32_t process_id, std::string* text) {
   CMSG record = text_record("stale");
   int32_t status = 1;
@@ -79,12 +72,12 @@ TEST_F(ReturnTest, StringFileOfThisProcess) {
   fm2350_(&record, &status);
   ASSERT_EQ(status, 0);
   const std::string path = return_file(dir_.path(), static_cast<int32_t>(getpid()));
-  EXPECT_EQ(bytes_of(path), std::string("\x02\x00\x00\x00ok", 6));
+  EXPECT_EQ(read_file(path), std::string("\x02\x00\x00\x00ok", 6));
   // A second string replaces the first.
   const CMSG empty = text_record("");
   fm2350_(&empty, &status);
   ASSERT_EQ(status, 0);
-  EXPECT_EQ(bytes_of(path), std::string(4, '\0'));
+  EXPECT_EQ(read_file(path), std::string(4, '\0'));
   unlink(path.c_str());
 }
 
