@@ -51,7 +51,7 @@ class ConvertTest : public FilesTest {
 
   // The name with the type's extension, as the file layer resolves it.
   static std::string resolved(const std::string& name, int32_t type) {
-    const CMSG spec = spec_of(name);
+    const CMSG spec = make_spec(name);
     CMSG full{};
     int32_t status = 1;
     fm1820_(&spec, &type, &full, &status);

@@ -1,12 +1,6 @@
 #include "files_fixture.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "core/mem/sm.h"
 #include "services/cfi/cfi_layer.h"
@@ -18,34 +12,7 @@ namespace {
 constexpr const char* variables[] = {"KORA_OPTION", "cwd",          "KORA_LIB1",           "KORA_LIB2",
                                      "KORA_UTIL",   "KORA_PRINTER", "KORA_MACHINE_FORMAT", "KORA_ROOT_DIR"};
 
-
 }  // namespace
-
-CMSG spec_of(const std::string& text) {
-  CMSG spec{};
-  spec.length = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(L_SPEC)));
-  std::memcpy(spec.text, text.data(), static_cast<size_t>(spec.length));
-  return spec;
-}
-
-std::string text_of(const CMSG& spec) { return std::string(spec.text, static_cast<size_t>(spec.length)); }
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool file_exists(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0;
-}
 
 std::string counting_bytes(int count) {
   std::string bytes;
@@ -77,7 +44,7 @@ void FilesTest::TearDown() {
 }
 
 int32_t FilesTest::open_binary(const std::string& name, int32_t access, int32_t type) {
-  const CMSG spec = spec_of(name);
+  const CMSG spec = make_spec(name);
   int32_t status = 0;
   fm1000_(&spec, &access, &type, &status);
   return status;
@@ -88,7 +55,7 @@ int32_t FilesTest::open_text(const std::string& name, int32_t access) { return o
 int32_t FilesTest::open_blocks(const std::string& name, int32_t access) { return open_plain(fm1020_, name, access); }
 
 int32_t FilesTest::open_records(const std::string& name, int32_t access, int32_t record_length) {
-  const CMSG spec = spec_of(name);
+  const CMSG spec = make_spec(name);
   const int32_t type = 0;
   int32_t status = 0;
   fm1030_(&spec, &access, &type, &record_length, &status);
@@ -96,7 +63,7 @@ int32_t FilesTest::open_records(const std::string& name, int32_t access, int32_t
 }
 
 int32_t FilesTest::open_plain(OpenFn open, const std::string& name, int32_t access) {
-  const CMSG spec = spec_of(name);
+  const CMSG spec = make_spec(name);
   const int32_t type = 0;
   int32_t status = 0;
   open(&spec, &access, &type, &status);

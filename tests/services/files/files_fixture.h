@@ -10,14 +10,10 @@
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi_channel.h"
 #include "services/cfi/cfi_files.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
-CMSG spec_of(const std::string& text);
-std::string text_of(const CMSG& spec);
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
-bool file_exists(const std::string& path);
 // The bytes 0, 1, 2, ... count - 1 (modulo 256).
 std::string counting_bytes(int count);
 

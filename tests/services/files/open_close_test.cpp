@@ -62,7 +62,7 @@ TEST_F(OpenCloseTest, EveryOrganisationOpensOnTheLowestFreeChannel) {
   EXPECT_EQ(open_text("a", UD_ACC_READ), 1);
   EXPECT_EQ(open_blocks("a", UD_ACC_READ), 2);
   EXPECT_EQ(open_records("a", UD_ACC_READ, 0), 3);
-  const CMSG spec = spec_of("a");
+  const CMSG spec = make_spec("a");
   const int32_t access = UD_ACC_READ;
   const int32_t type = 0;
   const int32_t organisation = UD_ORG_TEXT;

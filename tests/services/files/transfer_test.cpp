@@ -128,7 +128,7 @@ TEST_F(BinaryEndTest, LargeCountsAreRefusedNotWrapped) {
 
 using CountedStringTest = FilesTest;
 
-CMSG counted(const std::string& text) { return spec_of(text); }
+CMSG counted(const std::string& text) { return make_spec(text); }
 
 TEST_F(CountedStringTest, RoundTripPadsToAWordAndReadsBackOnlyLengthAndText) {
   const int32_t out = open_binary("strings", UD_ACC_NEW);
