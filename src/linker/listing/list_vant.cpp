@@ -1,5 +1,7 @@
 // The driver's wrappers of the listing device: opening the device that the switches
 // chose, and closing it, which for the console kind types the collected listing.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "linker/listing/listing.h"
@@ -26,25 +28,35 @@ CMSG LIST__counted(const char* field, int32_t field_length) {
   return spec;
 }
 
-// The console kind collects the listing in a new file of a unique name, named in the
-// caller's field. The file is always created afresh: a name already taken (perhaps
-// another run's listing) is never appended to, a new name is chosen instead. On failure
-// the field is left blank, so that closing never reads or deletes a file of another.
-void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
+// A new file of a unique name as the named-file kind; a name already taken (perhaps
+// another run's listing) is never appended to: a new name is chosen instead. On success
+// the name goes into the caller's field.
+bool LIST__create_temporary(char* name, int32_t* status, int32_t name_length) {
   const int32_t kind = LIST_KIND_FILE;
   const int32_t mode_index = LIST_MODE_NEW;
   for (int32_t attempt = 0; attempt < LIST__NAME_ATTEMPTS; ++attempt) {
     CMSG unique;
     fm1811_(&unique, status);
-    if (*status < 0) break;
+    if (*status < 0) return false;
     list_device_select(&kind, &unique, &mode_index, status);
     if (*status >= 0) {
       cmsg_ftn_convert_cmsg_to_char_(&unique, name, name_length);
-      return;
+      return true;
     }
-    if (*status != CFI_FILE_EXISTS) break;
+    if (*status != CFI_FILE_EXISTS) return false;
   }
-  std::memset(name, ' ', static_cast<size_t>(name_length));
+  return false;
+}
+
+// The console kind collects the listing in a temporary file. Only this user may read it
+// (mode 0600): the file layer creates new files under the process's umask, narrowed while
+// the file is made. On failure the field is left blank, so that closing never reads or
+// deletes a file of another.
+void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
+  const mode_t previous_mask = umask(077);
+  const bool created = LIST__create_temporary(name, status, name_length);
+  umask(previous_mask);
+  if (!created) std::memset(name, ' ', static_cast<size_t>(name_length));
 }
 
 // Types the temporary listing to standard output, one record per line, and deletes it.
