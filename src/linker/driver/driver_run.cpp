@@ -39,7 +39,6 @@ std::string_view VANT__trimmed(const char* text, size_t length) {
   return end == std::string_view::npos ? std::string_view() : view.substr(0, end + 1);
 }
 
-// The driver goes on whatever a listing write gives.
 // A switch field as a file specification.
 CMSG VANT__counted(const char* field) {
   CMSG spec;
@@ -48,6 +47,7 @@ CMSG VANT__counted(const char* field) {
   return spec;
 }
 
+// The driver goes on whatever a listing write gives.
 void VANT__list(std::string_view text) { LIST_write_text(text); }
 
 void VANT__list_blank() { VANT__list({}); }
@@ -113,7 +113,8 @@ void VANT__read_line(VANT__run& run) {
   run.line_length = std::clamp(run.line_length, 0, L_SPEC);
 }
 
-void VANT__list_line(const char* format, int32_t count) {
+// A line of format with the count filled in.
+void VANT__list_count(const char* format, int32_t count) {
   CMSG format_text;
   CMSG_convert_c_to_cmsg(format, &format_text);
   CMSG line;
@@ -178,10 +179,10 @@ void VANT__names(VANT__run& run, const VANT__phase& phase, VANT_program_fn routi
 
 void VANT__summary(const VANT__run& run, const VANT__phase& phase) {
   VANT__list_blank();
-  VANT__list_line(run.successes == 1 ? phase.succeeded_one : phase.succeeded_many, run.successes);
+  VANT__list_count(run.successes == 1 ? phase.succeeded_one : phase.succeeded_many, run.successes);
   if (run.failures > 0) {
     VANT__list_blank();
-    VANT__list_line(run.failures == 1 ? phase.failed_one : phase.failed_many, run.failures);
+    VANT__list_count(run.failures == 1 ? phase.failed_one : phase.failed_many, run.failures);
     for (const std::string& name : run.failed_names) VANT__list(name);
   }
   VANT__list_blank();
