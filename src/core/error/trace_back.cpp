@@ -1,64 +1,86 @@
 // Stack trace-back: one line per frame of the running program, naming the
-// routine and the loaded object that holds each return address.
-#include <cxxabi.h>
-#include <dlfcn.h>
+// object, routine, source line and module of each return address; and the
+// stack walks behind ERROR_get_stack and ERROR_address_of_caller.
+//
+// The walk takes the return addresses from the unwinder (backtrace), whose
+// first one lies in the routine that asked for them: that is frame 0.
 #include <execinfo.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <cinttypes>
 
 #include "core/error/error.h"
+#include "core/error/trace_internal.h"
 
 namespace {
 
-constexpr int kMaxFrames = 1000;
-
 FILE* default_output = nullptr;
 
-// The object's base name without its extension.
-void module_name(const char* path, char (&out)[256]) {
-  const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
-  const char* base = slash != nullptr ? slash + 1 : (path != nullptr ? path : "");
-  std::size_t length = std::strcspn(base, ".");
-  if (length >= sizeof out) length = sizeof out - 1;
-  std::memcpy(out, base, length);
-  out[length] = '\0';
-}
+// Room for the name column: object, '\', routine, " Line n" and " +0x...".
+constexpr std::size_t kNameColumnSize = 2 * ERROR_TRACE_NAME_SIZE + 64;
+constexpr std::size_t kLineSize = kNameColumnSize + ERROR_TRACE_NAME_SIZE + 64;
 
 void write_frame(FILE* stream, int index, void* address) {
-  Dl_info info{};
-  char module[256] = "";
-  char name[512] = "";
-  if (dladdr(address, &info) != 0) {
-    module_name(info.dli_fname, module);
-    if (info.dli_sname != nullptr) {
-      int status = -1;
-      char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-      const char* routine = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
-      auto offset = reinterpret_cast<uintptr_t>(address) -
-                    reinterpret_cast<uintptr_t>(info.dli_saddr);
-      if (offset != 0) {
-        std::snprintf(name, sizeof name, "%s +0x%lx", routine, static_cast<unsigned long>(offset));
-      } else {
-        std::snprintf(name, sizeof name, "%s", routine);
-      }
-      std::free(demangled);
-    }
-  }
-  std::fprintf(stream, "[%2d] %016lx  %-50s (%s)\n", index,
-               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)), name, module);
+  // A return address follows its call, which may be the last instruction of
+  // a routine that does not return: name the byte before it.
+  auto pc = reinterpret_cast<uintptr_t>(address);
+  char module[ERROR_TRACE_NAME_SIZE];
+  ERROR__symbol_info symbol;
+  GetSymbolInfo(reinterpret_cast<const void*>(pc - 1), module, symbol.object, symbol.routine,
+                &symbol.line, &symbol.offset);
+  if (symbol.routine[0] != '\0' || symbol.line != 0) symbol.offset += 1;
+  char line[kLineSize];
+  ERROR__format_frame(line, sizeof line, index, pc, module, symbol);
+  std::fprintf(stream, "%s\n", line);
 }
 
 }  // namespace
+
+int ERROR__usable_frames(void* const* frames, int count) {
+  if (count <= 0 || frames[0] == nullptr) return 0;
+  int usable = 1;
+  while (usable < count && frames[usable] != nullptr && GetModuleForPC(frames[usable]) != nullptr) {
+    ++usable;
+  }
+  return usable;
+}
+
+void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
+                         const char* module, const ERROR__symbol_info& symbol) {
+  char line[24] = "";
+  if (symbol.line != 0) std::snprintf(line, sizeof line, " Line %d", symbol.line);
+  char offset[24] = "";
+  if (symbol.offset != 0) std::snprintf(offset, sizeof offset, " +0x%" PRIxPTR, symbol.offset);
+  char name[kNameColumnSize];
+  std::snprintf(name, sizeof name, "%s%s%s%s%s", symbol.object, symbol.object[0] != '\0' ? "\\" : "",
+                symbol.routine, line, offset);
+  std::snprintf(out, size, "[%2d] %016" PRIxPTR "  %-50s (%s)", index, address, name, module);
+}
 
 void ERROR_trace_set_output(FILE* stream) { default_output = stream; }
 
 void ERROR_trace_back(FILE* stream) {
   if (stream == nullptr) stream = default_output;
   if (stream == nullptr) return;
-  void* frames[kMaxFrames];
-  int count = backtrace(frames, kMaxFrames);
+  void* frames[ERROR_MAX_TRACE_FRAMES];
+  int count = ERROR__usable_frames(frames, backtrace(frames, ERROR_MAX_TRACE_FRAMES));
+  ERROR__symbol_scope scope;
   // Frame 0 is this routine itself.
   for (int i = 1; i < count; ++i) write_frame(stream, i, frames[i]);
+}
+
+bool ERROR_get_stack(void*, int max, int* count, void** addresses) {
+  void* frames[ERROR_MAX_TRACE_FRAMES];
+  int limit = std::clamp(max, 0, ERROR_MAX_TRACE_FRAMES);
+  int walked = limit > 0 ? ERROR__usable_frames(frames, backtrace(frames, limit)) : 0;
+  int stored = std::max(walked - 1, 0);
+  std::copy(frames + 1, frames + 1 + stored, addresses);
+  *count = stored;
+  return true;
+}
+
+void* ERROR_address_of_caller() {
+  void* frames[3];
+  int walked = ERROR__usable_frames(frames, backtrace(frames, 3));
+  return walked == 3 ? frames[2] : nullptr;
 }

@@ -1,0 +1,64 @@
+// Pieces of the trace-back family shared by its source files (and by their
+// tests): the module list, the symbol sources and the frame walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "core/error/trace_back.h"
+
+// ---- Module list -----------------------------------------------------------
+// The list itself, built on first use. A deque, so nodes never move.
+const std::deque<ERROR_module_node>& ERROR__modules();
+
+// Copies at most size - 1 bytes of text and a terminating zero.
+void ERROR__copy_text(char* out, std::size_t size, const char* text);
+
+// ---- Symbol sources -----------------------------------------------------
+// What a source knows of one code address; empty texts when it knows nothing.
+struct ERROR__symbol_info {
+  char object[ERROR_TRACE_NAME_SIZE];
+  char routine[ERROR_TRACE_NAME_SIZE];
+  int line;
+  uintptr_t offset;  // from the line's start when line is not 0, else the routine's
+};
+
+// Debugging information of one module read through libdw; libdw is loaded at
+// run time, so the program works (naming fewer routines) where it is absent.
+struct ERROR__debug_info;
+bool ERROR__debug_info_available();
+// Null when libdw is absent or the module's file cannot be read.
+ERROR__debug_info* ERROR__open_debug_info(const ERROR_module_node& node);
+void ERROR__close_debug_info(ERROR__debug_info* info);
+void ERROR__describe_from_debug_info(ERROR__debug_info* info, uintptr_t address,
+                                     ERROR__symbol_info& out);
+
+// Writes the readable form of a mangled routine name (or the name itself when
+// it is not mangled) into out.
+void ERROR__readable_routine_name(const char* name, char* out, std::size_t size);
+
+// Test support: false makes every module use the dynamic symbols only.
+void ERROR__use_debug_info(bool use);
+
+// Lookups opened within a scope keep their sources open until the outermost
+// scope ends, which closes every one of them: a trace-back reads each
+// module's files once, and no file stays open between calls.
+class ERROR__symbol_scope {
+ public:
+  ERROR__symbol_scope();
+  ~ERROR__symbol_scope();
+  ERROR__symbol_scope(const ERROR__symbol_scope&) = delete;
+  ERROR__symbol_scope& operator=(const ERROR__symbol_scope&) = delete;
+};
+
+// ---- Frame walk -----------------------------------------------------------
+// The number of leading frames the walk keeps: frame 0 always (when there is
+// one), then frames up to the first null address or address outside every
+// known module.
+int ERROR__usable_frames(void* const* frames, int count);
+
+// One trace-back line without its line break:
+// "[%2d] %016lx  %-50s (%s)" with the frame's index, address, name and module.
+void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
+                         const char* module, const ERROR__symbol_info& symbol);
