@@ -227,8 +227,22 @@ int32_t SM__check_block(const void* p, int32_t flags);
 bool SM__init_walk(SM__block_walker* walker, int32_t type, int32_t kind, int32_t area);
 void* SM__next_block(SM__block_walker* walker);
 
-// ---- Report --------------------------------------------------------------------------------------
+// ---- Reports ------------------------------------------------------------------------------------
+// The full report: the whole-heap and per-area counters and the four size
+// histograms of persistent storage, through print (any routine of fprintf's shape).
 void SM_custom_print_statistics(FILE* stream, SM_print_fn print);
+void SM_print_statistics();  // the full report on the standard output
+// The four size histograms (in use and free, linear and doubling buckets) of one area.
+void SM_custom_print_area_statistics(FILE* stream, SM_print_fn print, int32_t area);
+// These write every line through SM__report_printf.
+void SM_print_terse_statistics();
+void SM_print_top_allocators(int32_t type);
+void SM_print_top_allocators_in_area(int32_t area);
+inline constexpr int32_t SM_REPORT_MAX_ENTRIES = 200;  // the allocator tables' length
+void SM_print_top_transient_users(int32_t n);  // n is capped at SM_REPORT_MAX_ENTRIES
+// Writes the text on the standard output and then into the system log (the
+// error stream while no system log is open).
+void SM__report_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- Test support ----------------------------------------------------------------------------------
 // Releases every block, forgets all areas and marks and lets SM_init run again.

@@ -88,3 +88,22 @@ void SM__chain_unlink(char* p);
 void SM__reset_transient();
 // A new transient block in p's place in the chain, holding p's contents; p is freed.
 void* SM__move_transient(void* p, int32_t n);
+
+// ---- Reports (sm_report*.cpp) ----------------------------------------------------------
+// One size histogram: of the given area, or with area SM_ANY_AREA of every chunk
+// of the storage type; linear or doubling buckets; chunks of the kind (1 in use, 2 free).
+void SM__print_usage(FILE* stream, SM_print_fn print, int32_t area, bool linear, int32_t type,
+                     int32_t kind);
+
+// A table of the allocator-tracking queries' shape.
+struct SM__allocator_table {
+  void* callers[SM_REPORT_MAX_ENTRIES * SM_CALLERS_PER_ENTRY];
+  int32_t counts[SM_REPORT_MAX_ENTRIES];
+  int32_t bytes[SM_REPORT_MAX_ENTRIES];
+};
+// How an entry's further callers are written: joined by "/" on wrapped lines
+// (the top-allocator reports), or one to a line (the top transient users).
+enum class SM__caller_layout { joined, one_per_line };
+// Writes the first n entries (at most SM_REPORT_MAX_ENTRIES) whose count is not 0.
+void SM__print_allocator_entries(const SM__allocator_table& table, int32_t n,
+                                 SM__caller_layout layout);

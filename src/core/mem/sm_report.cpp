@@ -1,5 +1,5 @@
-// Storage manager: the statistics report written before the first out-of-memory
-// error. The size histograms of the full report are not written yet.
+// Storage manager: the statistics reports. The full report is the one written
+// before the first out-of-memory error.
 #include <iterator>
 
 #include "core/mem/sm_internal.h"
@@ -35,6 +35,15 @@ void print_lines(FILE* stream, SM_print_fn print, const SM_statistics& s, bool p
   }
 }
 
+// In use linear, in use doubling, free linear, free doubling.
+void print_histograms(FILE* stream, SM_print_fn print, int32_t area, int32_t type) {
+  for (const int32_t kind : {SM_KIND_IN_USE, SM_KIND_FREE}) {
+    for (const bool linear : {true, false}) {
+      SM__print_usage(stream, print, area, linear, type, kind);
+    }
+  }
+}
+
 }  // namespace
 
 void SM_custom_print_statistics(FILE* stream, SM_print_fn print) {
@@ -58,4 +67,19 @@ void SM_custom_print_statistics(FILE* stream, SM_print_fn print) {
       print_lines(stream, print, area, false, 0);
     }
   }
+  print_histograms(stream, print, SM_ANY_AREA, SM_TYPE_PERSISTENT);
+}
+
+void SM_print_statistics() { SM_custom_print_statistics(stdout, std::fprintf); }
+
+void SM_custom_print_area_statistics(FILE* stream, SM_print_fn print, int32_t area) {
+  print_histograms(stream, print, area, SM_TYPE_PERSISTENT);
+}
+
+void SM_print_terse_statistics() {
+  SM_statistics total{};
+  SM_ask_statistics(&total);
+  SM__report_printf("Storage manager, bytes in use: %lu persistent %lu transient\n",
+                    static_cast<unsigned long>(total.persistent_bytes_in_use),
+                    static_cast<unsigned long>(total.transient_bytes_in_use));
 }
