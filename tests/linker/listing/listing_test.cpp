@@ -131,6 +131,17 @@ TEST_F(ListDeviceTest, NamedFileFailuresLeaveTheDeviceClosed) {
   EXPECT_EQ(read_file(dir_.file("taken.lis")), "other\n");
 }
 
+TEST_F(ListDeviceTest, LogKindAppendsUntilAnotherKindIsSelected) {
+  write_file(dir_.file("run.log"), "old\n");
+  ASSERT_EQ(start(LIST_KIND_LOG, "run.log"), 0);
+  EXPECT_EQ(write_line("logged"), 0);
+  ASSERT_EQ(start(LIST_KIND_NONE), 0);
+  EXPECT_EQ(list_device_record.channel, -1);
+  EXPECT_EQ(write_line("dropped"), 0);
+  EXPECT_EQ(read_file(dir_.file("run.log")), "old\nlogged\n");
+  EXPECT_TRUE(console_lines.empty());
+}
+
 TEST_F(ListDeviceTest, ConsoleAndFileKindWritesBoth) {
   ASSERT_EQ(start(LIST_KIND_CONSOLE_FILE, "both.lis"), 0);
   EXPECT_EQ(write_line("twice"), 0);
