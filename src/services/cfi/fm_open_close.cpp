@@ -45,8 +45,7 @@ void fm1430_(const int32_t* channel, const int32_t* blocks, int32_t* status) {
     return;
   }
   // A new buffer would lose the bytes of the present one, written or read.
-  const bool used = block->next_os_offset != 0 || block->position != 0 ||
-                    block->data_end != block->buffer_start || (block->flags & CFI_FCB_DIRTY) != 0;
+  const bool used = block->next_os_offset != 0 || block->position != 0 || block->data_end != block->buffer_start;
   if (used) {
     *status = CFI_INVALID_REQUEST;
     return;
@@ -57,6 +56,5 @@ void fm1430_(const int32_t* channel, const int32_t* blocks, int32_t* status) {
     return;
   }
   CFI__enlarge_buffer(block, static_cast<int32_t>(bytes));
-  block->buffer_offset = 0;
   *status = 0;
 }

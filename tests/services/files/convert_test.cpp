@@ -132,7 +132,8 @@ TEST_F(ConvertTest, ReadingRunsTheConverterIntoAUniqueFileThatCloseRemoves) {
     const char* format;
     const char* source;  // the SOURCE value
   };
-  for (const Case& c : {Case{"XYZ", "XYZ"}, Case{"DEC", "DEC"}, Case{"IB", "IBM"}}) {
+  // A value that matches no tag is passed on as one argument, blanks and all.
+  for (const Case& c : {Case{"X Y;Z", "X Y;Z"}, Case{"DEC", "DEC"}, Case{"IB", "IBM"}}) {
     std::filesystem::remove(log_);
     setenv("KORA_MACHINE_FORMAT", c.format, 1);
     const int32_t channel = open_binary("drawing", UD_ACC_READ, 95);
