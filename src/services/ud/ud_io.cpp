@@ -3,7 +3,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "services/ud/ud.h"
@@ -25,22 +27,28 @@ bool is_fixed_records(const udFcb* block) {
 int32_t stream_end(FILE* stream) { return std::ferror(stream) ? udSysErr(-1) : CFI_END_OF_FILE; }
 
 // One text line: the line feed and a carriage return right before it are not stored,
-// zero bytes are dropped, and the rest of a line longer than n is passed over.
+// zero bytes are dropped, and the rest of a line longer than n is passed over. The
+// line is taken whole from the stream's buffer (one call, not one per character) into
+// a buffer kept for the next line.
 int32_t read_line(FILE* stream, int32_t n, char* buffer) {
-  int32_t stored = 0;
-  bool any = false;
-  for (;;) {
-    int c = getc(stream);
-    if (c == EOF) return any ? stored : stream_end(stream);
-    any = true;
-    if (c == '\n') return stored;
-    if (c == '\r') {
-      const int next = getc(stream);
-      if (next == '\n') return stored;
-      if (next != EOF) ungetc(next, stream);
-    }
-    if (c != '\0' && stored < n) buffer[stored++] = static_cast<char>(c);
+  static char* line = nullptr;
+  static size_t capacity = 0;
+  ssize_t length = getline(&line, &capacity, stream);
+  if (length < 0) return stream_end(stream);
+  if (line[length - 1] == '\n') {
+    --length;
+    if (length > 0 && line[length - 1] == '\r') --length;
   }
+  int32_t stored = 0;
+  for (const char* c = line; c < line + length && stored < n;) {
+    const char* zero = static_cast<const char*>(std::memchr(c, '\0', static_cast<size_t>(line + length - c)));
+    const char* end = zero != nullptr ? zero : line + length;
+    const int32_t piece = static_cast<int32_t>(std::min<ptrdiff_t>(end - c, n - stored));
+    std::memcpy(buffer + stored, c, static_cast<size_t>(piece));
+    stored += piece;
+    c = end + 1;
+  }
+  return stored;
 }
 
 // Passes over the rest of a record that did not fit the caller's buffer.
