@@ -11,7 +11,8 @@
 
 namespace {
 
-// Wrapped caller lines of the top-allocator reports stay within this width.
+// A further caller name that would take a line of the top-allocator reports past
+// this width starts a new, indented line.
 constexpr size_t joined_line_width = 150;
 constexpr int joined_indent = 10;
 
