@@ -45,6 +45,20 @@ constexpr OpenForm open_forms[] = {
     {O_RDWR | TEMPORARY_FLAGS, "w+"},
 };
 
+// Text and record streams read and write through a buffer of their channel's own,
+// larger than the default, so reading a file line by line costs few system calls.
+constexpr size_t STREAM_BUFFER_BYTES = 64 * 1024;
+
+void give_stream_buffer(const udFcb* block, FILE* stream) {
+  static char buffers[UD_CHANNEL_COUNT][STREAM_BUFFER_BYTES];
+  for (int32_t channel = 0; channel < UD_CHANNEL_COUNT; ++channel) {
+    if (udFcbTbl[channel] == block) {
+      setvbuf(stream, buffers[channel], _IOFBF, STREAM_BUFFER_BYTES);
+      return;
+    }
+  }
+}
+
 // Opens path into the block: a descriptor, and a stream over it for stream
 // organisations. Directories are refused as a file system without them as files
 // would; errno tells a failure.
@@ -63,6 +77,7 @@ bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
       errno = saved;
       return false;
     }
+    give_stream_buffer(block, stream);
     block->stream = stream;
   }
   block->fd = fd;
