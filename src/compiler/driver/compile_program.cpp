@@ -3,7 +3,7 @@
 // give their real results; a source that opens is reported as not compiled.
 #include "compiler/driver/compile_program.h"
 
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_names.h"
 #include "services/cmsg/cmsg.h"

@@ -10,7 +10,7 @@
 #include "compiler/driver/compile_program.h"
 #include "linker/driver/driver.h"
 #include "linker/link/link_program.h"
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_dir.h"
 #include "services/cfi/cfi_files.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "linker/driver/driver.h"
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/arg/arg.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"

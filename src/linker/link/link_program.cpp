@@ -5,7 +5,7 @@
 #include "linker/link/link_program.h"
 
 
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/cfi/cfi_names.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "linker/driver/driver.h"
-#include "linker/listing/listing_fixture.h"
+#include "services/listing/listing_fixture.h"
 #include "services/arg/arg.h"
 #include "services/cfi/cfi_files.h"
 

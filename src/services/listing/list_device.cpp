@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_files.h"
 #include "services/state/state.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/fpe/tserr.h"
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/ui/uistubs.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_dir.h"
 #include "services/cfi/cfi_files.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "linker/listing/listing_fixture.h"
+#include "services/listing/listing_fixture.h"
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_names.h"

@@ -13,7 +13,7 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "core/mem/sm.h"
-#include "linker/listing/listing.h"
+#include "services/listing/listing.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/state/state.h"
 #include "services/ud/ud.h"
