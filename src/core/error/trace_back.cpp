@@ -2,8 +2,10 @@
 // object, routine, source line and module of each return address; and the
 // stack walks behind ERROR_get_stack and ERROR_address_of_caller.
 //
-// The walk takes the return addresses from the unwinder (backtrace), whose
-// first one lies in the routine that asked for them: that is frame 0.
+// The walk takes the return addresses from the unwinder (backtrace). Frame 0
+// is the walking routine itself: the address just before the routine's own
+// return address. Under the address sanitizer backtrace is wrapped, and the
+// wrapper's frame comes first; it is skipped.
 #include <execinfo.h>
 
 #include <algorithm>
@@ -45,6 +47,16 @@ int ERROR__usable_frames(void* const* frames, int count) {
   return usable;
 }
 
+int ERROR__walk_stack(void** frames, int max, const void* own_return) {
+  int count = backtrace(frames, max + ERROR__WALK_SLACK);
+  int first = 1;
+  while (first < count && first <= ERROR__WALK_SLACK && frames[first] != own_return) ++first;
+  if (first >= count || frames[first] != own_return) return 0;
+  count = std::min(count - (first - 1), max);
+  std::copy(frames + first - 1, frames + first - 1 + count, frames);
+  return ERROR__usable_frames(frames, count);
+}
+
 void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
                          const char* module, const ERROR__symbol_info& symbol) {
   char line[24] = "";
@@ -62,17 +74,17 @@ void ERROR_trace_set_output(FILE* stream) { default_output = stream; }
 void ERROR_trace_back(FILE* stream) {
   if (stream == nullptr) stream = default_output;
   if (stream == nullptr) return;
-  void* frames[ERROR_MAX_TRACE_FRAMES];
-  int count = ERROR__usable_frames(frames, backtrace(frames, ERROR_MAX_TRACE_FRAMES));
+  void* frames[ERROR_MAX_TRACE_FRAMES + ERROR__WALK_SLACK];
+  int count = ERROR__walk_stack(frames, ERROR_MAX_TRACE_FRAMES, __builtin_return_address(0));
   ERROR__symbol_scope scope;
   // Frame 0 is this routine itself.
   for (int i = 1; i < count; ++i) write_frame(stream, i, frames[i]);
 }
 
 bool ERROR_get_stack(void*, int max, int* count, void** addresses) {
-  void* frames[ERROR_MAX_TRACE_FRAMES];
+  void* frames[ERROR_MAX_TRACE_FRAMES + ERROR__WALK_SLACK];
   int limit = std::clamp(max, 0, ERROR_MAX_TRACE_FRAMES);
-  int walked = limit > 0 ? ERROR__usable_frames(frames, backtrace(frames, limit)) : 0;
+  int walked = limit > 0 ? ERROR__walk_stack(frames, limit, __builtin_return_address(0)) : 0;
   int stored = std::max(walked - 1, 0);
   std::copy(frames + 1, frames + 1 + stored, addresses);
   *count = stored;
@@ -80,7 +92,7 @@ bool ERROR_get_stack(void*, int max, int* count, void** addresses) {
 }
 
 void* ERROR_address_of_caller() {
-  void* frames[3];
-  int walked = ERROR__usable_frames(frames, backtrace(frames, 3));
+  void* frames[3 + ERROR__WALK_SLACK];
+  int walked = ERROR__walk_stack(frames, 3, __builtin_return_address(0));
   return walked == 3 ? frames[2] : nullptr;
 }

@@ -58,6 +58,15 @@ class ERROR__symbol_scope {
 // known module.
 int ERROR__usable_frames(void* const* frames, int count);
 
+// Frames the unwinder may report before the walking routine's own.
+inline constexpr int ERROR__WALK_SLACK = 4;
+
+// The walk of the routine whose return address is own_return (its
+// __builtin_return_address(0)): frames[0] lies in that routine, then the
+// usable frames above it, at most max in all. frames holds
+// max + ERROR__WALK_SLACK entries. Returns the number of frames.
+int ERROR__walk_stack(void** frames, int max, const void* own_return);
+
 // One trace-back line without its line break:
 // "[%2d] %016lx  %-50s (%s)" with the frame's index, address, name and module.
 void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
