@@ -137,8 +137,9 @@ int32_t RT_HASH_print_all_statistics(int32_t where, int32_t detail) {
   print("\n\n%s\n", kDashes);
   print("RT_HASH statistics for all currently defined tables.\n");
   print("%s\n", kDashes);
-  SM_statistics usage;
-  SM_ask_area_statistics(RT_HASH__ask_area(), &usage);
+  // Before start-up there is no area, and no table either.
+  SM_statistics usage{};
+  if (RT_HASH__ask_area() >= 0) SM_ask_area_statistics(RT_HASH__ask_area(), &usage);
   print("\nRT_HASH Storage Manager usage: Maximum bytes in use: %lld, Current bytes in use: %lld",
         static_cast<long long>(usage.persistent_max_bytes),
         static_cast<long long>(usage.persistent_bytes_in_use));

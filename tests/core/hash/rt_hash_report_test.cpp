@@ -94,6 +94,17 @@ TEST_F(RtHashTest, TheAllTablesReportGoesToTheLogNewestFirst) {
   RT_HASH_delete_table(older);
 }
 
+TEST_F(RtHashTest, TheAllTablesReportWorksBeforeStartUp) {
+  RT_HASH__reset_module();
+  ::testing::internal::CaptureStdout();
+  const int32_t status = RT_HASH_print_all_statistics(RT_HASH_PRINT_TO_STDOUT, 2);
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, RT_HASH_VALID_TABLE);
+  EXPECT_NE(out.find("Maximum bytes in use: 0, Current bytes in use: 0"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Table number"), std::string::npos);
+}
+
 TEST_F(RtHashTest, ReportsRefuseAnUnknownDestination) {
   RT_HASH_table* table =
       RT_HASH_create_table(RT_HASH_KEY_INTEGER, RT_HASH_DATA_INTEGER, nullptr, nullptr, nullptr, 1, 1);
