@@ -1,0 +1,228 @@
+// Batch jobs: the job record filled from a submission, the job's command line and its
+// start in the background, and the queue listing.
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/batch/batch.h"
+#include "frontend/child/child_args.h"
+#include "frontend/requests/requests.h"
+#include "services/cfi/cfi.h"
+#include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_files.h"
+#include "services/cfi/cfi_names.h"
+#include "services/cmsg/cmsg.h"
+#include "services/env/env.h"
+#include "services/proc/proc.h"
+
+VELTBA_job veltba{};
+
+namespace {
+
+constexpr int32_t NO_TYPE = 0;
+constexpr int32_t TEXT_TYPE = 79;
+constexpr int32_t ACCESS_READ = 1;
+constexpr int32_t KEEP = 0;
+constexpr int32_t SPAWN_IN_ROOT_START_ONLY = 101;
+constexpr int32_t SPAWN_AS_GIVEN_START_ONLY = 103;
+constexpr int32_t NOT_DONE = 1;
+constexpr int32_t NO_HOME = 4;
+constexpr int32_t QUEUE_FAILED = 2;
+constexpr int32_t SHORT_LINE = 80;
+
+void set_job_text(VELTBA_text* field, const char* text, int32_t length) {
+  if (length < 0) length = 0;
+  if (length > VELTBA_TEXT_ROOM) length = VELTBA_TEXT_ROOM;
+  std::memcpy(field->text, text, static_cast<size_t>(length));
+  field->length = length;
+}
+
+// The first L_SPEC characters of a record text: what the child-process service takes.
+CMSG cmsg_of_job_text(const VELTBA_text& field) {
+  CMSG text{};
+  const int32_t length = field.length < 0 ? 0 : (field.length < L_SPEC ? field.length : L_SPEC);
+  std::memcpy(text.text, field.text, static_cast<size_t>(length));
+  text.length = length;
+  return text;
+}
+
+int32_t device_code_of(int32_t device) {
+  switch (device) {
+    case TOLM_DEVICE_LP:
+      return VELTBA_DEVICE_LP;
+    case TOLM_DEVICE_FILE:
+      return VELTBA_DEVICE_OSFILE;
+    case TOLM_DEVICE_NULL:
+      return VELTBA_DEVICE_NULL;
+    default:
+      return VELTBA_DEVICE_NONE;
+  }
+}
+
+int32_t record_operation_of(int32_t operation) {
+  switch (operation) {
+    case TOLM_BATCH_COMPILE:
+      return VELTBA_COMPILE;
+    case TOLM_BATCH_LINK:
+      return VELTBA_LINK;
+    case TOLM_BATCH_COMPILE_LINK:
+      return VELTBA_COMPILE_LINK;
+    default:
+      return VELTBA_RUN;
+  }
+}
+
+// The operation switches; then the device, which false when it needs a name and has none.
+void add_operation(TOLM_argument_list& arguments) {
+  if (veltba.operation == VELTBA_COMPILE || veltba.operation == VELTBA_COMPILE_LINK) arguments.add_switch("comp");
+  if (veltba.operation == VELTBA_LINK || veltba.operation == VELTBA_COMPILE_LINK) arguments.add_switch("link");
+  if (veltba.operation == VELTBA_RUN) arguments.add_switch("run");
+}
+
+bool add_device(TOLM_argument_list& arguments) {
+  const char* named_device = nullptr;
+  switch (veltba.device_code) {
+    case VELTBA_DEVICE_LP:
+      arguments.add_switch("dev", "LP");
+      return true;
+    case VELTBA_DEVICE_REMOTE:
+      named_device = "REMOTE";
+      break;
+    case VELTBA_DEVICE_KOFILE:
+      named_device = "KOFILE";
+      break;
+    case VELTBA_DEVICE_OSFILE:
+      named_device = "OSFILE";
+      break;
+    case VELTBA_DEVICE_NULL:
+      arguments.add_switch("dev", "NULL");
+      return true;
+    case VELTBA_DEVICE_LOGFILE:
+      arguments.add_switch("dev", "LOGFILE");
+      return true;
+    default:
+      return true;
+  }
+  if (veltba.device_name.length <= 0) return false;
+  arguments.add_switch("dev", named_device);
+  arguments.add_switch("name", cmsg_of_job_text(veltba.device_name));
+  return true;
+}
+
+// The program of the job and its spawn mode; false when a run has no KO_IMAGE.
+bool job_program(CMSG* program, int32_t* mode) {
+  if (veltba.operation != VELTBA_RUN) {
+    int32_t status = 0;
+    velt_ftn_find_vant_image_(program, &status);
+    *mode = SPAWN_AS_GIVEN_START_ONLY;
+    return true;
+  }
+  const char* image = ENV_translate_variable("KO_IMAGE");
+  if (image == nullptr || CMSG_convert_c_to_cmsg(image, program) != 0) return false;
+  *mode = SPAWN_IN_ROOT_START_ONLY;
+  return true;
+}
+
+// One line of the queue listing: an empty line as a single blank, longer ones cut.
+void print_queue_line(const char* line, int32_t length) {
+  if (length >= SHORT_LINE) length = L_SPEC < length ? L_SPEC : length;
+  std::printf(" %.*s\n", static_cast<int>(length), line);
+}
+
+}  // namespace
+
+void vdsub_(const int32_t* operation, const TOLM_text* file, TOLM_text* job_number, const int32_t* device,
+            const TOLM_text* device_name, const CMSG* queue, const int32_t* list_flag) {
+  set_job_text(&veltba.file, file->text, file->length);
+  set_job_text(&veltba.device_name, device_name->text, device_name->length);
+  set_job_text(&veltba.queue, queue->text, CMSG_bounded_length(*queue));
+  veltba.list_flag = *list_flag;
+  veltba.device_code = device_code_of(*device);
+  veltba.operation = record_operation_of(*operation);
+  veltba.second_file_flag = VELTBA_NO_SECOND_FILE;
+  const TOLM_text directory = TOLM_current_directory();
+  set_job_text(&veltba.directory, directory.text, directory.length);
+  int32_t status = 0;
+  l0721_(job_number, &status);
+}
+
+void l0721_(TOLM_text* job_number, int32_t* status) {
+  *status = 0;
+  if (veltba.file.length <= 0) {
+    *status = NOT_DONE;
+    return;
+  }
+  static constexpr int32_t current = 1;
+  CMSG directory{};
+  fm1600_(&current, &directory, status);
+  if (*status < 0) return;
+  *status = 0;
+  TOLM_argument_list arguments;
+  arguments.add_switch("dir", directory);
+  add_operation(arguments);
+  if (!add_device(arguments)) {
+    *status = NOT_DONE;
+    return;
+  }
+  if (veltba.log_mode == VELTBA_LOG_DEFAULT) arguments.add_switch("log", "veltbatch.log");
+  if (veltba.log_mode == VELTBA_LOG_FILE) arguments.add_switch("log", cmsg_of_job_text(veltba.log_file));
+  if (veltba.list_flag == VELTBA_LIST_FILE) arguments.add_switch("list");
+  arguments.add_file(cmsg_of_job_text(veltba.file));
+  if (veltba.second_file_flag == VELTBA_SECOND_FILE) arguments.add_file(cmsg_of_job_text(veltba.second_file));
+  CMSG program{};
+  int32_t mode = 0;
+  if (!job_program(&program, &mode)) {
+    *status = NOT_DONE;
+    return;
+  }
+  // A job whose command line did not fit is not started: it would run another request.
+  if (arguments.status() < 0) return;
+  const CMSG batch_text = cmsg_of_job_text(veltba.queue);
+  int32_t process_id = 0;
+  int32_t exit_value = 0;
+  int32_t start_status = 0;
+  fm2300_(&mode, &program, &batch_text, &process_id, &exit_value, &start_status);
+  char number[16] = {};
+  if (process_id != 0) std::snprintf(number, sizeof number, "%d", static_cast<int>(process_id));
+  *job_number = TOLM_text_of(number);
+}
+
+void l0732_(int32_t* status) {
+  *status = NOT_DONE;
+  const char* home = ENV_translate_variable("HOME");
+  if (home == nullptr) {
+    *status = NO_HOME;
+    return;
+  }
+  CMSG unique{};
+  fm1811_(&unique, status);
+  if (*status < 0) return;
+  CMSG home_directory{};
+  if (CMSG_convert_c_to_cmsg(home, &home_directory) != 0) {
+    *status = CFI_FILESPEC_TOO_LONG;
+    return;
+  }
+  CMSG listing_file{};
+  fm1860_(&home_directory, &TEXT_TYPE, &unique, &listing_file, status);
+  if (*status < 0) return;
+  fm2361_(&listing_file, status);
+  if (*status > 1) {
+    *status = QUEUE_FAILED;
+    return;
+  }
+  int32_t channel = 0;
+  fm1010_(&listing_file, &ACCESS_READ, &TEXT_TYPE, &channel);
+  if (channel < 0) {
+    *status = channel;
+    return;
+  }
+  std::fputs(" \n  QUEUE LISTING\n --------------- \n", stdout);
+  for (;;) {
+    char line[L_SPEC + 1];
+    int32_t length = 0;
+    fm1110_(&channel, &length, line, status);
+    if (*status < 0) break;
+    print_queue_line(line, length);
+  }
+  // Nothing here made the file (there is no queue to fill it), so it is left in place.
+  fm1400_(&channel, &KEEP, status);
+}

@@ -1,0 +1,114 @@
+// The dialogues of the main menu: the output device, the current directory and the
+// edit request.
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/child/child_args.h"
+#include "frontend/menu/menu.h"
+#include "frontend/requests/requests.h"
+#include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/cfi/cfi_names.h"
+#include "services/proc/proc.h"
+
+namespace {
+
+constexpr int32_t CURRENT_DIRECTORY = 1;
+constexpr int32_t NO_TYPE = 0;
+constexpr int32_t SOURCE_TYPE = 55;
+constexpr int32_t SPAWN_EDITOR_AND_WAIT = 5;
+constexpr int32_t FIRST_DEVICE = TOLM_DEVICE_CRT;
+constexpr int32_t LAST_DEVICE = TOLM_DEVICE_NULL;
+
+void print_device_choices(int32_t style) {
+  TOLM_print_empty_lines(3);
+  std::fputs("OUTPUT SELECTION\n", stdout);
+  TOLM_print_empty_lines(2);
+  if (style == TOLM_STYLE_MAIN) std::fputs("1) SCREEN (CRT)\n", stdout);
+  std::printf("%d) LINE PRINTER (LP)\n", style == TOLM_STYLE_MAIN ? 2 : 1);
+  std::printf("%d) FILE\n", style == TOLM_STYLE_MAIN ? 3 : 2);
+  std::printf("%d) SUPPRESS OUTPUT (NULL)\n", style == TOLM_STYLE_MAIN ? 4 : 3);
+  TOLM_print_empty_lines(2);
+}
+
+// The whole answer as a number; false when it is not one.
+bool number_of(const TOLM_text& answer, long* number) {
+  char* end = nullptr;
+  *number = std::strtol(answer.text, &end, 10);
+  return end != answer.text && *end == '\0';
+}
+
+}  // namespace
+
+int32_t tolm_get_outdev(const int32_t* style, const int32_t* current, TOLM_text* file_name) {
+  // The main menu numbers its choices from 1, the batch menu by device index.
+  const int32_t offset = *style == TOLM_STYLE_MAIN ? 1 : 0;
+  for (;;) {
+    print_device_choices(*style);
+    std::printf("Enter Selection [%d] ", static_cast<int>(*current + offset));
+    TOLM_text answer;
+    if (!TOLM_read_answer(&answer)) return *current;
+    long choice = *current;
+    long number = 0;
+    if (answer.length > 0) choice = number_of(answer, &number) ? number - offset : -1;
+    if (choice < FIRST_DEVICE || choice > LAST_DEVICE) {
+      std::fputs("\n*ERROR* Illegal option try again\n", stdout);
+      continue;
+    }
+    if (choice == TOLM_DEVICE_FILE) {
+      TOLM_print_empty_lines(2);
+      TOLM_ask_replacement("Enter file name", file_name);
+    }
+    return static_cast<int32_t>(choice);
+  }
+}
+
+void tolm_chg_dir(const TOLM_text* directory, TOLM_text* parameter) {
+  for (;;) {
+    TOLM_text answer = *parameter;
+    if (answer.length == 0) {
+      std::printf("Enter new directory [%s] ", directory->text);
+      if (!TOLM_read_answer(&answer)) return;
+    }
+    if (answer.length == 0) return;
+    const CMSG spec = TOLM_cmsg_of(answer);
+    int32_t status = 0;
+    fm1610_(&CURRENT_DIRECTORY, &spec, &status);
+    if (status >= 0) return;
+    *parameter = TOLM_text{};
+    CMSG text{};
+    fm1930_(&status, &text);
+    std::printf("\n\n*ERROR* Directory access failure: %s\n\n\n", TOLM_text_of_cmsg(text).text);
+  }
+}
+
+void tolm_edit(TOLM_text* file, const TOLM_text* editor) {
+  TOLM_print_empty_lines(1);
+  if (TOLM_ask_prompt_flag()) {
+    std::printf("Enter file [%s] ", file->text);
+    TOLM_text answer;
+    if (!TOLM_read_answer(&answer) || TOLM_is_quit(answer)) return;
+    if (answer.length > 0) *file = answer;
+  }
+  // A new file is a source: the editor gets the name with the source extension, while
+  // the current file keeps the name as typed.
+  CMSG name = TOLM_cmsg_of(*file);
+  int32_t status = 0;
+  fm1500_(&name, &NO_TYPE, &status);
+  if (status == 1) {
+    CMSG with_extension{};
+    fm1820_(&name, &SOURCE_TYPE, &with_extension, &status);
+    if (status >= 0) name = with_extension;
+  }
+  TOLM_argument_list arguments;
+  arguments.add_file(name);
+  status = arguments.status();
+  if (status == 0) {
+    const CMSG program = TOLM_cmsg_of(*editor);
+    const CMSG no_batch_text{};
+    int32_t process_id = 0;
+    int32_t exit_value = 0;
+    fm2300_(&SPAWN_EDITOR_AND_WAIT, &program, &no_batch_text, &process_id, &exit_value, &status);
+  }
+  if (status < 0) std::fputs("*ERROR* starting the editor\n", stdout);
+}

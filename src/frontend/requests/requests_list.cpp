@@ -1,0 +1,121 @@
+// The directory listing of the menus: on the screen, or into a temporary list file of
+// the sources or compiled modules that match a wildcard request.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/requests/requests.h"
+#include "services/cfi/cfi.h"
+#include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_files.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/cfi/cfi_names.h"
+
+namespace {
+
+constexpr int32_t CURRENT_DIRECTORY = 1;
+constexpr int32_t NO_TYPE = 0;
+constexpr int32_t ACCESS_NEW = 2;
+constexpr int32_t KEEP = 0;
+constexpr int32_t DISCARD = 1;
+constexpr int32_t LISTING_OPTIONS = 2048;  // the pattern is an argument of the listing
+// New names tried when a unique name is already taken by another file.
+constexpr int32_t NAME_ATTEMPTS = 100;
+
+// Creates a new list file of a unique name (readable by this user only); the channel,
+// or the failure. A name that is taken is never opened: another is chosen.
+int32_t create_list_file(CMSG* name) {
+  const mode_t previous_mask = umask(077);
+  int32_t status = CFI_FILE_EXISTS;
+  for (int32_t attempt = 0; attempt < NAME_ATTEMPTS && status == CFI_FILE_EXISTS; ++attempt) {
+    fm1811_(name, &status);
+    if (status >= 0) fm1010_(name, &ACCESS_NEW, &NO_TYPE, &status);
+  }
+  umask(previous_mask);
+  return status;
+}
+
+bool ends_with(const udHdr& entry, const char* suffix) {
+  const auto length = static_cast<int32_t>(std::strlen(suffix));
+  return entry.name.length >= length &&
+         std::memcmp(entry.name.text + entry.name.length - length, suffix, static_cast<size_t>(length)) == 0;
+}
+
+// The entry belongs in the list file of the mode (only these two mixes of case).
+bool wanted(int32_t mode, const udHdr& entry) {
+  if (mode == TOLM_LIST_SOURCES) return ends_with(entry, ".ves") || ends_with(entry, ".VES");
+  return ends_with(entry, ".vei") || ends_with(entry, ".VEI");
+}
+
+void report_list_failure(int32_t status) {
+  CMSG text{};
+  fm1930_(&status, &text);
+  std::printf("\n*ERROR* writing the list file: %s [RETURN]", TOLM_text_of_cmsg(text).text);
+  TOLM_pause();
+}
+
+// Every entry of the listing: on the screen (mode 3) or the wanted ones into the list
+// file. Result: the count of entries, or a failed write's status.
+int32_t take_entries(int32_t mode, int32_t listing, int32_t list_channel) {
+  int32_t count = 0;
+  for (;;) {
+    udHdr entry{};
+    int32_t status = 0;
+    fm1160_(&listing, &entry, &status);
+    if (status != 0) return count;
+    ++count;
+    if (mode == TOLM_LIST_SCREEN) {
+      std::printf("%.*s\n", static_cast<int>(entry.name.length), entry.name.text);
+    } else if (wanted(mode, entry)) {
+      fm1210_(&list_channel, &entry.name.length, entry.name.text, &status);
+      if (status < 0) return status;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* list_file) {
+  CMSG directory{};
+  int32_t status = 0;
+  fm1600_(&CURRENT_DIRECTORY, &directory, &status);
+  if (status < 0) return status;
+  const bool to_file = *mode != TOLM_LIST_SCREEN;
+  int32_t list_channel = -1;
+  *list_file = TOLM_text{};
+  if (to_file) {
+    CMSG name{};
+    list_channel = create_list_file(&name);
+    if (list_channel < 0) {
+      report_list_failure(list_channel);
+      return list_channel;
+    }
+    *list_file = TOLM_text_of_cmsg(name);
+  }
+
+  const CMSG pattern_spec = TOLM_cmsg_of(*pattern);
+  int32_t listing = 0;
+  fm1060_(&directory, &LISTING_OPTIONS, nullptr, &pattern_spec, &listing);
+  if (listing < 0) {
+    if (to_file) fm1400_(&list_channel, &DISCARD, &status);
+    std::fputs("\n*ERROR* trying to open directory [RETURN]", stdout);
+    TOLM_pause();
+    return listing;
+  }
+  const int32_t count = take_entries(*mode, listing, list_channel);
+  fm1400_(&listing, &KEEP, &status);
+  if (!to_file) {
+    std::printf("\n%d file(s) were listed  [RETURN]\n", static_cast<int>(count));
+    TOLM_pause();
+    return 0;
+  }
+  if (count < 0) {
+    fm1400_(&list_channel, &DISCARD, &status);
+    report_list_failure(count);
+    return count;
+  }
+  fm1400_(&list_channel, &KEEP, &status);
+  if (status < 0) report_list_failure(status);
+  return status < 0 ? status : 0;
+}

@@ -1,0 +1,56 @@
+// The console dialogue of tolma: the front end's text record, answers read one line
+// at a time from standard input, the texts printed, and the two pieces of main-menu
+// state that the requests consult (the prompt flag and the menu switch).
+//
+// End of input at any prompt ends the dialogue: the answer reader then reports false,
+// and keeps doing so, so every dialogue gives up and the menu loops end.
+#pragma once
+
+#include <cstdint>
+
+#include "core/cmsg/cmsg_record.h"
+
+// A text of the front end: length, then the characters, kept zero-terminated. The
+// file routines take at most L_SPEC characters, so no answer is kept longer.
+inline constexpr int32_t TOLM_TEXT_ROOM = 136;
+struct TOLM_text {
+  int32_t length;
+  char text[TOLM_TEXT_ROOM];
+};
+
+// The text cut to L_SPEC characters.
+TOLM_text TOLM_text_of(const char* text);
+CMSG TOLM_cmsg_of(const TOLM_text& text);
+TOLM_text TOLM_text_of_cmsg(const CMSG& text);
+// True when the text is the single letter q or Q, which cancels a request.
+bool TOLM_is_quit(const TOLM_text& text);
+
+// The first character of a menu answer is its option, the word after it (blanks
+// skipped) its parameter: the answer read as "%1s %s".
+void TOLM_split_answer(const TOLM_text& answer, char* option, TOLM_text* parameter);
+// The current directory (default directory 1); empty when it cannot be had.
+TOLM_text TOLM_current_directory();
+
+// ---- Console --------------------------------------------------------------------------
+// Reads one line: blanks around it dropped, cut to L_SPEC characters (the rest of the
+// line is read and dropped). False at end of input, then at every later call.
+bool TOLM_read_answer(TOLM_text* answer);
+// Reads a line and forgets it: the pause after "<RETURN>" and its like.
+bool TOLM_pause();
+bool TOLM_input_ended();
+// Prints "prompt [value] " and reads the answer: a non-empty one replaces the value.
+// False at end of input.
+bool TOLM_ask_replacement(const char* prompt, TOLM_text* value);
+// Prints count empty lines.
+void TOLM_print_empty_lines(int count);
+
+// ---- Main-menu state that the requests share ---------------------------------------------
+// Set: a request asks for its file; clear: the file came with the menu answer.
+bool TOLM_ask_prompt_flag();
+void TOLM_set_prompt_flag(bool set);
+// The menu screen is shown (option 0 turns it off); requests pause only while it is.
+bool TOLM_ask_menu_shown();
+void TOLM_set_menu_shown(bool shown);
+
+// Tests and a new run: input not ended, prompt flag set, menu shown.
+void TOLM__reset_session();
