@@ -53,10 +53,15 @@ class ERROR__symbol_scope {
 };
 
 // ---- Frame walk -----------------------------------------------------------
+struct ERROR__frame {
+  void* address;     // the frame's code address
+  bool interrupted;  // a signal stopped the frame at address: not a return address
+};
+
 // The number of leading frames the walk keeps: frame 0 always (when there is
 // one), then frames up to the first null address or address outside every
 // known module.
-int ERROR__usable_frames(void* const* frames, int count);
+int ERROR__usable_frames(const ERROR__frame* frames, int count);
 
 // Frames the unwinder may report before the walking routine's own.
 inline constexpr int ERROR__WALK_SLACK = 4;
@@ -65,9 +70,16 @@ inline constexpr int ERROR__WALK_SLACK = 4;
 // __builtin_return_address(0)): frames[0] lies in that routine, then the
 // usable frames above it, at most max in all. frames holds
 // max + ERROR__WALK_SLACK entries. Returns the number of frames.
-int ERROR__walk_stack(void** frames, int max, const void* own_return);
+int ERROR__walk_stack(ERROR__frame* frames, int max, const void* own_return);
 
 // One trace-back line without its line break:
 // "[%2d] %016lx  %-50s (%s)" with the frame's index, address, name and module.
 void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
                          const char* module, const ERROR__symbol_info& symbol);
+
+// Room for any trace-back line.
+inline constexpr std::size_t ERROR__FRAME_LINE_SIZE = 4 * ERROR_TRACE_NAME_SIZE;
+
+// The trace-back line of a frame: its names looked up at the instruction of
+// a return address's call, or at the address itself in an interrupted frame.
+void ERROR__describe_frame(char* out, std::size_t size, int index, const ERROR__frame& frame);

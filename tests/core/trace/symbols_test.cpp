@@ -74,6 +74,21 @@ TEST_F(SymbolsWithDebugInfo, RoutineObjectLineAndOffset) {
   EXPECT_EQ(start.offset, 0u);
 }
 
+TEST_F(SymbolsWithDebugInfo, InterruptedFrameIsNamedAtItsOwnAddress) {
+  void* start = reinterpret_cast<void*>(&named_routine);
+  char interrupted[ERROR__FRAME_LINE_SIZE];
+  char returned[ERROR__FRAME_LINE_SIZE];
+  ERROR__describe_frame(interrupted, sizeof interrupted, 1, {start, true});
+  ERROR__describe_frame(returned, sizeof returned, 1, {start, false});
+  std::string line = interrupted;
+  EXPECT_NE(line.find("symbols_test\\(anonymous namespace)::named_routine(int) Line "),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(line.find(" +0x"), std::string::npos) << line;
+  // A return address there follows a call in whatever lies before the routine.
+  EXPECT_EQ(std::string(returned).find("named_routine"), std::string::npos) << returned;
+}
+
 TEST_F(SymbolsWithDebugInfo, RoutineNameIsCutToTheBuffer) {
   char name[ERROR_TRACE_NAME_SIZE];
   ASSERT_EQ(ERROR_routine_name(reinterpret_cast<const void*>(&trace_test_marker), name), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,22 +121,44 @@ void known_routine() {}
 
 TEST(FrameWalk, StopsAtNullOrUnknownAddress) {
   int on_the_stack = 0;
-  void* known = reinterpret_cast<void*>(&known_routine);
-  void* unknown = &on_the_stack;
+  const ERROR__frame known{reinterpret_cast<void*>(&known_routine), false};
+  const ERROR__frame unknown{&on_the_stack, false};
+  const ERROR__frame null{nullptr, false};
   struct Case {
-    std::vector<void*> frames;
+    std::vector<ERROR__frame> frames;
     int usable;
   } cases[] = {
       {{}, 0},
-      {{nullptr, known}, 0},
+      {{null, known}, 0},
       {{known}, 1},
       {{unknown, known}, 2},  // frame 0 is the walking routine: not checked
-      {{known, known, nullptr, known}, 2},
+      {{known, known, null, known}, 2},
       {{known, known, unknown, known}, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ERROR__usable_frames(c.frames.data(), static_cast<int>(c.frames.size())), c.usable);
   }
+}
+
+ERROR__frame frames_in_handler[64 + ERROR__WALK_SLACK];
+int frames_in_handler_count = 0;
+
+void walk_in_handler(int) {
+  frames_in_handler_count = ERROR__walk_stack(frames_in_handler, 64, __builtin_return_address(0));
+}
+
+TEST(FrameWalk, FrameStoppedBySignalIsMarked) {
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = walk_in_handler;
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  raise(SIGUSR1);
+  sigaction(SIGUSR1, &previous, nullptr);
+  ASSERT_GE(frames_in_handler_count, 4);
+  int marked = 0;
+  for (int i = 0; i < frames_in_handler_count; ++i) marked += frames_in_handler[i].interrupted;
+  EXPECT_EQ(marked, 1);
+  EXPECT_FALSE(frames_in_handler[0].interrupted);
 }
 
 ERROR__symbol_info symbol(const char* object, const char* routine, int line, uintptr_t offset) {
