@@ -37,19 +37,23 @@ bool covers(const ERROR_decoder_range& range, int32_t number) {
 
 // The registry's only allocation: a resize that keeps the contents; a null
 // block is a new one and 0 bytes frees the block. The array is persistent
-// storage of the storage manager, which is started here when a module
-// registers its texts before the start-up sequence reached it.
+// storage of the storage manager.
 void* ERROR__registry_realloc(void* block, std::size_t bytes) {
   if (bytes == 0) {
     SM_free(block);
     return nullptr;
   }
   if (bytes > static_cast<std::size_t>(INT32_MAX)) return nullptr;
-  SM_init_module();
   return SM_realloc_persistent(block, static_cast<int32_t>(bytes));
 }
 
-void grow_registry() {
+// Makes room for one more range. The storage manager is started first when a
+// module registers its texts before the start-up sequence reached it; its
+// start-up registers the manager's own texts, so the array is looked at only
+// after that.
+void make_room() {
+  SM_init_module();
+  if (registry.count < registry.capacity) return;
   int32_t capacity = registry.capacity == 0 ? ERROR_DECODER_INITIAL_CAPACITY
                                             : registry.capacity * 2;
   void* grown = ERROR__registry_realloc(
@@ -69,7 +73,7 @@ void ERROR_register_decoder_fn(int32_t base, int32_t count, ERROR_decoder_fn dec
     ERROR_note(__FILE__, __LINE__, "Module has registered %d error numbers, starting at %d",
                count, base);
   }
-  if (registry.count == registry.capacity) grow_registry();
+  if (registry.count == registry.capacity) make_room();
   registry.ranges[registry.count++] = {base, count, decoder, table};
 }
 

@@ -106,4 +106,21 @@ TEST_F(Decoders, ArrayGrowsByDoublingAndKeepsOrder) {
   EXPECT_EQ(ERROR_ask_base(100205), 100200);
 }
 
+TEST(DecodersBeforeStorageManager, FirstRegistrationKeepsTheStorageManagersTexts) {
+  // The first registration starts the storage manager, which registers its own
+  // texts on the way: both ranges must survive, in that order.
+  SM__reset_module();
+  ERROR_register_decoder_fn(3000000, 10, decode_anything, nullptr);
+  int32_t count = 0, capacity = 0;
+  const ERROR_decoder_range* ranges = ERROR__ask_decoder_ranges(&count, &capacity);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(capacity, ERROR_DECODER_INITIAL_CAPACITY);
+  EXPECT_EQ(ranges[0].base, SM_ERROR_BASE);
+  EXPECT_EQ(ranges[1].base, 3000000);
+  EXPECT_STREQ(ERROR_decode(SM_INVALID_ADDRESS), "Invalid address found in Storage Manager");
+  EXPECT_STREQ(ERROR_decode(3000001), "anything");
+  SM__reset_module();
+  ERROR__reset_module();
+}
+
 }  // namespace
