@@ -3,7 +3,7 @@
 //
 //   root/base/koopen/vant   the vant stand-in (KORA_BASE_DIR is root/base)
 //   root/editor             the editor stand-in (KORA_EDITOR)
-//   root/work               tolma's working directory (another name may be given)
+//   root/work               tolma's working directory
 //   root/vant.argv, root/editor.argv   one argument per line, argv[0] left out
 //   root/vant.list          a copy of vant's last argument when it names a file
 #pragma once
@@ -86,7 +86,7 @@ inline TolmaRun finish(pid_t child, bool in_time, std::string output) {
 
 class TolmaSession {
  public:
-  explicit TolmaSession(const std::string& work_name = "work") : root_(false), work_name_(work_name) {
+  TolmaSession() : root_(false) {
     mkdir(work().c_str(), 0755);
     mkdir(root_.file("base").c_str(), 0755);
     mkdir(root_.file("base/koopen").c_str(), 0755);
@@ -97,7 +97,7 @@ class TolmaSession {
                    "for a; do printf '%s\\n' \"$a\"; done > '" + root_.file("editor.argv") + "'\n");
   }
 
-  std::string work() const { return root_.file(work_name_); }
+  std::string work() const { return root_.file("work"); }
   std::string root(const std::string& name) const { return root_.file(name); }
   // Sets or removes a variable of tolma's environment.
   void set(const std::string& variable, const std::string& value) {
@@ -187,7 +187,6 @@ class TolmaSession {
   std::vector<std::string> environment() const { return variables_; }
 
   TempDir root_;
-  std::string work_name_;
   std::vector<std::string> variables_ = {"PATH=/usr/bin:/bin",
                                          "HOME=" + root_.path(),
                                          "KORA_TMP_DIR=" + root_.path(),

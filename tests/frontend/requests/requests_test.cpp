@@ -1,0 +1,147 @@
+// Compile and link requests of tolma: the vant command line, list files of wildcard
+// requests, an existing listing file, and the directory listing.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontend/tolma_session.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::set<std::string> entries_of(const std::string& directory) {
+  std::set<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+class Requests : public ::testing::Test {
+ protected:
+  std::string dir_switch() const { return "-dir:" + session.work(); }
+  TolmaSession session;
+};
+
+TEST_F(Requests, CompileWithTheFileOnTheMenuLineThenEnterLinks) {
+  const TolmaRun run = session.run("2 prog\n\n\n\n");
+  EXPECT_EQ(run.exit_code, 0);
+  // The compile did not ask; the link asked with prog as its default.
+  EXPECT_EQ(run.output.find("Compile ["), std::string::npos);
+  EXPECT_NE(run.output.find("Enter option: [1] \nWorking...\n\n<RETURN> "), std::string::npos);
+  EXPECT_NE(run.output.find("Enter option: [3] Link [prog] \nWorking...\n\n<RETURN> "), std::string::npos);
+  EXPECT_EQ(session.vant_argv(), (Words{"-l", dir_switch(), "prog"}));
+}
+
+TEST_F(Requests, CommandLineOfEachDeviceAndListingMode) {
+  struct Case {
+    std::string answers;
+    Words expected_after_dir;
+  };
+  const Case cases[] = {
+      {"2 prog\n", {"prog"}},
+      {"6\n2\n2 prog\n", {"-dev:LP", "prog"}},
+      {"6\n4\n7\nc prog\n", {"-dev:NULL", "-e", "prog"}},
+      {"o\n3\nout.lst\n2 prog\n", {"-dev:osfile", "-n:out.lst", "prog"}},
+  };
+  for (const Case& c : cases) {
+    session.run(c.answers);
+    Words expected = {"-c", dir_switch()};
+    expected.insert(expected.end(), c.expected_after_dir.begin(), c.expected_after_dir.end());
+    EXPECT_EQ(session.vant_argv(), expected) << c.answers;
+  }
+}
+
+TEST_F(Requests, NameWithALeadingDashGoesAsAPath) {
+  session.run("3 -x\n");
+  EXPECT_EQ(session.vant_argv(), (Words{"-l", dir_switch(), "./-x"}));
+}
+
+TEST_F(Requests, WildcardLinkWritesAListFileAndDeletesIt) {
+  for (const char* name : {"a.vei", "B.VEI", "c.Vei", "d.ves", "e.vei.bak"}) write_file(session.work() + "/" + name, "");
+  const std::set<std::string> before = entries_of(session.work());
+  write_file(session.work() + "/out.lst", "old listing");
+  const TolmaRun run = session.run("6\n3\nout.lst\n3 *.vei\n\n");
+  const Words argv = session.vant_argv();
+  ASSERT_EQ(argv.size(), 6u);
+  EXPECT_EQ(Words(argv.begin(), argv.begin() + 5),
+            (Words{"-l", dir_switch(), "-dev:osfile", "-n:out.lst", "-list"}));
+  // The list file named the modules with either exact case of the extension.
+  const std::string list = read_file(session.root("vant.list"));
+  EXPECT_TRUE(list == "a.vei\nB.VEI\n" || list == "B.VEI\na.vei\n") << list;
+  // The empty answer overwrote the old listing (deleted before vant ran); the list file is gone.
+  EXPECT_NE(run.output.find("\nOutput file already exists, overwrite? [Y] "), std::string::npos);
+  EXPECT_EQ(entries_of(session.work()), before);
+}
+
+TEST_F(Requests, WildcardCompileListsSourcesAndAnEmptyMatchGivesAnEmptyList) {
+  write_file(session.work() + "/one.ves", "");
+  write_file(session.work() + "/PROG.Ves", "");
+  session.run("2 *.ves\n");
+  EXPECT_EQ(read_file(session.root("vant.list")), "one.ves\n");
+  EXPECT_EQ(session.vant_argv()[2], "-list");
+
+  session.run("2 z*.ves\n");
+  EXPECT_EQ(read_file(session.root("vant.list")), "");
+  EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"one.ves", "PROG.Ves"}));
+}
+
+TEST_F(Requests, ExistingOutputFileKeptOrAskedAgain) {
+  write_file(session.work() + "/velt.out", "keep me");
+  const TolmaRun run = session.run("6\n3\n\n2 prog\nmaybe\nn\n");
+  EXPECT_NE(run.output.find("overwrite? [Y] \nBAD INPUT *TRY AGAIN*\n\nOutput file already exists, overwrite? [maybe] "),
+            std::string::npos);
+  EXPECT_EQ(read_file(session.work() + "/velt.out"), "keep me");
+  EXPECT_EQ(session.vant_argv().back(), "prog");
+}
+
+TEST_F(Requests, EndOfInputAtTheOverwritePromptLeavesNoListFile) {
+  write_file(session.work() + "/velt.out", "");
+  write_file(session.work() + "/a.ves", "");
+  const TolmaRun run = session.run("6\n3\n\n2 *.ves\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(session.vant_argv().empty());
+  EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"a.ves", "velt.out"}));
+}
+
+TEST_F(Requests, IllegalNamesAreAskedAgainAndQCancels) {
+  const TolmaRun run = session.run("2 a\\b\nq\n");
+  EXPECT_NE(run.output.find("\nIllegal file name ***TRY AGAIN***\n\nCompile [a\\b] "), std::string::npos);
+  EXPECT_TRUE(session.vant_argv().empty());
+}
+
+TEST_F(Requests, MissingVantImageIsReportedAndNothingStarted) {
+  session.set("KORA_BASE_DIR", session.root("nowhere"));
+  const TolmaRun run = session.run("2 prog\n\n");
+  EXPECT_NE(run.output.find("\n*ERROR* Cannot find VANT image, please call QSD [RETURN]"), std::string::npos);
+  EXPECT_EQ(run.output.find("Working..."), std::string::npos);
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(Requests, VantThatCannotStartIsReported) {
+  chmod(session.root("base/koopen/vant").c_str(), 0644);
+  const TolmaRun run = session.run("2 prog\n");
+  EXPECT_NE(run.output.find("Working...\n\nExecution of vant failed!\n"), std::string::npos);
+}
+
+TEST_F(Requests, DirectoryListingOnTheScreen) {
+  for (const char* name : {"a.ves", "b.vei", "c.txt"}) write_file(session.work() + "/" + name, "");
+  const TolmaRun run = session.run("5\n\n\ns\n*.txt\n");
+  EXPECT_NE(run.output.find("List files [*.ve*] \n\n\n"), std::string::npos);
+  EXPECT_NE(run.output.find("a.ves\n"), std::string::npos);
+  EXPECT_NE(run.output.find("b.vei\n"), std::string::npos);
+  EXPECT_NE(run.output.find("\n2 file(s) were listed  [RETURN]\n"), std::string::npos);
+  EXPECT_NE(run.output.find("List files [*.ve*] "), std::string::npos);
+  EXPECT_NE(run.output.find("c.txt\n\n1 file(s) were listed  [RETURN]\n"), std::string::npos);
+}
+
+}  // namespace
