@@ -99,7 +99,10 @@ TEST_F(SymbolsWithDebugInfo, RoutineNameIsCutToTheBuffer) {
 }
 
 TEST(Symbols, DynamicSymbolsOnlyWithoutDebugInfo) {
-  ERROR__use_debug_info(false);
+  struct DynamicSymbolsOnly {
+    DynamicSymbolsOnly() { ERROR__use_debug_info(false); }
+    ~DynamicSymbolsOnly() { ERROR__use_debug_info(true); }
+  } only_dynamic_symbols;
   char name[ERROR_TRACE_NAME_SIZE];
   auto library_routine = reinterpret_cast<const void*>(&getpid);
   EXPECT_EQ(ERROR_routine_name(library_routine, name), 0);
@@ -111,7 +114,6 @@ TEST(Symbols, DynamicSymbolsOnlyWithoutDebugInfo) {
   // The test program exports nothing, so its own routines have no name here.
   EXPECT_EQ(ERROR_routine_name(reinterpret_cast<const void*>(&trace_test_marker), name), 1);
   EXPECT_STREQ(name, "");
-  ERROR__use_debug_info(true);
 }
 
 TEST(Symbols, AddressesWithoutName) {
