@@ -129,7 +129,8 @@ void act_on_option(BatchState& state, const TOLM_text& answer, TOLM_text* editor
   }
 }
 
-// The operation chosen (0 to 3); q gives RUN. False at end of input.
+// The operation chosen (0 to 3). False when the submission ends here: q gives RUN, end
+// of input the current operation.
 bool choose_operation(int32_t current, int32_t* chosen) {
   for (;;) {
     TOLM_print_empty_lines(3);
@@ -142,7 +143,7 @@ bool choose_operation(int32_t current, int32_t* chosen) {
     if (!TOLM_read_answer(&answer)) return false;
     if (answer.text[0] == 'q' || answer.text[0] == 'Q') {
       *chosen = TOLM_BATCH_RUN;
-      return true;
+      return false;
     }
     char* end = nullptr;
     const long number = answer.length == 0 ? current + 1 : std::strtol(answer.text, &end, 10);
@@ -200,7 +201,7 @@ bool ask_is_list(bool* is_list) {
 int32_t tolm_submit(const int32_t* operation, TOLM_text* batch_file, const int32_t* device,
                     const TOLM_text* device_name, const TOLM_text* queue, TOLM_text* job_number) {
   int32_t chosen = *operation;
-  if (!choose_operation(*operation, &chosen)) return *operation;
+  if (!choose_operation(*operation, &chosen)) return chosen;
   if (!choose_batch_file(batch_file)) return chosen;
   bool is_list = false;
   if (chosen != TOLM_BATCH_RUN && !ask_is_list(&is_list)) return chosen;
