@@ -26,17 +26,17 @@ struct Operator {
 
 // In the order of the original table; the codes are tried longest first.
 constexpr Operator kOperators[] = {
-    {"__nw", "new"},   {"__dl", "delete"}, {"__dt", "~"},   {"__ct", "constructor"},
-    {"__rf", "->"},    {"__as", "="},      {"__eq", "=="},  {"__ne", "!="},
-    {"__or", "|"},     {"__er", "^"},      {"__oo", "||"},  {"__aa", "&&"},
-    {"__lt", "<"},     {"__le", "<="},     {"__gt", ">"},   {"__ge", ">="},
-    {"__rs", ">>"},    {"__ls", "<<"},     {"__ad", "&"},   {"__pl", "+"},
-    {"__mi", "-"},     {"__ml", "*"},      {"__dv", "/"},   {"__md", "%"},
-    {"__apl", "+="},   {"__ami", "-="},    {"__amu", "*="}, {"__adv", "/="},
-    {"__amd", "%="},   {"__aad", "&="},    {"__aor", "|="}, {"__aer", "^="},
-    {"__als", "<<="},  {"__ars", ">>="},   {"__nt", "!"},   {"__cm", ","},
-    {"__rm", "->*"},   {"__pp", "++"},     {"__mm", "--"},  {"__vc", "[]"},
-    {"__cl", "()"},    {"__op", "cast"},   {"__vtbl", "virtual"},
+    {"__nw", "new"},  {"__dl", "delete"}, {"__dt", "~"},         {"__ct", "constructor"},
+    {"__rf", "->"},   {"__as", "="},      {"__eq", "=="},        {"__ne", "!="},
+    {"__or", "|"},    {"__er", "^"},      {"__oo", "||"},        {"__aa", "&&"},
+    {"__lt", "<"},    {"__le", "<="},     {"__gt", ">"},         {"__ge", ">="},
+    {"__rs", ">>"},   {"__ls", "<<"},     {"__ad", "&"},         {"__pl", "+"},
+    {"__mi", "-"},    {"__ml", "*"},      {"__dv", "/"},         {"__md", "%"},
+    {"__apl", "+="},  {"__ami", "-="},    {"__amu", "*="},       {"__adv", "/="},
+    {"__amd", "%="},  {"__aad", "&="},    {"__aor", "|="},       {"__aer", "^="},
+    {"__als", "<<="}, {"__ars", ">>="},   {"__nt", "!"},         {"__cm", ","},
+    {"__rm", "->*"},  {"__pp", "++"},     {"__mm", "--"},        {"__vc", "[]"},
+    {"__cl", "()"},   {"__op", "cast"},   {"__vtbl", "virtual"},
 };
 
 const char* basic_type(char code) {
@@ -63,6 +63,13 @@ struct Budget {
   int nesting = 0;
 };
 
+// Gives text to out when it fits the caller's buffer.
+bool keep(std::string& out, std::string text, const Budget& budget) {
+  if (text.size() > budget.limit) return false;
+  out = std::move(text);
+  return true;
+}
+
 class Decoder {
  public:
   Decoder(std::string_view text, Budget& budget) : text_(text), budget_(budget) {}
@@ -82,24 +89,26 @@ class Decoder {
     std::string_view name = text_.substr(position_, static_cast<std::size_t>(length));
     position_ += static_cast<std::size_t>(length);
     std::size_t marker = name.find("__pt__");
-    if (marker == std::string_view::npos) return keep(out, std::string(name));
+    if (marker == std::string_view::npos) return keep(out, std::string(name), budget_);
 
     Decoder instance(name.substr(marker + 6), budget_);
     int arguments_length = 0;
     if (!instance.number(3, arguments_length) ||
-        static_cast<std::size_t>(arguments_length) != name.size() - marker - 6 - instance.position() ||
+        static_cast<std::size_t>(arguments_length) !=
+            name.size() - marker - 6 - instance.position() ||
         !instance.take('_')) {
       return false;
     }
     std::string arguments;
     return instance.argument_list(arguments, false) &&
-           keep(out, std::string(name.substr(0, marker)) + "<" + arguments + ">");
+           keep(out, std::string(name.substr(0, marker)) + "<" + arguments + ">", budget_);
   }
 
   // "F" and the argument types up to the end of the text: "(int,char)".
   bool signature(std::string& out) {
     std::string arguments;
-    return take('F') && argument_list(arguments, false) && keep(out, "(" + arguments + ")");
+    return take('F') && argument_list(arguments, false) &&
+           keep(out, "(" + arguments + ")", budget_);
   }
 
   bool type(std::string& out) { return declared_type(out, std::string(), false); }
@@ -111,10 +120,9 @@ class Decoder {
   }
 
  private:
-  bool keep(std::string& out, std::string text) const {
-    if (text.size() > budget_.limit) return false;
-    out = std::move(text);
-    return true;
+  // Goes on with the type inside a declarator grown by one step.
+  bool inside(std::string& out, const std::string& declarator, bool member) {
+    return declarator.size() <= budget_.limit && declared_type(out, declarator, member);
   }
 
   // Up to max_digits digits, at least one; more digits fail.
@@ -184,35 +192,47 @@ class Decoder {
     while (!at_end()) {
       char code = text_[position_++];
       switch (code) {
-        case 'U': prefix += "unsigned "; has_sign = true; continue;
-        case 'S': prefix += "signed "; has_sign = true; continue;
-        case 'C': prefix += "const "; is_const = true; continue;
-        case 'V': prefix += "volatile "; is_volatile = true; continue;
+        case 'U':
+          prefix += "unsigned ";
+          has_sign = true;
+          continue;
+        case 'S':
+          prefix += "signed ";
+          has_sign = true;
+          continue;
+        case 'C':
+          prefix += "const ";
+          is_const = true;
+          continue;
+        case 'V':
+          prefix += "volatile ";
+          is_volatile = true;
+          continue;
         case 'P':
         case 'R': {
           if (has_sign) return false;
           std::string inner = std::string(code == 'P' ? "*" : "&") + (is_const ? " const" : "") +
                               (is_volatile ? " volatile" : "") + declarator;
-          return inner.size() <= budget_.limit && declared_type(out, inner, member);
+          return inside(out, inner, member);
         }
         case 'M': {
           std::string class_text;
           if (!prefix.empty() || !class_name(class_text)) return false;
           std::string inner = class_text + "::*" + declarator;
-          return inner.size() <= budget_.limit && declared_type(out, inner, true);
+          return inside(out, inner, true);
         }
         case 'A': {
           int size = 0;
           if (!prefix.empty() || !number(9, size) || !take('_')) return false;
           std::string inner = declarator + "[" + std::to_string(size) + "]";
-          return inner.size() <= budget_.limit && declared_type(out, inner, member);
+          return inside(out, inner, member);
         }
         case 'F': {
           std::string arguments;
           if (!prefix.empty() || !argument_list(arguments, true) || !take('_')) return false;
           ++budget_.count;
           std::string inner = (member ? " (" : "(") + declarator + ")(" + arguments + ")";
-          return inner.size() <= budget_.limit && declared_type(out, inner, false);
+          return inside(out, inner, false);
         }
         default: {
           std::string base;
@@ -224,7 +244,7 @@ class Decoder {
           } else {
             return false;
           }
-          return keep(out, prefix + base + (member ? " " : "") + declarator);
+          return keep(out, prefix + base + (member ? " " : "") + declarator, budget_);
         }
       }
     }
@@ -255,11 +275,9 @@ bool decode_member_or_function(Routine_kind kind, const std::string& text, std::
     if (class_text.empty()) return false;
     routine = (kind == Routine_kind::destructor ? "~" : "") + class_text;
   }
-  std::string result = class_text.empty() ? routine + arguments
-                                          : class_text + "::" + routine + arguments;
-  if (result.size() > budget.limit) return false;
-  out = std::move(result);
-  return true;
+  return keep(out,
+              class_text.empty() ? routine + arguments : class_text + "::" + routine + arguments,
+              budget);
 }
 
 // "__vtbl__" followed by class names (joined by "__") and a signature.
@@ -270,21 +288,17 @@ bool decode_virtual_table(std::string_view rest, Budget& budget, std::string& ou
     std::string class_text;
     if (!decoder.class_name(class_text)) return false;
     result += class_text + " ";
-  } while (rest.substr(decoder.position(), 2) == "__" &&
-           decoder.take('_') && decoder.take('_'));
+  } while (rest.substr(decoder.position(), 2) == "__" && decoder.take('_') && decoder.take('_'));
   // A bare virtual table, without a signature, is not decoded.
   std::string arguments;
   if (decoder.at_end() || !decoder.signature(arguments)) return false;
-  result += arguments;
-  if (result.size() > budget.limit) return false;
-  out = std::move(result);
-  return true;
+  return keep(out, result + arguments, budget);
 }
 
 // An operator code at the start of name, followed by "__" (a conversion's
 // code by its target type first); rest receives the text after the "__".
-bool match_operator(const Operator& op, std::string_view name, Budget& budget,
-                    std::string& routine, std::string_view& rest) {
+bool match_operator(const Operator& op, std::string_view name, Budget& budget, std::string& routine,
+                    std::string_view& rest) {
   if (name.substr(0, op.code.size()) != op.code) return false;
   std::string_view after = name.substr(op.code.size());
   if (op.code == "__op") {

@@ -69,8 +69,8 @@ void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t addre
   char offset[24] = "";
   if (symbol.offset != 0) std::snprintf(offset, sizeof offset, " +0x%" PRIxPTR, symbol.offset);
   char name[kNameColumnSize];
-  std::snprintf(name, sizeof name, "%s%s%s%s%s", symbol.object, symbol.object[0] != '\0' ? "\\" : "",
-                symbol.routine, line, offset);
+  std::snprintf(name, sizeof name, "%s%s%s%s%s", symbol.object,
+                symbol.object[0] != '\0' ? "\\" : "", symbol.routine, line, offset);
   std::snprintf(out, size, "[%2d] %016" PRIxPTR "  %-50s (%s)", index, address, name, module);
 }
 

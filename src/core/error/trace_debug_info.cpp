@@ -54,8 +54,8 @@ const Libdw* libdw() {
 
 // Only the debugging information inside the image itself is read: no search
 // for separate debug files, and so never a network look-up.
-int no_separate_debug_file(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*,
-                           const char*, GElf_Word, char**) {
+int no_separate_debug_file(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*,
+                           GElf_Word, char**) {
   return -1;
 }
 
@@ -82,8 +82,8 @@ ERROR__debug_info* ERROR__open_debug_info(const ERROR_module_node& node) {
   Dwfl* session = dw->begin(&callbacks);
   if (session == nullptr) return nullptr;
   dw->report_begin(session);
-  Dwfl_Module* module = dw->report_elf(session, node.base_name.c_str(), node.path.c_str(), -1,
-                                       node.bias, true);
+  Dwfl_Module* module =
+      dw->report_elf(session, node.base_name.c_str(), node.path.c_str(), -1, node.bias, true);
   if (dw->report_end(session, nullptr, nullptr) != 0 || module == nullptr) {
     dw->end(session);
     return nullptr;
@@ -102,8 +102,8 @@ void ERROR__describe_from_debug_info(ERROR__debug_info* info, uintptr_t address,
   const Libdw* dw = libdw();
   GElf_Off routine_offset = 0;
   GElf_Sym symbol;
-  const char* routine = dw->addrinfo(info->module, address, &routine_offset, &symbol, nullptr,
-                                     nullptr, nullptr);
+  const char* routine =
+      dw->addrinfo(info->module, address, &routine_offset, &symbol, nullptr, nullptr, nullptr);
   if (routine != nullptr) {
     ERROR__readable_routine_name(routine, out.routine, sizeof out.routine);
     out.offset = routine_offset;
@@ -117,8 +117,8 @@ void ERROR__describe_from_debug_info(ERROR__debug_info* info, uintptr_t address,
   Dwfl_Line* line = dw->getsrc(info->module, address);
   Dwarf_Addr line_start = 0;
   int line_number = 0;
-  if (line != nullptr && dw->lineinfo(line, &line_start, &line_number, nullptr, nullptr,
-                                      nullptr) != nullptr &&
+  if (line != nullptr &&
+      dw->lineinfo(line, &line_start, &line_number, nullptr, nullptr, nullptr) != nullptr &&
       line_number > 0 && line_start <= address) {
     out.line = line_number;
     out.offset = address - line_start;

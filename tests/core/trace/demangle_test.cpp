@@ -117,8 +117,7 @@ TEST(Demangle, ClassNameLengthBounds) {
   std::string name127(127, 'a');
   std::string name128(128, 'a');
   bool decoded = false;
-  EXPECT_EQ(demangled(("f__127" + name127 + "Fv").c_str(), &decoded, 1024),
-            name127 + "::f(void)");
+  EXPECT_EQ(demangled(("f__127" + name127 + "Fv").c_str(), &decoded, 1024), name127 + "::f(void)");
   EXPECT_TRUE(decoded);
   demangled(("f__128" + name128 + "Fv").c_str(), &decoded, 1024);
   EXPECT_FALSE(decoded);
@@ -146,12 +145,12 @@ TEST(Demangle, ResultMustFitTheBuffer) {
 TEST(Demangle, HostileNamesFailQuickly) {
   bool decoded = false;
   const std::string cases[] = {
-      "f__F" + std::string(100000, 'P') + "i",          // nesting
-      "f__F" + std::string(65, 'i'),                     // argument slots
-      "f__F" + std::string(200, 'i'),                    // output size
-      "f__F3FooN91N91N91N91N91N91N91N91",                // repeats past the slots
-      std::string(50000, '_') + "F",                     // many candidate splits
-      "f__F" + repeated("A1_", 20000) + "i",             // nested arrays
+      "f__F" + std::string(100000, 'P') + "i",  // nesting
+      "f__F" + std::string(65, 'i'),            // argument slots
+      "f__F" + std::string(200, 'i'),           // output size
+      "f__F3FooN91N91N91N91N91N91N91N91",       // repeats past the slots
+      std::string(50000, '_') + "F",            // many candidate splits
+      "f__F" + repeated("A1_", 20000) + "i",    // nested arrays
       "f__FPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFPFv_v",
   };
   for (const std::string& name : cases) {

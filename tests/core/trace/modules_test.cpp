@@ -1,7 +1,7 @@
 // The module list: the program's own image first, library routines in their
 // libraries, addresses outside every image, and modules loaded later.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -70,10 +70,10 @@ TEST(ModuleList, LibraryRoutineLiesInItsLibrary) {
 TEST(ModuleList, AddressesOutsideEveryImage) {
   int on_the_stack = 0;
   void* on_the_heap = std::malloc(16);
-  for (const void* address : {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(1),
-                              static_cast<const void*>(&on_the_stack),
-                              static_cast<const void*>(on_the_heap),
-                              reinterpret_cast<const void*>(UINTPTR_MAX)}) {
+  for (const void* address :
+       {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(1),
+        static_cast<const void*>(&on_the_stack), static_cast<const void*>(on_the_heap),
+        reinterpret_cast<const void*>(UINTPTR_MAX)}) {
     EXPECT_EQ(GetModuleForPC(address), nullptr) << address;
   }
   std::free(on_the_heap);

@@ -36,9 +36,7 @@ Symbol symbol_at(const void* address) {
   return symbol;
 }
 
-const void* at(const void* address, int bytes) {
-  return static_cast<const char*>(address) + bytes;
-}
+const void* at(const void* address, int bytes) { return static_cast<const char*>(address) + bytes; }
 
 __attribute__((noinline)) void* return_address() {
   void* address = __builtin_return_address(0);
@@ -59,12 +57,14 @@ class SymbolsWithDebugInfo : public ::testing::Test {
 };
 
 TEST_F(SymbolsWithDebugInfo, RoutineObjectLineAndOffset) {
-  void* call = return_address(); const int call_line = __LINE__;
+  const int call_line = __LINE__ + 1;
+  void* call = return_address();
   Symbol inside = symbol_at(at(call, -1));
   EXPECT_EQ(inside.module, "test_core_trace");
   EXPECT_EQ(inside.object, "symbols_test");
-  EXPECT_EQ(inside.routine,
-            "(anonymous namespace)::SymbolsWithDebugInfo_RoutineObjectLineAndOffset_Test::TestBody()");
+  EXPECT_EQ(
+      inside.routine,
+      "(anonymous namespace)::SymbolsWithDebugInfo_RoutineObjectLineAndOffset_Test::TestBody()");
   EXPECT_EQ(inside.line, call_line);
 
   // A routine's first byte starts a line: no offset.
@@ -121,11 +121,12 @@ TEST(Symbols, AddressesWithoutName) {
   void* on_the_heap = std::malloc(16);
   const ERROR_module_node* program = GetModuleForPC(reinterpret_cast<void*>(&trace_test_marker));
   ASSERT_NE(program, nullptr);
-  const void* header = reinterpret_cast<const void*>(program->start);  // in the image, in no routine
+  const void* header =
+      reinterpret_cast<const void*>(program->start);  // in the image, in no routine
 
-  for (const void* address : {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(1),
-                              static_cast<const void*>(&on_the_stack),
-                              static_cast<const void*>(on_the_heap), header}) {
+  for (const void* address :
+       {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(1),
+        static_cast<const void*>(&on_the_stack), static_cast<const void*>(on_the_heap), header}) {
     char name[ERROR_TRACE_NAME_SIZE] = "#";
     EXPECT_EQ(ERROR_routine_name(address, name), 1) << address;
     EXPECT_STREQ(name, "");

@@ -1,8 +1,8 @@
 // The trace-back: its line layout, the frames it writes and where it stops,
 // its default stream, and the stack walks of ERROR_get_stack and
 // ERROR_address_of_caller.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -63,8 +63,9 @@ TEST(TraceBack, OneLinePerCallerInTheLineLayout) {
   std::regex_match(lines[0], first, kFrameLine);
   EXPECT_EQ(first[3], "test_core_trace");
   if (!ERROR__debug_info_available()) GTEST_SKIP() << "no libdw: routines are not named";
-  EXPECT_TRUE(std::regex_match(first[2].str(),
-                               std::regex(R"(trace_back_test\\trace_test_write_trace Line \d+ \+0x[0-9a-f]+ *)")))
+  EXPECT_TRUE(std::regex_match(
+      first[2].str(),
+      std::regex(R"(trace_back_test\\trace_test_write_trace Line \d+ \+0x[0-9a-f]+ *)")))
       << lines[0];
   EXPECT_NE(lines[1].find("TraceBack_OneLinePerCallerInTheLineLayout_Test::TestBody()"),
             std::string::npos)
