@@ -70,6 +70,13 @@ int32_t fmOpen(const CMSG* spec, int32_t access, int32_t type, int32_t organisat
   }
   block->os_channel = os_channel;
   take_header(block, *header);
+  // Appended bytes reach the end of the file whatever the offset they are written at,
+  // so the stream starts there: its buffer then never takes in (and writes out again)
+  // bytes that the file already holds.
+  if (access == UD_ACC_APPEND && low_organisation == UD_ORG_BINARY) {
+    block->position = block->size;
+    block->buffer_offset = block->size;
+  }
   return channel;
 }
 

@@ -122,6 +122,20 @@ TEST_F(ChannelTest, EvenAddressWithAnEmptyBufferWritesDirectlyAndOddGoesThroughT
   EXPECT_EQ(read_file("buffered.bin"), std::string(1024, 'q'));
 }
 
+TEST_F(ChannelTest, AppendingMoreThanABufferAddsExactlyTheBytesWritten) {
+  const std::string old(5000, 'a');
+  write_file("data", old);
+  const int32_t channel = open_binary("data", UD_ACC_APPEND);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(block(channel)->position, 5000);
+  const std::vector<char> source(4102, 'x');
+  ASSERT_EQ(fmWrite(channel, 4100, source.data() + 1), 0);  // through the buffer
+  ASSERT_EQ(fmWrite(channel, 1024, source.data()), 0);      // partly direct
+  EXPECT_EQ(block(channel)->size, 5000 + 4100 + 1024);
+  EXPECT_EQ(fmClose(block(channel), CFI_KEEP), 0);
+  EXPECT_TRUE(same_bytes(read_file("data"), old + std::string(4100 + 1024, 'x')));
+}
+
 // A partial block flushed in the middle of a file must not move later transfers.
 TEST_F(ChannelTest, PartialFlushMidFileKeepsLaterOffsetsExact) {
   std::string expected(6000, '.');
