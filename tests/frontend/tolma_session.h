@@ -26,6 +26,13 @@
 #include "support/files.h"
 #include "support/temp_dir.h"
 
+// How often part occurs in text.
+inline size_t count_of(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 struct TolmaRun {
   bool exited = false;
   int exit_code = -1;
@@ -123,24 +130,19 @@ class TolmaSession {
 
   // tolma with the answers on a pipe, then end of input.
   TolmaRun run(const std::string& input) {
-    std::vector<std::string> words = {"tolma"};
-    std::vector<std::string> variables = environment();
-    auto word_pointers = tolma_test::pointers_to(words);
-    auto variable_pointers = tolma_test::pointers_to(variables);
-    const std::string program = tolma_test::tolma_path();
     const std::string input_path = root_.file("input.txt");
     write_file(input_path, input);
     int output_pipe[2];
     if (pipe2(output_pipe, O_CLOEXEC) != 0) return {};
+    Launch launch(work(), variables_);
     const pid_t child = fork();
     if (child == 0) {
       const int in = open(input_path.c_str(), O_RDONLY);
-      if (in < 0 || chdir(work().c_str()) != 0) _exit(126);
+      if (in < 0) _exit(126);
       dup2(in, STDIN_FILENO);
       dup2(output_pipe[1], STDOUT_FILENO);
       dup2(output_pipe[1], STDERR_FILENO);
-      execve(program.c_str(), word_pointers.data(), variable_pointers.data());
-      _exit(127);
+      launch.exec();
     }
     close(output_pipe[1]);
     std::string output;
@@ -152,18 +154,10 @@ class TolmaSession {
   // tolma on a pseudo-terminal: each answer is typed after the next output arrives;
   // the terminal's end-of-file character (Ctrl-D) follows the last answer.
   TolmaRun run_on_terminal(const std::string& input) {
-    std::vector<std::string> words = {"tolma"};
-    std::vector<std::string> variables = environment();
-    auto word_pointers = tolma_test::pointers_to(words);
-    auto variable_pointers = tolma_test::pointers_to(variables);
-    const std::string program = tolma_test::tolma_path();
+    Launch launch(work(), variables_);
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-      if (chdir(work().c_str()) != 0) _exit(126);
-      execve(program.c_str(), word_pointers.data(), variable_pointers.data());
-      _exit(127);
-    }
+    if (child == 0) launch.exec();
     if (child < 0) return {};
     std::string output;
     const bool in_time = tolma_test::drain(terminal, &output, input + "\x04");
@@ -172,6 +166,28 @@ class TolmaSession {
   }
 
  private:
+  // Everything the child needs, made before the fork: after it only exec follows.
+  class Launch {
+   public:
+    Launch(const std::string& directory, std::vector<std::string> variables)
+        : directory_(directory), variables_(std::move(variables)) {
+      word_pointers_ = tolma_test::pointers_to(words_);
+      variable_pointers_ = tolma_test::pointers_to(variables_);
+    }
+    [[noreturn]] void exec() {
+      if (chdir(directory_.c_str()) == 0) execve(program_.c_str(), word_pointers_.data(), variable_pointers_.data());
+      _exit(127);
+    }
+
+   private:
+    std::string program_ = tolma_test::tolma_path();
+    std::string directory_;
+    std::vector<std::string> words_ = {"tolma"};
+    std::vector<std::string> variables_;
+    std::vector<char*> word_pointers_;
+    std::vector<char*> variable_pointers_;
+  };
+
   static void write_stand_in(const std::string& path, const std::string& body) {
     write_file(path, "#!/bin/sh\n" + body);
     chmod(path.c_str(), 0755);
@@ -183,8 +199,6 @@ class TolmaSession {
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
     return lines;
   }
-
-  std::vector<std::string> environment() const { return variables_; }
 
   TempDir root_;
   std::vector<std::string> variables_ = {"PATH=/usr/bin:/bin",

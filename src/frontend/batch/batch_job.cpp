@@ -36,15 +36,6 @@ void set_job_text(VELTBA_text* field, const char* text, int32_t length) {
   field->length = length;
 }
 
-// The first L_SPEC characters of a record text: what the child-process service takes.
-CMSG cmsg_of_job_text(const VELTBA_text& field) {
-  CMSG text{};
-  const int32_t length = field.length < 0 ? 0 : (field.length < L_SPEC ? field.length : L_SPEC);
-  std::memcpy(text.text, field.text, static_cast<size_t>(length));
-  text.length = length;
-  return text;
-}
-
 int32_t device_code_of(int32_t device) {
   switch (device) {
     case TOLM_DEVICE_LP:
@@ -104,7 +95,7 @@ bool add_device(TOLM_argument_list& arguments) {
   }
   if (veltba.device_name.length <= 0) return false;
   arguments.add_switch("dev", named_device);
-  arguments.add_switch("name", cmsg_of_job_text(veltba.device_name));
+  arguments.add_switch("name", TOLM_cmsg_of(veltba.device_name));
   return true;
 }
 
@@ -164,10 +155,10 @@ void l0721_(TOLM_text* job_number, int32_t* status) {
     return;
   }
   if (veltba.log_mode == VELTBA_LOG_DEFAULT) arguments.add_switch("log", "veltbatch.log");
-  if (veltba.log_mode == VELTBA_LOG_FILE) arguments.add_switch("log", cmsg_of_job_text(veltba.log_file));
+  if (veltba.log_mode == VELTBA_LOG_FILE) arguments.add_switch("log", TOLM_cmsg_of(veltba.log_file));
   if (veltba.list_flag == VELTBA_LIST_FILE) arguments.add_switch("list");
-  arguments.add_file(cmsg_of_job_text(veltba.file));
-  if (veltba.second_file_flag == VELTBA_SECOND_FILE) arguments.add_file(cmsg_of_job_text(veltba.second_file));
+  arguments.add_file(TOLM_cmsg_of(veltba.file));
+  if (veltba.second_file_flag == VELTBA_SECOND_FILE) arguments.add_file(TOLM_cmsg_of(veltba.second_file));
   CMSG program{};
   int32_t mode = 0;
   if (!job_program(&program, &mode)) {
@@ -176,7 +167,7 @@ void l0721_(TOLM_text* job_number, int32_t* status) {
   }
   // A job whose command line did not fit is not started: it would run another request.
   if (arguments.status() < 0) return;
-  const CMSG batch_text = cmsg_of_job_text(veltba.queue);
+  const CMSG batch_text = TOLM_cmsg_of(veltba.queue);
   int32_t process_id = 0;
   int32_t exit_value = 0;
   int32_t start_status = 0;

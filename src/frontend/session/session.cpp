@@ -27,14 +27,6 @@ TOLM_text text_of_bytes(const char* bytes, size_t length) {
 
 TOLM_text TOLM_text_of(const char* text) { return text_of_bytes(text, std::strlen(text)); }
 
-CMSG TOLM_cmsg_of(const TOLM_text& text) {
-  CMSG counted{};
-  const int32_t length = text.length < 0 ? 0 : (text.length < L_SPEC ? text.length : L_SPEC);
-  std::memcpy(counted.text, text.text, static_cast<size_t>(length));
-  counted.length = length;
-  return counted;
-}
-
 TOLM_text TOLM_text_of_cmsg(const CMSG& text) {
   return text_of_bytes(text.text, static_cast<size_t>(CMSG_bounded_length(text)));
 }

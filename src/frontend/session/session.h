@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/cmsg/cmsg_record.h"
 
@@ -20,7 +21,16 @@ struct TOLM_text {
 
 // The text cut to L_SPEC characters.
 TOLM_text TOLM_text_of(const char* text);
-CMSG TOLM_cmsg_of(const TOLM_text& text);
+// The first L_SPEC characters of a text record of the front end (TOLM_text, or the
+// longer texts of the batch job record): what the file routines take.
+template <typename Text>
+CMSG TOLM_cmsg_of(const Text& text) {
+  CMSG counted{};
+  const int32_t length = text.length < 0 ? 0 : (text.length < L_SPEC ? text.length : L_SPEC);
+  std::memcpy(counted.text, text.text, static_cast<size_t>(length));
+  counted.length = length;
+  return counted;
+}
 TOLM_text TOLM_text_of_cmsg(const CMSG& text);
 // True when the text is the single letter q or Q, which cancels a request.
 bool TOLM_is_quit(const TOLM_text& text);

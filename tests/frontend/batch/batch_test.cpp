@@ -15,12 +15,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 class BatchMenu : public ::testing::Test {
  protected:
   std::string dir_switch() const { return "-dir:" + session.work(); }

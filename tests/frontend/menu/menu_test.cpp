@@ -12,12 +12,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 std::string menu_screen(const std::string& device, const std::string& mode, const std::string& editor,
                         const std::string& directory) {
   return "\n\n\n\n"
