@@ -1,4 +1,6 @@
 // The listing device: selecting, starting, writing and ending the listing.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,10 +57,14 @@ void LIST__close_channel(int32_t channel) {
 }
 
 // Opens name as a text file and protects its channel; result: the channel or a
-// negative status.
+// negative status. A listing may hold what only its user should read: a file it creates
+// gets mode 0600 (the file layer creates new files under the process's umask, narrowed
+// while the file is opened).
 int32_t LIST__open_protected(const CMSG* name, int32_t access, int32_t type) {
   int32_t channel = 0;
+  const mode_t previous_mask = umask(077);
   fm1010_(name, &access, &type, &channel);
+  umask(previous_mask);
   if (channel < 0) return channel;
   int32_t status = 0;
   fm1420_(&channel, &status);

@@ -1,7 +1,5 @@
 // The driver's wrappers of the listing device: opening the device that the switches
 // chose, and closing it, which for the console kind types the collected listing.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "services/listing/listing.h"
@@ -48,15 +46,13 @@ bool LIST__create_temporary(char* name, int32_t* status, int32_t name_length) {
   return false;
 }
 
-// The console kind collects the listing in a temporary file. Only this user may read it
-// (mode 0600): the file layer creates new files under the process's umask, narrowed while
-// the file is made. On failure the field is left blank, so that closing never reads or
-// deletes a file of another.
+// The console kind collects the listing in a temporary file (mode 0600, as every listing
+// file the device creates). On failure the field is left blank, so that closing never
+// reads or deletes a file of another.
 void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
-  const mode_t previous_mask = umask(077);
-  const bool created = LIST__create_temporary(name, status, name_length);
-  umask(previous_mask);
-  if (!created) std::memset(name, ' ', static_cast<size_t>(name_length));
+  if (!LIST__create_temporary(name, status, name_length)) {
+    std::memset(name, ' ', static_cast<size_t>(name_length));
+  }
 }
 
 // Types the temporary listing to standard output, one record per line, and deletes it.

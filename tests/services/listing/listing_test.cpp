@@ -1,5 +1,7 @@
 // The listing device: line pieces, failed devices, the kinds that write nothing, named
 // files, the temporary listing of the console kind, print files and the reports.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +123,18 @@ TEST_F(ListDeviceTest, NamedFileIsCreatedOrAppendedTo) {
   EXPECT_EQ(read_file(dir_.file("new.lis")), "first\n");
   EXPECT_EQ(read_file(dir_.file("old.lis")), "kept\nappended\n\n");
   EXPECT_TRUE(console_lines.empty());
+}
+
+TEST_F(ListDeviceTest, ListingFilesItCreatesAreReadableByTheirUserOnly) {
+  const mode_t previous_mask = umask(022);
+  for (const int32_t kind : {LIST_KIND_FILE, LIST_KIND_CONSOLE_FILE, LIST_KIND_LOG}) {
+    const std::string name = "created" + std::to_string(kind) + ".lis";
+    ASSERT_EQ(start(kind, name, LIST_MODE_NEW_OR_APPEND), 0) << kind;
+    EXPECT_EQ(fs::status(dir_.file(name)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << kind;
+  }
+  EXPECT_EQ(umask(previous_mask), 022);
 }
 
 TEST_F(ListDeviceTest, NamedFileFailuresLeaveTheDeviceClosed) {
