@@ -44,8 +44,9 @@ void fm1430_(const int32_t* channel, const int32_t* blocks, int32_t* status) {
     *status = CFI_NOT_OPEN;
     return;
   }
-  // A new buffer would lose the bytes of the present one, written or read.
-  const bool used = block->next_os_offset != 0 || block->position != 0 || block->data_end != block->buffer_start;
+  // A new buffer would lose the bytes of the present one, written or read. An empty
+  // buffer may be replaced wherever the stream stands (an append starts at the end).
+  const bool used = block->next_os_offset != 0 || block->data_end != block->buffer_start;
   if (used) {
     *status = CFI_INVALID_REQUEST;
     return;

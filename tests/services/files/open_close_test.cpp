@@ -142,6 +142,15 @@ TEST_F(OpenCloseTest, BufferGrowsOnlyOnAnUnusedBinaryChannel) {
   EXPECT_EQ(close(out), 0);
   EXPECT_EQ(read_file("out"), "abcd");
 
+  // An append channel starts at the end of the file, with nothing transferred yet.
+  const int32_t appended = open_binary("out", UD_ACC_APPEND);
+  fm1430_(&appended, &sixteen, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(CFI__open_block(appended)->buffer_size, 8192);
+  fm1203_(&appended, &four, "efgh", &status);
+  EXPECT_EQ(close(appended), 0);
+  EXPECT_EQ(read_file("out"), "abcdefgh");
+
   write_file("t.txt", "x\n");
   const int32_t text = open_text("t.txt", UD_ACC_READ);
   fm1430_(&text, &sixteen, &status);
