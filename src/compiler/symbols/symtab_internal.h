@@ -1,0 +1,32 @@
+// The two tables' storage, shared by the symbol module's files.
+#pragma once
+
+#include "compiler/symbols/symtab.h"
+
+struct SYM_table {
+  symbol_entry entries[SYM_TABLE_CAPACITY];
+  int32_t heads[SYM_BUCKET_COUNT];  // entry number of each bucket's first entry, 0 when empty
+  int32_t next_free;                // 1 up for definitions, -1 down for the program
+};
+
+extern SYM_table SYM_definitions;
+extern SYM_table SYM_program;
+
+// The table of an entry number by its sign.
+inline SYM_table& SYM__table_of(int32_t number) { return number > 0 ? SYM_definitions : SYM_program; }
+
+// The entry of a number, or null when the number names no entry of its table.
+inline symbol_entry* SYM__entry(int32_t number) {
+  const int32_t index = number > 0 ? number - 1 : -number - 1;
+  if (number == 0 || index >= SYM_TABLE_CAPACITY) return nullptr;
+  SYM_table& table = SYM__table_of(number);
+  const int32_t used = number > 0 ? table.next_free - 1 : -table.next_free - 1;
+  return index < used ? &table.entries[index] : nullptr;
+}
+
+// Bucket index 0..418 of a 6-byte name.
+inline int32_t SYM__bucket_index(const char* name) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < SYM_NAME_LENGTH; ++i) sum += static_cast<unsigned char>(name[i]);
+  return static_cast<int32_t>(sum % SYM_BUCKET_COUNT);
+}
