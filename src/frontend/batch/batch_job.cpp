@@ -62,13 +62,13 @@ int32_t record_operation_of(int32_t operation) {
   }
 }
 
-// The operation switches; then the device, which false when it needs a name and has none.
 void add_operation(TOLM_argument_list& arguments) {
   if (veltba.operation == VELTBA_COMPILE || veltba.operation == VELTBA_COMPILE_LINK) arguments.add_switch("comp");
   if (veltba.operation == VELTBA_LINK || veltba.operation == VELTBA_COMPILE_LINK) arguments.add_switch("link");
   if (veltba.operation == VELTBA_RUN) arguments.add_switch("run");
 }
 
+// The device switches; false when the device needs a name and has none.
 bool add_device(TOLM_argument_list& arguments) {
   const char* named_device = nullptr;
   switch (veltba.device_code) {
@@ -113,10 +113,14 @@ bool job_program(CMSG* program, int32_t* mode) {
   return true;
 }
 
-// One line of the queue listing: an empty line as a single blank, longer ones cut.
+// One line of the queue listing after a blank: a short line as it is, a longer one in
+// a field of L_SPEC characters.
 void print_queue_line(const char* line, int32_t length) {
-  if (length >= SHORT_LINE) length = L_SPEC < length ? L_SPEC : length;
-  std::printf(" %.*s\n", static_cast<int>(length), line);
+  if (length < SHORT_LINE) {
+    std::printf(" %.*s\n", static_cast<int>(length), line);
+  } else {
+    std::printf(" %-132.*s\n", static_cast<int>(length < L_SPEC ? length : L_SPEC), line);
+  }
 }
 
 }  // namespace

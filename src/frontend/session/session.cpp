@@ -91,9 +91,3 @@ bool TOLM_ask_prompt_flag() { return prompt_flag; }
 void TOLM_set_prompt_flag(bool set) { prompt_flag = set; }
 bool TOLM_ask_menu_shown() { return menu_shown; }
 void TOLM_set_menu_shown(bool shown) { menu_shown = shown; }
-
-void TOLM__reset_session() {
-  input_ended = false;
-  prompt_flag = true;
-  menu_shown = true;
-}

@@ -61,6 +61,3 @@ void TOLM_set_prompt_flag(bool set);
 // The menu screen is shown (option 0 turns it off); requests pause only while it is.
 bool TOLM_ask_menu_shown();
 void TOLM_set_menu_shown(bool shown);
-
-// Tests and a new run: input not ended, prompt flag set, menu shown.
-void TOLM__reset_session();
