@@ -59,7 +59,8 @@ int32_t skip_bytes(FILE* stream, int64_t count) {
 
 int32_t read_record(udFcb* block, int32_t n, char* buffer) {
   FILE* stream = block->stream;
-  int64_t length = block->record_length;
+  // Any record length but a positive one means length-prefixed records, as in writing.
+  int64_t length = is_fixed_records(block) ? block->record_length : 0;
   if (length == 0) {
     char digits[PREFIX_DIGITS];
     const size_t got = std::fread(digits, 1, PREFIX_DIGITS, stream);

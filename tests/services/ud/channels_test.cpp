@@ -198,6 +198,18 @@ TEST_F(ChannelsTest, LengthPrefixedRecords) {
   EXPECT_EQ(udRead(channel, 16, buffer), CFI_END_OF_FILE);
   udClose(channel, 0);
 
+  // A negative record length (a header last filled for text) means length-prefixed
+  // records in reading as in writing, never a read without bound.
+  CMSG spec = make_spec("rec.dat");
+  header_ = udHdr{};
+  header_.record_length = -1;
+  channel = udOpen(&spec, mode_of(UD_ORG_RECORDS, UD_ACC_READ) | UD_MODE_NO_HEADER, 0, &header_, nullptr);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udRead(channel, 4, buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(udRead(channel, 16, buffer), 0);
+  udClose(channel, 0);
+
   write_file("bad.dat", std::string("12a4abcd"));
   channel = open("bad.dat", UD_ORG_RECORDS, UD_ACC_READ);
   EXPECT_EQ(udRead(channel, 16, buffer), CFI_BAD_FORMAT);
