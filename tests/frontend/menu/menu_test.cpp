@@ -51,6 +51,23 @@ TEST_F(MainMenu, QuitEndsTheSessionWithStatusZero) {
   }
 }
 
+TEST_F(MainMenu, EndOfInputAtAnyPromptEndsCleanly) {
+  write_file(session.work() + "/velt.out", "");
+  // Each ends just after a prompt of another dialogue has been shown.
+  const char* const inputs[] = {
+      "1\n",        "2\n",          "2 prog\n",     "6\n",          "6\n3\n",
+      "6\n3\n\n2 p\n", "4\n",     "4 missing\n",  "5\n",          "5\n\n",
+      "8\n",        "9\n",          "9\n1\n",      "9\n1\n1\n",  "9\n1\n1\n*.ves\n",
+      "9\n1\n1\np\n", "9\n2\n",  "9\n5\n",      "9\n5\n\n",   "9\n7\n",
+  };
+  for (const char* input : inputs) {
+    const TolmaRun run = session.run(input);
+    ASSERT_TRUE(run.exited) << input;
+    EXPECT_EQ(run.exit_code, 0) << input;
+    EXPECT_EQ(run.output.back(), '\n') << input;
+  }
+}
+
 TEST_F(MainMenu, RunsOnAPseudoTerminalUntilEndOfFile) {
   const TolmaRun run = session.run_on_terminal("x\n");
   ASSERT_TRUE(run.exited);
