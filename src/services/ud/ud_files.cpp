@@ -47,7 +47,8 @@ int32_t udCheck(const CMSG* spec, int32_t type) {
   bool found = false;
   const int32_t status = UD__resolve_existing(spec, type, NAME_OPERATIONS, &path, &found);
   if (status != 0) return status;
-  if (found) return 0;
+  // A name found is a file when it can be reached: a link to nothing is not one.
+  if (found && UD__retry([&] { return access(path.text, F_OK); }) == 0) return 0;
   const int32_t missing = udSysErr(-1);
   if (missing == CFI_FILE_NOT_FOUND && directory_missing(&path)) return CFI_DIRECTORY_NOT_FOUND;
   return missing;

@@ -336,12 +336,14 @@ TEST_F(ChannelsTest, ExistenceAndDeletion) {
   mkdir("empty", 0700);
   mkdir("full", 0700);
   write_file("full/f", "z");
+  symlink("nowhere", "dangling");
   struct Case {
     const char* name;
     int32_t type;
     int32_t status;
   } checks[] = {
       {"prog", 55, 0}, {"none", 55, -1}, {"nodir/x", 0, -42}, {"*.ves", 55, -5}, {"a b", 0, -5},
+      {"dangling", 0, -1},
   };
   for (const Case& c : checks) {
     CMSG spec = make_spec(c.name);
