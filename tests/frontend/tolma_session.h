@@ -175,7 +175,8 @@ class TolmaSession {
       variable_pointers_ = tolma_test::pointers_to(variables_);
     }
     [[noreturn]] void exec() {
-      if (chdir(directory_.c_str()) == 0) execve(program_.c_str(), word_pointers_.data(), variable_pointers_.data());
+      if (chdir(directory_.c_str()) == 0)
+        execve(program_.c_str(), word_pointers_.data(), variable_pointers_.data());
       _exit(127);
     }
 

@@ -63,8 +63,10 @@ int32_t record_operation_of(int32_t operation) {
 }
 
 void add_operation(TOLM_argument_list& arguments) {
-  if (veltba.operation == VELTBA_COMPILE || veltba.operation == VELTBA_COMPILE_LINK) arguments.add_switch("comp");
-  if (veltba.operation == VELTBA_LINK || veltba.operation == VELTBA_COMPILE_LINK) arguments.add_switch("link");
+  if (veltba.operation == VELTBA_COMPILE || veltba.operation == VELTBA_COMPILE_LINK)
+    arguments.add_switch("comp");
+  if (veltba.operation == VELTBA_LINK || veltba.operation == VELTBA_COMPILE_LINK)
+    arguments.add_switch("link");
   if (veltba.operation == VELTBA_RUN) arguments.add_switch("run");
 }
 

@@ -34,7 +34,8 @@ void print_batch_screen(const BatchState& state, const TOLM_text& editor) {
   std::fputs("                      TOLMA BATCH\n", stdout);
   std::fputs("                      -----------\n", stdout);
   TOLM_print_empty_lines(3);
-  std::printf("1) sUbmit operation                  6) send Output to [%s]\n\n", TOLM_device_name(state.device, state.output_file, ""));
+  std::printf("1) sUbmit operation                  6) send Output to [%s]\n\n",
+              TOLM_device_name(state.device, state.output_file, ""));
   std::fputs("2) List queue                        7) chAnge queue\n\n", stdout);
   std::fputs("3) change Directory                  8) Edit \n\n", stdout);
   std::printf("4) liSt directory                    9) change ediTor [%s]\n\n", editor.text);

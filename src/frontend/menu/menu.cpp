@@ -30,7 +30,8 @@ void print_menu_screen(const MenuState& state) {
   std::fputs("           VElt Advanced Development Environment V2.0\n", stdout);
   std::fputs("           ------------------------------------------\n", stdout);
   TOLM_print_empty_lines(3);
-  std::printf("1) Edit                              6) send Output to [%s]\n\n", TOLM_device_name(state.device, state.output_file, "CRT"));
+  std::printf("1) Edit                              6) send Output to [%s]\n\n",
+              TOLM_device_name(state.device, state.output_file, "CRT"));
   std::printf("2) Compile                           7) comPile listing [%s]\n\n",
               state.errors_only ? "ERRORS ONLY" : "ALL");
   std::printf("3) Link                              8) change ediTor [%s]\n\n", state.editor.text);

@@ -155,7 +155,8 @@ void tolm_comp_link(const int32_t* operation, TOLM_text* file, const TOLM_text* 
   }
   const bool input_left = *device != TOLM_DEVICE_FILE || settle_output_file(*output_file);
   if (input_left) {
-    status = build_command_line(*operation, argument, *directory, *device, *output_file, *errors_only, list_answer);
+    status = build_command_line(*operation, argument, *directory, *device, *output_file, *errors_only,
+                                list_answer);
     if (status == 0) {
       run_vant(image);
     } else {

@@ -31,7 +31,9 @@ TOLM_text TOLM_text_of_cmsg(const CMSG& text) {
   return text_of_bytes(text.text, static_cast<size_t>(CMSG_bounded_length(text)));
 }
 
-bool TOLM_is_quit(const TOLM_text& text) { return text.length == 1 && (text.text[0] == 'q' || text.text[0] == 'Q'); }
+bool TOLM_is_quit(const TOLM_text& text) {
+  return text.length == 1 && (text.text[0] == 'q' || text.text[0] == 'Q');
+}
 
 void TOLM_split_answer(const TOLM_text& answer, char* option, TOLM_text* parameter) {
   *option = answer.text[0];

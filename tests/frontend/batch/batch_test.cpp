@@ -29,9 +29,12 @@ TEST_F(BatchMenu, ScreenAndReturnToTheMainMenu) {
       "1) sUbmit operation                  6) send Output to [velt.out]\n\n"
       "2) List queue                        7) chAnge queue\n\n"
       "3) change Directory                  8) Edit \n\n"
-      "4) liSt directory                    9) change ediTor [" + session.root("editor") + "]\n\n"
+      "4) liSt directory                    9) change ediTor [" +
+      session.root("editor") +
+      "]\n\n"
       "5) cancel Job                        q) Quit (return to main menu)\n\n\n\n"
-      "DIR = " + session.work() + "\n\nEnter option: [1] ";
+      "DIR = " +
+      session.work() + "\n\nEnter option: [1] ";
   EXPECT_NE(run.output.find(screen), std::string::npos);
   EXPECT_EQ(count_of(run.output, "VElt Advanced Development Environment"), 2u);
 }
@@ -68,8 +71,8 @@ TEST_F(BatchMenu, JobsOfEachOperationAndDevice) {
 }
 
 TEST_F(BatchMenu, RunJobStartsTheImageOfKoImage) {
-  write_file(session.root("runner"), "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" +
-                                         session.root("runner.argv") + "'\n");
+  write_file(session.root("runner"),
+             "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + session.root("runner.argv") + "'\n");
   chmod(session.root("runner").c_str(), 0755);
   session.set("KORA_ROOT_DIR", session.root(""));
   session.set("KO_IMAGE", "runner");
@@ -84,10 +87,12 @@ TEST_F(BatchMenu, RefusedSubmissionsStartNothing) {
                                  "Filename [*.ves] "),
             std::string::npos);
   const TolmaRun illegal = session.run("9\n1\n1\na\\b\n\nq\n");
-  EXPECT_NE(illegal.output.find("\nIllegal file name ***TRY AGAIN***\n\n<RETURN>Filename [a\\b] "), std::string::npos);
-  const TolmaRun bad_list_answer = session.run("9\n1\n1\nprog\nmaybe\n");
-  EXPECT_NE(bad_list_answer.output.find("Is this a list [NO] \nBAD INPUT *TRY AGAIN*\n\nIs this a list [NO] "),
+  EXPECT_NE(illegal.output.find("\nIllegal file name ***TRY AGAIN***\n\n<RETURN>Filename [a\\b] "),
             std::string::npos);
+  const TolmaRun bad_list_answer = session.run("9\n1\n1\nprog\nmaybe\n");
+  EXPECT_NE(
+      bad_list_answer.output.find("Is this a list [NO] \nBAD INPUT *TRY AGAIN*\n\nIs this a list [NO] "),
+      std::string::npos);
   const TolmaRun no_image = session.run("9\n1\n4\nprog\n");  // RUN without KO_IMAGE
   EXPECT_EQ(no_image.exit_code, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -103,7 +108,8 @@ TEST_F(BatchMenu, OperationRememberedAndQGivesRun) {
   EXPECT_NE(second, std::string::npos);
   EXPECT_NE(third, std::string::npos);
   const TolmaRun refused = session.run("9\n1\n7\n");
-  EXPECT_NE(refused.output.find("Enter Option 1-4 [RUN] \n*ERROR* Illegal option try again\n"), std::string::npos);
+  EXPECT_NE(refused.output.find("Enter Option 1-4 [RUN] \n*ERROR* Illegal option try again\n"),
+            std::string::npos);
 }
 
 TEST_F(BatchMenu, DirectoryParameterIsClearedAtEveryPass) {
@@ -119,9 +125,10 @@ TEST_F(BatchMenu, OutputQueueEditorAndQueueOperations) {
   chmod(session.root("other editor").c_str(), 0755);
   const std::string editor = session.root("other editor");
   const TolmaRun run = session.run("9\n6\n\n\n7\nnight\n7\n\n9\n" + editor + "\n2\n\n5\n\n\nq\n");
-  EXPECT_NE(run.output.find("OUTPUT SELECTION\n\n\n1) LINE PRINTER (LP)\n2) FILE\n3) SUPPRESS OUTPUT (NULL)\n\n\n"
-                            "Enter Selection [2] \n\nEnter file name [velt.out] "),
-            std::string::npos);
+  EXPECT_NE(
+      run.output.find("OUTPUT SELECTION\n\n\n1) LINE PRINTER (LP)\n2) FILE\n3) SUPPRESS OUTPUT (NULL)\n\n\n"
+                      "Enter Selection [2] \n\nEnter file name [velt.out] "),
+      std::string::npos);
   EXPECT_NE(run.output.find("\nEnter new queue [] "), std::string::npos);
   EXPECT_NE(run.output.find("\nEnter new queue [night] "), std::string::npos);
   EXPECT_NE(run.output.find("9) change ediTor [" + editor + "]"), std::string::npos);

@@ -18,14 +18,21 @@ std::string menu_screen(const std::string& device, const std::string& mode, cons
          "           VElt Advanced Development Environment V2.0\n"
          "           ------------------------------------------\n"
          "\n\n\n"
-         "1) Edit                              6) send Output to [" + device + "]\n\n"
-         "2) Compile                           7) comPile listing [" + mode + "]\n\n"
-         "3) Link                              8) change ediTor [" + editor + "]\n\n"
+         "1) Edit                              6) send Output to [" +
+         device +
+         "]\n\n"
+         "2) Compile                           7) comPile listing [" +
+         mode +
+         "]\n\n"
+         "3) Link                              8) change ediTor [" +
+         editor +
+         "]\n\n"
          "4) change Directory                  9) tolma Batch\n\n"
          "5) liSt directory                    0) turn Menu on/off\n\n"
          "                         q) QUIT\n"
          "\n\n\n"
-         "DIR = " + directory + "\n";
+         "DIR = " +
+         directory + "\n";
 }
 
 class MainMenu : public ::testing::Test {
@@ -37,8 +44,8 @@ TEST_F(MainMenu, ShowsTheScreenAndEndsCleanlyAtEndOfInput) {
   const TolmaRun run = session.run("");
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, menu_screen("CRT", "ALL", session.root("editor"), session.work()) +
-                            "\nEnter option: [1] \n");
+  EXPECT_EQ(run.output,
+            menu_screen("CRT", "ALL", session.root("editor"), session.work()) + "\nEnter option: [1] \n");
 }
 
 TEST_F(MainMenu, QuitEndsTheSessionWithStatusZero) {
@@ -55,10 +62,10 @@ TEST_F(MainMenu, EndOfInputAtAnyPromptEndsCleanly) {
   write_file(session.work() + "/velt.out", "");
   // Each ends just after a prompt of another dialogue has been shown.
   const char* const inputs[] = {
-      "1\n",        "2\n",          "2 prog\n",     "6\n",          "6\n3\n",
-      "6\n3\n\n2 p\n", "4\n",     "4 missing\n",  "5\n",          "5\n\n",
-      "8\n",        "9\n",          "9\n1\n",      "9\n1\n1\n",  "9\n1\n1\n*.ves\n",
-      "9\n1\n1\np\n", "9\n2\n",  "9\n5\n",      "9\n5\n\n",   "9\n7\n",
+      "1\n",           "2\n",    "2 prog\n",    "6\n",       "6\n3\n",
+      "6\n3\n\n2 p\n", "4\n",    "4 missing\n", "5\n",       "5\n\n",
+      "8\n",           "9\n",    "9\n1\n",      "9\n1\n1\n", "9\n1\n1\n*.ves\n",
+      "9\n1\n1\np\n",  "9\n2\n", "9\n5\n",      "9\n5\n\n",  "9\n7\n",
   };
   for (const char* input : inputs) {
     const TolmaRun run = session.run(input);
@@ -99,13 +106,10 @@ TEST_F(MainMenu, OutputSelectionOfTheMainMenu) {
     std::string device_shown;
   };
   const Case cases[] = {
-      {"6\n2\n", "LP"},
-      {"6\n4\n", "NULL"},
-      {"6\n3\nout.lst\n", "out.lst"},
-      {"6\n3\n\n", "velt.out"},
-      {"6\n\n", "CRT"},          // empty keeps the device
-      {"6\n5\n1\n", "CRT"},      // 5 is refused, then 1 is the screen
-      {"6\nlp\n2\n", "LP"},      // not a number
+      {"6\n2\n", "LP"},         {"6\n4\n", "NULL"}, {"6\n3\nout.lst\n", "out.lst"},
+      {"6\n3\n\n", "velt.out"}, {"6\n\n", "CRT"},  // empty keeps the device
+      {"6\n5\n1\n", "CRT"},                        // 5 is refused, then 1 is the screen
+      {"6\nlp\n2\n", "LP"},                        // not a number
   };
   for (const Case& c : cases) {
     const TolmaRun run = session.run(c.answers);
@@ -116,8 +120,9 @@ TEST_F(MainMenu, OutputSelectionOfTheMainMenu) {
               std::string::npos);
   }
   const TolmaRun refused = session.run("6\n5\n\n");
-  EXPECT_NE(refused.output.find("Enter Selection [1] \n*ERROR* Illegal option try again\n\n\n\nOUTPUT SELECTION"),
-            std::string::npos);
+  EXPECT_NE(
+      refused.output.find("Enter Selection [1] \n*ERROR* Illegal option try again\n\n\n\nOUTPUT SELECTION"),
+      std::string::npos);
   const TolmaRun file = session.run("6\n3\nout.lst\n6\n3\n");
   EXPECT_NE(file.output.find("\n\nEnter file name [velt.out] "), std::string::npos);
   EXPECT_NE(file.output.find("Enter Selection [3] "), std::string::npos);
@@ -161,7 +166,8 @@ TEST_F(MainMenu, ChangeDirectory) {
 
   // A failure is shown and asked again, now without the parameter; empty gives up.
   const TolmaRun failed = session.run("d missing\n\n");
-  EXPECT_NE(failed.output.find("Enter option: [1] \n\n*ERROR* Directory access failure: "), std::string::npos);
+  EXPECT_NE(failed.output.find("Enter option: [1] \n\n*ERROR* Directory access failure: "),
+            std::string::npos);
   EXPECT_NE(failed.output.find("\n\n\nEnter new directory [" + session.work() + "] "), std::string::npos);
   EXPECT_EQ(count_of(failed.output, "DIR = " + session.work() + "\n"), 2u);
 }

@@ -67,7 +67,8 @@ TEST_F(Requests, NameWithALeadingDashGoesAsAPath) {
 }
 
 TEST_F(Requests, WildcardLinkWritesAListFileAndDeletesIt) {
-  for (const char* name : {"a.vei", "B.VEI", "c.Vei", "d.ves", "e.vei.bak"}) write_file(session.work() + "/" + name, "");
+  for (const char* name : {"a.vei", "B.VEI", "c.Vei", "d.ves", "e.vei.bak"})
+    write_file(session.work() + "/" + name, "");
   const std::set<std::string> before = entries_of(session.work());
   write_file(session.work() + "/out.lst", "old listing");
   const TolmaRun run = session.run("6\n3\nout.lst\n3 *.vei\n\n");
@@ -98,7 +99,8 @@ TEST_F(Requests, WildcardCompileListsSourcesAndAnEmptyMatchGivesAnEmptyList) {
 TEST_F(Requests, ExistingOutputFileKeptOrAskedAgain) {
   write_file(session.work() + "/velt.out", "keep me");
   const TolmaRun run = session.run("6\n3\n\n2 prog\nmaybe\nn\n");
-  EXPECT_NE(run.output.find("overwrite? [Y] \nBAD INPUT *TRY AGAIN*\n\nOutput file already exists, overwrite? [maybe] "),
+  EXPECT_NE(run.output.find(
+                "overwrite? [Y] \nBAD INPUT *TRY AGAIN*\n\nOutput file already exists, overwrite? [maybe] "),
             std::string::npos);
   EXPECT_EQ(read_file(session.work() + "/velt.out"), "keep me");
   EXPECT_EQ(session.vant_argv().back(), "prog");
