@@ -25,7 +25,7 @@ constexpr int32_t IS_WILDCARD = 1;
 bool settle_program_name(int32_t operation, TOLM_text* file, bool* wildcard) {
   for (;;) {
     if (TOLM_ask_prompt_flag()) {
-      std::printf(operation == TOLM_COMPILE ? "Compile [%s] " : "Link [%s] ", file->text);
+      std::printf("%s [%s] ", operation == TOLM_COMPILE ? "Compile" : "Link", file->text);
       TOLM_text answer;
       if (!TOLM_read_answer(&answer) || TOLM_is_quit(answer)) return false;
       if (answer.length > 0) *file = answer;
