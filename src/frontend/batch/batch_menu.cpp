@@ -176,21 +176,15 @@ bool choose_batch_file(TOLM_text* batch_file) {
   }
 }
 
-// "Is this a list" until answered; false at end of input.
+// "Is this a list" until answered (an empty answer keeps "NO"); false at end of input.
 bool ask_is_list(bool* is_list) {
-  const char* answer = "NO";
   for (;;) {
-    std::printf("\nIs this a list [%s] ", answer);
+    std::fputs("\nIs this a list [NO] ", stdout);
     TOLM_text typed;
     if (!TOLM_read_answer(&typed)) return false;
-    const char first = typed.text[0];
-    if (typed.length == 0) {
-      *is_list = answer[0] == 'Y';
-      return true;
-    }
+    const char first = typed.length == 0 ? 'N' : typed.text[0];
     if (first == 'N' || first == 'n' || first == 'Y' || first == 'y') {
-      answer = (first == 'Y' || first == 'y') ? "YE" : "NO";
-      *is_list = answer[0] == 'Y';
+      *is_list = first == 'Y' || first == 'y';
       return true;
     }
     std::fputs("\nBAD INPUT *TRY AGAIN*\n", stdout);
