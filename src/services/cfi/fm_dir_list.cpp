@@ -7,6 +7,7 @@
 #include "services/cfi/cfi_dir.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/cfi/cfi_names.h"
+#include "services/cfi/fm_open_convert.h"
 #include "services/ud/ud.h"
 
 namespace {
@@ -16,8 +17,11 @@ fmFcb* listing_block(int32_t channel) {
   return (block != nullptr && block->organisation == UD_ORG_LISTING) ? block : nullptr;
 }
 
-// A new listing channel, or a status.
+// A new listing channel, or a status. A conversion record left by a channel that was
+// closed behind the conversion's back goes first, as on every opening: the new block
+// may lie where that channel's did, and closing the listing would then convert.
 int32_t new_listing(int32_t channel_class, int32_t options, fmFcb** block) {
+  FM__drop_stale_conversions();
   const int32_t channel = fmAlcChn();
   if (channel < 0) return channel;
   *block = fmFcbInit(fcbTbl[channel], channel_class, options, UD_ORG_LISTING);

@@ -9,6 +9,8 @@
 
 #include "core/mach/mach.h"
 #include "files_fixture.h"
+#include "services/cfi/cfi_dir.h"
+#include "services/cfi/cfi_layer.h"
 #include "services/cfi/cfi_names.h"
 #include "services/ud/ud.h"
 
@@ -200,6 +202,22 @@ TEST_F(ConvertTest, DiscardsAndClosesWithoutConversionRunNothingAndLeaveNoRecord
   const int32_t scratch = open_binary("scratch", UD_ACC_SCRATCH, 21);
   ASSERT_GE(scratch, 0);
   EXPECT_EQ(close(scratch), 0);
+  EXPECT_FALSE(file_exists(log_));
+}
+
+TEST_F(ConvertTest, AChannelClosedAtShutDownLeavesNoConversionForALaterListing) {
+  setenv("KORA_MACHINE_FORMAT", "DEC", 1);
+  ASSERT_EQ(open_binary("model", UD_ACC_NEW, 21), 0);
+  int32_t status = 1;
+  fm1901_(&status);
+  fm1900_(&status);
+  const CMSG here = make_spec(".");
+  const CMSG pattern = make_spec("*");
+  const int32_t options = 0;
+  int32_t listing = -1;
+  fm1060_(&here, &options, &options, &pattern, &listing);
+  ASSERT_EQ(listing, 0);
+  EXPECT_EQ(close(listing), 0);
   EXPECT_FALSE(file_exists(log_));
 }
 
