@@ -19,6 +19,10 @@ bool is_even(const void* address) { return (reinterpret_cast<uintptr_t>(address)
 
 int32_t valid_bytes(const fmFcb* block) { return static_cast<int32_t>(block->data_end - block->buffer_start); }
 
+int32_t offset_in_buffer(const fmFcb* block) {
+  return static_cast<int32_t>(block->current - block->buffer_start);
+}
+
 bool buffer_empty(const fmFcb* block) {
   return block->current == block->data_end && block->data_end == block->buffer_start;
 }
@@ -217,7 +221,13 @@ int32_t fmSeek(fmFcb* block, int64_t target) {
   }
   const int32_t start = round_down(t);
   const int64_t gap = static_cast<int64_t>(block->buffer_offset) - start;
-  if (gap > 0 && gap < block->buffer_size) return shift_down(block, start, static_cast<int32_t>(gap));
+  if (gap > 0 && gap < block->buffer_size) {
+    const int32_t status = shift_down(block, start, static_cast<int32_t>(gap));
+    // A failed shift leaves the buffer where it was, and the position stays with it, so
+    // that a channel whose failure is cleared goes on at the bytes it reports.
+    if (status < 0) block->position = block->buffer_offset + offset_in_buffer(block);
+    return status;
+  }
   const int32_t status = fmFlush(block);
   return status < 0 ? status : load(block);
 }

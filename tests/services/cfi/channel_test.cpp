@@ -194,6 +194,24 @@ TEST_F(ChannelTest, FailedRefillIsReturnedAndSticky) {
   EXPECT_EQ(fmSeek(block(channel), 0), CFI_UNEXPECTED_END);
 }
 
+TEST_F(ChannelTest, FailedSeekJustBeforeTheBufferKeepsThePositionWithTheBuffer) {
+  std::string bytes(10000, '.');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  write_file("data", bytes);
+  const int32_t channel = open_binary("data", UD_ACC_UPDATE);
+  ASSERT_GE(channel, 0);
+  fmFcb* fcb = block(channel);
+  ASSERT_EQ(fmSeek(fcb, 8200), 0);      // the buffer holds 8192..9999
+  ASSERT_EQ(truncate("data", 100), 0);  // the blocks before it cannot be read any more
+  EXPECT_EQ(fmSeek(fcb, 7000), CFI_UNEXPECTED_END);
+  EXPECT_EQ(fcb->position, fcb->buffer_offset + (fcb->current - fcb->buffer_start));
+  fcb->sticky_status = 0;  // as fm1441_ item 5 clears it
+  char read[4];
+  const int32_t at = fcb->position;
+  ASSERT_EQ(fmRead(channel, 4, read), 0);
+  EXPECT_EQ(std::string(read, 4), bytes.substr(static_cast<size_t>(at), 4));
+}
+
 TEST_F(ChannelTest, EveryRoutineRejectsChannelsThatAreNotOpenBinaryStreams) {
   write_file("text", "line\n");
   const CMSG spec = make_spec("text");
