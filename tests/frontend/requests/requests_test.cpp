@@ -144,6 +144,9 @@ TEST_F(Requests, DirectoryListingOnTheScreen) {
   EXPECT_NE(run.output.find("\n2 file(s) were listed  [RETURN]\n"), std::string::npos);
   EXPECT_NE(run.output.find("List files [*.ve*] "), std::string::npos);
   EXPECT_NE(run.output.find("c.txt\n\n1 file(s) were listed  [RETURN]\n"), std::string::npos);
+  // A pattern longer than a name component cannot list anything.
+  const TolmaRun failed = session.run("5\n*" + std::string(31, 'a') + "\n\n");
+  EXPECT_NE(failed.output.find("\n\n\n\n*ERROR* trying to open directory [RETURN]"), std::string::npos);
 }
 
 }  // namespace
