@@ -21,6 +21,7 @@ void compiler_state_reset_program() {
   state.statement_seen = 0;
   state.executable_seen = 0;
   state.line_buffer = COMPILER_line_buffer{};
+  state.operand_stack_top = 0;
 }
 
 void COMPILER__reset_state() {

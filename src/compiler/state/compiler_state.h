@@ -93,6 +93,8 @@ struct COMPILER_symbol_info {
 // stack (pairs). operand_stack_top is the 1-based index of the next free word in both.
 inline constexpr int32_t OPERAND_STACK_WORDS = 208;
 inline constexpr int32_t OPSTACK_ENTRY_WORDS = 5;
+// operand_stack_top in pass 2 when only the bottom entry is on the stack.
+inline constexpr int32_t OPSTACK_TOP_AFTER_BOTTOM = 1 + OPSTACK_ENTRY_WORDS;
 // Call table: word 1 the entry count, then the entries; at most 1000 words are written.
 inline constexpr int32_t CALL_TABLE_WORDS = 1001;
 inline constexpr int32_t CALL_TABLE_FIRST_FREE = 2;
@@ -138,8 +140,8 @@ struct COMPILER_state {
 
 extern COMPILER_state compiler_state;
 
-// The per-program reset of pass 1 (compile_open_files): counters, call table, line buffer
-// and the statement flags. The compile entry's own words (program name, source channel,
+// The per-program reset of pass 1 (compile_open_files): counters, call table, line buffer,
+// an empty operand stack and the statement flags. The compile entry's own words (program name, source channel,
 // error count, fatal, pushback and interactive flags, revision) are left alone.
 void compiler_state_reset_program();
 

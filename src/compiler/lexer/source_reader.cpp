@@ -1,0 +1,75 @@
+// Reading, counting and listing the source one line at a time.
+#include <cstring>
+
+#include "compiler/lexer/lexer.h"
+#include "compiler/messages/vanter.h"
+#include "compiler/state/compiler_state.h"
+#include "services/cfi/cfi_files.h"
+#include "services/listing/listing.h"
+#include "services/state/state.h"
+#include "services/xledit/xledit.h"
+
+namespace {
+
+constexpr int32_t SOURCE_ERROR_LINE_TOO_LONG = 108;
+constexpr int32_t SOURCE_READ_BUFFER = 132;  // the longest line a text channel reads at once
+constexpr int32_t SOURCE_NUMBER_COLUMNS = 8;
+constexpr int32_t SOURCE_LISTING_INDENT = SOURCE_NUMBER_COLUMNS + 2;
+constexpr int32_t LISTING_MODE_CODE = 2;
+
+// Keeps the channel's reads within the buffer they land in.
+void SOURCE__bound_read_length(int32_t channel) {
+  int32_t read_length = 0;
+  int32_t status = 0;
+  fm1440_(&channel, &CFI_ITEM_READ_LENGTH, &read_length, &status);
+  if (status >= 0 && read_length > SOURCE_READ_BUFFER) {
+    fm1441_(&channel, &CFI_ITEM_READ_LENGTH, &SOURCE_READ_BUFFER, &status);
+  }
+}
+
+void SOURCE__list_line(const COMPILER_line_buffer& line) {
+  char listed[SOURCE_LISTING_INDENT + SOURCE_LINE_MAXIMUM];
+  xlis_(&compiler_state.line_count, listed);
+  listed[SOURCE_NUMBER_COLUMNS] = ' ';
+  listed[SOURCE_NUMBER_COLUMNS + 1] = ' ';
+  std::memcpy(listed + SOURCE_LISTING_INDENT, line.text, static_cast<size_t>(line.length));
+  const int32_t length = line.length + SOURCE_LISTING_INDENT;
+  int32_t status = 0;
+  list_device_write(listed, &length, &status);
+  if (status != 0) error_count_add(COMPILE_ERROR_LISTING_FAILED);
+}
+
+}  // namespace
+
+void source_read_line() {
+  COMPILER_state& state = compiler_state;
+  COMPILER_line_buffer& line = state.line_buffer;
+  if (state.pushback_flag == 1) {
+    state.pushback_flag = 0;
+    line.column = 0;
+    return;
+  }
+  char raw[SOURCE_READ_BUFFER];
+  int32_t length = 0;
+  int32_t status = 0;
+  SOURCE__bound_read_length(state.source_channel);
+  fm1110_(&state.source_channel, &length, raw, &status);
+  if (status < 0) {
+    state.source_state = SOURCE_STATE_END;
+    return;
+  }
+  state.source_state = SOURCE_STATE_LINE;
+  ++state.line_count;
+  state.line_number = state.line_count;
+  line.column = 0;
+  if (length > SOURCE_LINE_MAXIMUM) {
+    compile_error(SOURCE_ERROR_LINE_TOO_LONG);
+    line.length = 0;
+    line.text[0] = '\0';
+    return;
+  }
+  std::memcpy(line.text, raw, static_cast<size_t>(length));
+  line.length = length;
+  line.text[length] = '\0';
+  if (listing_mode == LISTING_MODE_FULL || listing_mode == LISTING_MODE_CODE) SOURCE__list_line(line);
+}
