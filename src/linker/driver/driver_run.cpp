@@ -117,7 +117,7 @@ void VANT__read_line(VANT__run& run) {
 void VANT__list_count(const char* format, int32_t count) {
   CMSG format_text;
   CMSG_convert_c_to_cmsg(format, &format_text);
-  CMSG line;
+  CMSG line{};  // xledit_ reads the length it starts from (the Z letter)
   xledit_(&line, &format_text, &count);
   VANT__list(VANT__trimmed(line.text, static_cast<size_t>(CMSG_bounded_length(line))));
 }
