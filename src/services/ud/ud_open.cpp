@@ -225,14 +225,20 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
     default:
       break;
   }
-  const bool creates = (form.flags & O_CREAT) != 0;
-  int flags = form.flags;
-  // Appending to a stream creates the file; a descriptor append needs it to exist.
-  if (access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation)) {
-    flags = O_WRONLY | O_CREAT | O_APPEND;
-  }
+  bool creates = (form.flags & O_CREAT) != 0;
+  const bool stream_append = access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation);
+  const int flags = stream_append ? O_WRONLY | O_APPEND : form.flags;
   const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
-  if (!open_into(block, block->spec.text, flags, mode)) return udSysErr(-1);
+  if (!open_into(block, block->spec.text, flags, mode)) {
+    // Appending to a stream creates a missing file; a descriptor append needs it to
+    // exist. The file is created exclusively and not through a symbolic link, so a
+    // dangling link never makes its target appear.
+    if (!stream_append || errno != ENOENT ||
+        !open_into(block, block->spec.text, O_WRONLY | O_APPEND | TEMPORARY_FLAGS, mode)) {
+      return udSysErr(-1);
+    }
+    creates = true;
+  }
   *created = creates;
   if (access_mode == UD_ACC_SCRATCH) {
     unlink(block->spec.text);

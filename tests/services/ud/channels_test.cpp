@@ -103,6 +103,23 @@ TEST_F(ChannelsTest, CreateNewRefusesAnExistingFile) {
   EXPECT_FALSE(file_exists("fresh.ves"));
 }
 
+TEST_F(ChannelsTest, AppendingCreatesAMissingFileButNeverThroughALink) {
+  const int32_t channel = open("log.txt", UD_ORG_TEXT, UD_ACC_APPEND);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 3, "one"), 0);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  const int32_t again = open("log.txt", UD_ORG_TEXT, UD_ACC_APPEND);
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(udWrite(again, 3, "two"), 0);
+  EXPECT_EQ(udClose(again, 0), 0);
+  EXPECT_EQ(read_file("log.txt"), "one\ntwo\n");
+
+  // A dangling link must not make its target appear.
+  ASSERT_EQ(symlink((cwd() + "/target.txt").c_str(), "dangling.txt"), 0);
+  EXPECT_EQ(open("dangling.txt", UD_ORG_TEXT, UD_ACC_APPEND), CFI_FILE_EXISTS);
+  EXPECT_FALSE(file_exists("target.txt"));
+}
+
 TEST_F(ChannelsTest, ReplacementTakesThePlaceOfTheOldFileOnlyWhenKept) {
   write_file("data.txt", "old");
   chmod("data.txt", 0640);
