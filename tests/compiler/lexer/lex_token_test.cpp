@@ -1,8 +1,11 @@
 // Character classes and the tokens of one line: operators, numbers, strings, names and
 // the ends of a statement.
 #include <cmath>
+#include <cstdlib>
 
 #include "compiler/lexer/lexer_fixture.h"
+#include "core/fpe/fpe.h"
+#include "support/raise_catcher.h"
 
 namespace {
 
@@ -71,6 +74,20 @@ TEST_F(LexTokenTest, NumericConstants) {
   lex_next_token();
   EXPECT_STREQ(token().text, "1.5E3");
   EXPECT_EQ(compiler_state.line_buffer.column, 5);
+}
+
+TEST_F(LexTokenTest, AnOverflowingConstantIsReportedAndBecomesZero) {
+  RaiseCatcher catcher;
+  unsetenv("KORA_CONTINUE_ON_FPE");
+  KOFPE__reset_module();
+  fpinit_();
+  set_line("1E400");
+  lex_next_token();
+  EXPECT_EQ(type(), TOKEN_NUMBER);
+  EXPECT_EQ(TOKEN_double(&token()), 0.0);
+  EXPECT_NE(catcher.log().find("Floating Point Overflow"), std::string::npos);
+  EXPECT_EQ(compiler_state.error_count, 0);
+  KOFPE__reset_module();
 }
 
 TEST_F(LexTokenTest, MalformedNumbersAreError3AtTheColumn) {
