@@ -21,11 +21,9 @@
 
 // Statuses of these routines besides -59 (start refused), -121 (bad parameter) and
 // -181 (operation failed).
-// A return string that cannot be left is -180 and one that cannot be fetched -179, as
-// the family has always answered, although their texts read the other way round.
 inline constexpr int32_t PROC_NO_SUCH_CHILD = -178;    // "Cannot get process id"
-inline constexpr int32_t PROC_RETURN_NOT_SET = -180;   // "Cannot get return status"
-inline constexpr int32_t PROC_RETURN_NOT_READ = -179;  // "Cannot set return status"
+inline constexpr int32_t PROC_RETURN_NOT_SET = -179;   // "Cannot set return status"
+inline constexpr int32_t PROC_RETURN_NOT_READ = -180;  // "Cannot get return status"
 
 // Argument list: slot 0 is the program path, slots 1..127 the arguments.
 inline constexpr int32_t PROC_SLOT_COUNT = 128;

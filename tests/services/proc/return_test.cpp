@@ -97,7 +97,7 @@ TEST_F(ReturnTest, BadStringFilesAndUnknownChildren) {
                                  std::string("\x85\x00\x00\x00", 4) + std::string(133, 'x'),
                                  std::string("\xff\xff\xff\xff" "x", 5)}) {
     std::ofstream(path, std::ios::binary) << bad;
-    EXPECT_EQ(fetch(process_id, &text), -179) << bad.size();
+    EXPECT_EQ(fetch(process_id, &text), PROC_RETURN_NOT_READ) << bad.size();
     EXPECT_EQ(text, "");
     EXPECT_NE(access(path.c_str(), F_OK), 0);
   }
