@@ -67,9 +67,8 @@ CMSG tag_of(int32_t representation) {
   return counted(tag);
 }
 
-// The value of KORA_MACHINE_FORMAT, which the converter gets as it stands, when it
-// asks for a foreign representation: false when the variable is unset or empty or
-// names the local representation.
+// The foreign representation KORA_MACHINE_FORMAT asks for, as the converter's name
+// of it: false when the variable is unset or empty or names the local representation.
 bool foreign_format(CMSG* name) {
   const char* value = ENV_translate_variable(FORMAT_VARIABLE);
   if (value == nullptr || *value == '\0') return false;
@@ -78,10 +77,11 @@ bool foreign_format(CMSG* name) {
   std::memcpy(given.text, value, static_cast<size_t>(given.length));
   int32_t representation = 0;
   int32_t status = 0;
-  fm1874_(&given, &representation, &status);  // a value that matches no tag stays 0
+  fm1874_(&given, &representation, &status);
   const MACH_representation& local = MACH_representations[MACH_ask_local_machine()].representation;
   if (MACH_representations[representation].representation == local) return false;
-  *name = given;  // one argv element, blanks and all
+  // A value that matches no tag is passed on as given (it is one argv element).
+  *name = status == 0 ? tag_of(representation) : given;
   return true;
 }
 

@@ -134,9 +134,8 @@ TEST_F(ConvertTest, ReadingRunsTheConverterIntoAUniqueFileThatCloseRemoves) {
     const char* format;
     const char* source;  // the SOURCE value
   };
-  // The value goes to the converter as given, whether it matches a tag in part, in
-  // whole or not at all; as one argument, blanks and all.
-  for (const Case& c : {Case{"X Y;Z", "X Y;Z"}, Case{"DEC", "DEC"}, Case{"IB", "IB"}}) {
+  // A value that matches no tag is passed on as one argument, blanks and all.
+  for (const Case& c : {Case{"X Y;Z", "X Y;Z"}, Case{"DEC", "DEC"}, Case{"IB", "IBM"}}) {
     std::filesystem::remove(log_);
     setenv("KORA_MACHINE_FORMAT", c.format, 1);
     const int32_t channel = open_binary("drawing", UD_ACC_READ, 95);
