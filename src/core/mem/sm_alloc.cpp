@@ -119,8 +119,10 @@ bool started() {
 }
 
 // Gets a new operating-system block for a payload of s bytes; nothing changes on refusal.
+// The block's one free chunk holds s and a whole chunk more, so that it fits s
+// even when the block is exactly the size wanted.
 void grow_area(SM_area* area, int64_t s) {
-  const int64_t wanted = SM_chunk_size(s) + SM_BLOCK_OVERHEAD;
+  const int64_t wanted = s + SM_MIN_CHUNK + SM_BLOCK_OVERHEAD;
   int64_t size = wanted;
   int32_t status = BSM_OK;
   char* block = nullptr;

@@ -130,6 +130,35 @@ TEST_F(AllocTest, UserAreasGrowInDoublingSteps) {
   EXPECT_EQ(SM_validate_all(), 0);
 }
 
+// A request whose block, tags and sentinels would exactly fill one growth step
+// (a megabyte for the system areas, the chunk size for a user area).
+TEST_F(AllocTest, RequestsThatExactlyFillAGrowthStepAreServed) {
+  const int32_t step_area = SM_create_area("one step", 1024);
+  constexpr auto tags_and_sentinels = static_cast<int32_t>(SM_BLOCK_OVERHEAD + SM_TAG_OVERHEAD);
+  const int32_t fill_megabyte = static_cast<int32_t>(BSM_MEGABYTE) - tags_and_sentinels;
+  const int32_t fill_chunk = MACH_ask_allocation_size() - tags_and_sentinels;
+  const struct {
+    const char* what;
+    void* (*alloc)(int32_t area, int32_t n);
+    int32_t area;
+    int32_t n;
+  } cases[] = {
+      {"persistent", [](int32_t, int32_t n) { return SM_alloc_persistent(n); }, SM_PERSISTENT_AREA,
+       fill_megabyte},
+      {"transient", [](int32_t, int32_t n) { return SM_alloc(n); }, SM_TRANSIENT_AREA,
+       fill_megabyte - static_cast<int32_t>(SM_TRANSIENT_LINKS_SIZE)},
+      {"user area", SM_alloc_in_area, step_area, fill_chunk},
+  };
+  for (const auto& c : cases) {
+    auto* p = static_cast<char*>(c.alloc(c.area, c.n));
+    ASSERT_NE(p, nullptr) << c.what;
+    p[c.n - 1] = 1;
+    EXPECT_EQ(SM_ask_area(p), c.area) << c.what;
+  }
+  EXPECT_TRUE(take_errors().empty());
+  EXPECT_EQ(SM_validate_all(), 0);
+}
+
 TEST_F(AllocTest, ResizeInPlace) {
   auto* p = static_cast<char*>(SM_alloc_persistent(20));
   void* guard = SM_alloc_persistent(8);
