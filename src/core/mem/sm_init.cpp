@@ -126,7 +126,7 @@ void SM__report(int32_t number, const void* address, int32_t value) {
   } else if (number == SM_NOT_INITIALISED) {
     std::fputs("ERROR: Storage Manager called when not initialised\n", stderr);
   } else if (number == SM_INIT_FAILED) {
-    std::fputs("ERROR: Storage Manager initialisation failure\n", stderr);
+    std::fputs("ERROR: Storage Manager initialisation failed\n", stderr);
   }
 }
 

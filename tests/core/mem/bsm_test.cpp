@@ -347,6 +347,16 @@ TEST_F(BsmTest, StorageManagerStartFailsWithoutPools) {
   EXPECT_EQ(last_error_number(), SM_INIT_FAILED);
   EXPECT_EQ(SM_validate_all(), SM_INIT_FAILED);
   SM__reset_module();
+
+  // With no handler the failure is written on the error stream.
+  BSM__set_os_layer(&counting_layer);
+  calls.refuse_map = true;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SM_init(nullptr));
+  calls.refuse_map = false;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: Storage Manager initialisation failed\n");
+  SM__reset_module();
 }
 
 }  // namespace
