@@ -76,6 +76,19 @@ TEST_F(FontCheck, AnEightBitFontTheSessionCannotShowIsReported) {
   EXPECT_EQ(run_check(), "");
 }
 
+TEST_F(FontCheck, TheMostRecentlyListedFontIsReadFirst) {
+  // The first entry names a block past the end of the file, the second an eight-bit
+  // font: read from the last entry back, the warning comes before the bad block.
+  write_library(library_, 2, {1, kEightBitFont});
+  std::fstream file(library_, std::ios::binary | std::ios::in | std::ios::out);
+  const int16_t past_the_end = 30000;
+  file.seekp(2 * 10);
+  file.write(reinterpret_cast<const char*>(&past_the_end), sizeof past_the_end);
+  file.close();
+  EXPECT_NE(run_check().find("Eight Bit Codeset"), std::string::npos);
+  EXPECT_EQ(catcher_.log().find("Error while reading font directory"), std::string::npos);
+}
+
 TEST_F(FontCheck, FewerEntriesThanFontsAreWarnedAbout) {
   write_library(library_, 3, {1, 2});
   EXPECT_EQ(run_check(), "WARNING: Font library should have had 3 fonts, but only 2 were defined\n");
