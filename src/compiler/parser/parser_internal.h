@@ -1,0 +1,94 @@
+// Shared by the statement parser's files: the stack entries in place, the current and
+// previous tokens, the precedence table and its actions.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/parser/parser.h"
+
+// What the parser does after one step.
+enum class PARSE_step {
+  next,     // take the next token
+  again,    // look the same token up against the new top
+  current,  // the next token is already current: handle it
+  end,      // the statement ends
+};
+
+// Keyword codes and types the parser knows (the definitions file gives the same codes).
+inline constexpr int32_t PARSE_CALL_TYPE = 6;
+inline constexpr int32_t PARSE_CALL_CODE = 197;
+inline constexpr int32_t PARSE_DO_TYPE = -7;
+inline constexpr int32_t PARSE_DO_CODE = 198;
+inline constexpr int32_t PARSE_CONDITION_TYPE = -8;
+inline constexpr int32_t PARSE_KEYWORD_OPERAND_TYPE = 29;  // a keyword without arguments
+
+// The bottom entry's words, also the previous token of a statement's first token.
+inline constexpr int32_t PARSE_BOTTOM_TOKEN[TOKEN_WORD_COUNT] = {OPSTACK_CODE_BOTTOM, 0, 0, 0, 0};
+
+// Error numbers of the parser.
+inline constexpr int32_t PARSE_ERROR_SYNTAX = 1;
+inline constexpr int32_t PARSE_ERROR_UNBALANCED = 11;
+inline constexpr int32_t PARSE_ERROR_LEFT_FUNCTION = 12;
+inline constexpr int32_t PARSE_ERROR_FUNCTION_AFTER_EQUALS = 13;
+inline constexpr int32_t PARSE_ERROR_FUNCTION_IN_EXPRESSION = 14;
+inline constexpr int32_t PARSE_ERROR_LEFT_EXPRESSION = 15;
+inline constexpr int32_t PARSE_ERROR_ADJACENT_OPERANDS = 16;
+inline constexpr int32_t PARSE_ERROR_ADJACENT_OPERATORS = 17;
+inline constexpr int32_t PARSE_ERROR_NOT_AN_ARRAY = 18;
+inline constexpr int32_t PARSE_ERROR_AFTER_RANGE = 19;
+inline constexpr int32_t PARSE_ERROR_RANGE_USE = 20;
+inline constexpr int32_t PARSE_ERROR_DECLARATION = 27;
+inline constexpr int32_t PARSE_ERROR_VARIABLE_SUBRANGE = 34;
+inline constexpr int32_t PARSE_ERROR_SUBPROGRAM_NAME = 35;
+inline constexpr int32_t PARSE_ERROR_NAME_LENGTH = 36;
+inline constexpr int32_t PARSE_ERROR_RANGE_IN_PARENTHESES = 38;
+inline constexpr int32_t PARSE_ERROR_SUBMODULE_NAME = 39;
+inline constexpr int32_t PARSE_ERROR_STACK_FULL = 104;
+inline constexpr int32_t PARSE_ERROR_STACK_EMPTY = 518;
+inline constexpr int32_t PARSE_ERROR_TABLE = 523;
+
+// ---- Stack (opstack.cpp) ------------------------------------------------------------------
+
+void PARSE__clear_stack();
+// Words of the entry `down` places below the top (0 the top). When the stack holds no such
+// entry, a scratch entry of zeros, so that a lookup never reaches outside the stack.
+int32_t* PARSE__entry(int32_t down);
+inline int32_t* PARSE__top() { return PARSE__entry(0); }
+// opstack_push that tells whether the entry fitted.
+bool PARSE__push(const opstack_entry& entry);
+// The first three words of a token (type, value, word 3) as a new entry.
+bool PARSE__push_token(const int32_t* token);
+// Writes an entry taken off the stack as an instruction.
+void PARSE__emit_entry(const opstack_entry& entry);
+// Pops the top and writes it; false when the stack was empty.
+bool PARSE__pop_and_emit(opstack_entry* popped);
+// Adds to an entry's count, held to the int32 range.
+void PARSE__count_add(int32_t* entry, int64_t amount);
+
+// ---- Symbols (parser_arguments.cpp) -------------------------------------------------------
+
+// The code of a definitions entry: its value, without the sign that marks it interactive.
+int32_t PARSE__entry_code(int32_t number);
+// True for an entry of a keyword whose condition ends at a comma.
+bool PARSE__is_condition_keyword(const int32_t* entry);
+
+// ---- Tokens (statement_parse.cpp) ---------------------------------------------------------
+
+inline int32_t* PARSE__token() { return compiler_state.token_record.word; }
+const int32_t* PARSE__previous();
+void PARSE__set_previous(const int32_t* words);
+// The previous token becomes the current one's copy; then the next token is scanned.
+void PARSE__advance();
+// Error `number` with its marker `back` columns before the scan column; the statement ends.
+PARSE_step PARSE__fail(int32_t back, int32_t number);
+// The head of a statement or of the rest after a condition: a CALL is parsed here; at the
+// start a declaration keyword, after a condition the DO keyword, ends it.
+PARSE_step PARSE__statement_head(bool at_start);
+
+// ---- Precedence (precedence_table.cpp, parser_actions.cpp) --------------------------------
+
+// Row of an incoming token type and column of a stack code, 1 to 21; 0 when there is none.
+int32_t PARSE__row(int32_t type);
+int32_t PARSE__column(int32_t code);
+int32_t PARSE__action(int32_t row, int32_t column);
+PARSE_step PARSE__perform(int32_t action);
