@@ -1,0 +1,67 @@
+// Writing the executable link file from the image, in explicit little-endian bytes.
+#include "linker/image/image.h"
+#include "linker/loader/link_module_file.h"
+#include "linker/loader/link_state.h"
+#include "services/cfi/cfi_files.h"
+#include "services/listing/listing.h"
+#include "services/state/state.h"
+
+namespace {
+
+constexpr int32_t LINK__ACCESS_REPLACE = 3;
+constexpr int32_t LINK__KEEP = 0;
+constexpr int32_t LINK__DISCARD = 1;
+constexpr int32_t LINK__MAXIMUM_BLOCK_WORDS = 4096;
+
+// Writes n words (n <= LINK__MAXIMUM_BLOCK_WORDS); false after a failed write.
+bool LINK__write_words(int32_t channel, int32_t n, const int32_t* words, int32_t* status) {
+  unsigned char bytes[LINK__MAXIMUM_BLOCK_WORDS * LINK_WORD_BYTES];
+  for (int32_t i = 0; i < n; ++i) LINK_encode_word(words[i], bytes + LINK_WORD_BYTES * i);
+  fm1201_(&channel, &n, bytes, status);
+  if (*status >= 0) *status = 0;
+  return *status == 0;
+}
+
+// Copies n image words from the image slot's position to the file.
+bool LINK__copy_image_words(int32_t channel, int32_t n, int32_t* status) {
+  int32_t words[LINK__MAXIMUM_BLOCK_WORDS];
+  fm_ftn_read_words(&LINK_IMAGE_SLOT, &n, words);
+  return LINK__write_words(channel, n, words, status);
+}
+
+}  // namespace
+
+void link_write_image(const int32_t* channel, int32_t* status) {
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&LINK_IMAGE_SLOT, &start);
+  const unsigned char revision[2] = {static_cast<unsigned char>(LINK_REVISION), 0};
+  const int32_t one = 1;
+  fm1207_(channel, &one, revision, status);
+  if (*status < 0) return;
+  const int32_t positions[4] = {link_state.module_table.block, link_state.module_table.word,
+                                link_state.symbol_table.block, link_state.symbol_table.word};
+  if (!LINK__write_words(*channel, 4, positions, status)) return;
+  const int32_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
+  for (int32_t block = 0; block < link_state.image_size.block; ++block) {
+    if (!LINK__copy_image_words(*channel, block_words, status)) return;
+  }
+  if (link_state.image_size.word > 0) LINK__copy_image_words(*channel, link_state.image_size.word, status);
+}
+
+void link_write_executable(const CMSG* program_name, int32_t* status) {
+  int32_t channel = 0;
+  fm1000_(program_name, &LINK__ACCESS_REPLACE, &link_output_type(), &channel);
+  if (channel < 0) {
+    link_output_type() = LINK_NO_OUTPUT;
+    *status = channel;
+    return;
+  }
+  LIST_write_text("");
+  link_write_image(&channel, status);
+  // A file whose writes failed is discarded, so an old executable is not replaced by it.
+  const int32_t write_status = *status;
+  int32_t close_status = 0;
+  fm1400_(&channel, write_status < 0 ? &LINK__DISCARD : &LINK__KEEP, &close_status);
+  *status = write_status < 0 ? write_status : (close_status < 0 ? close_status : 0);
+  link_output_type() = LINK_NO_OUTPUT;
+}

@@ -1,0 +1,111 @@
+// The sections in front of a module's records: header and argument section, CALL table
+// and label section.
+#include <algorithm>
+
+#include "linker/loader/link_module_file.h"
+#include "linker/loader/loader.h"
+#include "linker/resolve/resolve.h"
+
+namespace {
+
+constexpr int32_t LINK__FOUR_BLANKS = 0x20202020;
+
+// Reads a count and its (type, size) pairs; false when the count is out of range.
+bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* arguments, int32_t* status) {
+  if (count < 0 || count > LINK_ARGUMENT_LIMIT) return false;
+  arguments->count = count;
+  LINK_read_words(channel, 2 * count, arguments->pairs, status);
+  return true;
+}
+
+}  // namespace
+
+void link_read_header(const int32_t* channel, LINK_header* header, LINK_arguments* arguments,
+                      int32_t* status, int32_t* revision) {
+  LINK_read_revision(*channel, revision, status);
+  if (*status < 0) return;
+  if (*revision <= LINK_OLDEST_REVISION) {
+    *status = LINK_HEADER_OLD_REVISION;
+    return;
+  }
+  int32_t words[5];
+  LINK_read_words(*channel, 5, words, status);
+  if (*status < 0) return;
+  *header = {words[0], words[1], words[2], words[3]};
+  // The sizes place the module and bound its records.
+  const bool sizes_good = header->program_size >= 1 && header->data_size >= 0 && header->symbol_size >= 1;
+  if (!sizes_good || !LINK__read_argument_list(*channel, words[4], arguments, status)) {
+    *status = LINK_HEADER_BAD;
+    return;
+  }
+  if (*status > 0) *status = LINK_HEADER_GOOD;
+}
+
+void link_resolve_external(const CMSG* called, const LINK_header* header, const int32_t* i,
+                           LINK_external_table* externals) {
+  int32_t* entry = externals->entries[*i];
+  std::fill(entry, entry + LINK_EXTERNAL_WORDS, LINK_UNRESOLVED);
+  if (header->flag != LINK_SUB_PROGRAM) return;
+  int32_t address[LINK_EXTERNAL_WORDS];
+  int32_t status = 0;
+  link_module_address(called, address, &status);
+  if (status == 0) std::copy(address, address + LINK_EXTERNAL_WORDS, entry);
+}
+
+void link_read_externals(const CMSG* module_name, const int32_t* channel, const LINK_header* header,
+                         LINK_external_table* externals, CMSG* names, int32_t* status) {
+  externals->count = 0;
+  const int32_t count = LINK_read_word(*channel, status);
+  if (*status < 0) return;
+  *status = LINK_TABLE_GOOD;
+  if (count < 0) {
+    *status = LINK_TABLE_BAD;
+    return;
+  }
+  if (count > LINK_EXTERNAL_LIMIT) {
+    *status = LINK_TABLE_TOO_LONG;
+    return;
+  }
+  link_state.references_total += count;
+  for (int32_t i = 0; i < count; ++i) {
+    CMSG& called = names[i];
+    called.length = LINK_read_word(*channel, status);
+    if (*status < 0) return;
+    if (called.length < 0 || called.length > LINK_TEXT_LIMIT) {
+      *status = LINK_TABLE_BAD;
+      return;
+    }
+    LINK_read_text(*channel, called.length, called.text, status);
+    int32_t argument_count = LINK__FOUR_BLANKS;
+    while (*status >= 0 && argument_count == LINK__FOUR_BLANKS) argument_count = LINK_read_word(*channel, status);
+    if (*status < 0) return;
+    LINK_arguments arguments;
+    if (!LINK__read_argument_list(*channel, argument_count, &arguments, status)) {
+      *status = LINK_TABLE_BAD;
+      return;
+    }
+    if (*status < 0) return;
+    LINK_append_reference(&called, module_name, &arguments);
+    link_resolve_external(&called, header, &i, externals);
+    externals->count = i + 1;
+  }
+  *status = LINK_TABLE_GOOD;
+}
+
+void link_read_labels(const CMSG*, LINK_label_table* labels, int32_t* status, const int32_t* channel) {
+  labels->count = 0;
+  const int32_t count = LINK_read_word(*channel, status);
+  if (*status < 0) return;
+  if (count < 0) {
+    *status = LINK_TABLE_BAD;
+    return;
+  }
+  if (count > LINK_LABEL_LIMIT) {
+    *status = LINK_TABLE_TOO_LONG;
+    return;
+  }
+  LINK_read_words(*channel, count, labels->offsets + 1, status);
+  if (*status < 0) return;
+  labels->count = count;
+  *status = LINK_TABLE_GOOD;
+}

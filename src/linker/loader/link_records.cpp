@@ -1,0 +1,282 @@
+// The object records of a module: code records laid out at the current code position,
+// data records at the current data position, initial values into reserved data.
+//
+// Each record is checked against the module's areas before it writes: code may not run
+// past the data address (an address error), data not past the end of the data area, a
+// label, CALL-table entry or data offset must exist, character data is at most 132
+// characters. A failed read ends loading with its status.
+#include <algorithm>
+#include <cstring>
+
+#include "linker/loader/link_module_file.h"
+#include "linker/loader/loader.h"
+#include "linker/resolve/resolve.h"
+
+namespace {
+
+constexpr int32_t LINK__KIND_END = 10;
+constexpr int32_t LINK__FIRST_CODE_KIND = 1;
+constexpr int32_t LINK__LAST_CODE_KIND = 6;
+constexpr int32_t LINK__FIRST_DATA_KIND = 21;
+constexpr int32_t LINK__LAST_DATA_KIND = 32;
+constexpr int32_t LINK__ZERO_CHUNK = 512;
+constexpr int32_t LINK__TEXT_ROOM = LINK_TEXT_LIMIT + LINK_WORD_BYTES;
+
+const int32_t LINK__zeros[LINK__ZERO_CHUNK] = {};
+
+int64_t LINK__text_words(int32_t length) { return (int64_t{length} + 3) / 4; }
+
+void LINK__write_words(const FM_position& at, int32_t n, const int32_t* words) {
+  fm_ftn_set_position(&LINK_IMAGE_SLOT, &at);
+  fm_ftn_write_words(&LINK_IMAGE_SLOT, &n, words);
+}
+
+// Appends words at a moving position.
+void LINK__put_words(FM_position* at, int32_t n, const int32_t* words) {
+  LINK__write_words(*at, n, words);
+  link_add_address(&n, at);
+}
+
+void LINK__put_zeros(FM_position* at, int64_t n) {
+  while (n > 0) {
+    const auto chunk = static_cast<int32_t>(std::min<int64_t>(n, LINK__ZERO_CHUNK));
+    LINK__put_words(at, chunk, LINK__zeros);
+    n -= chunk;
+  }
+}
+
+// n characters (packed, zero-padded in the last word).
+void LINK__put_text(FM_position* at, int32_t n, const char* text) {
+  fm_ftn_set_position(&LINK_IMAGE_SLOT, at);
+  fm_ftn_write_bytes(&LINK_IMAGE_SLOT, &n, text);
+  const auto words = static_cast<int32_t>(LINK__text_words(n));
+  link_add_address(&words, at);
+}
+
+// A string's words: maximum length, current length, text.
+void LINK__put_string(FM_position* at, int32_t maximum, int32_t current, int32_t n, const char* text) {
+  const int32_t lengths[2] = {maximum, current};
+  LINK__put_words(at, 2, lengths);
+  LINK__put_text(at, n, text);
+}
+
+// The address `offset` words from base as a (block, word) pair.
+FM_position LINK__address(FM_position base, int32_t offset) {
+  link_add_address(&offset, &base);
+  return base;
+}
+
+int64_t LINK__area_end(const LINK_module& module, bool code) {
+  const LINK_placement& placement = module.placement;
+  return code ? LINK_word_offset(placement.data) : LINK_word_offset(placement.data) + module.header.data_size;
+}
+
+// True when n more words fit in the area (code or data) from the current position.
+bool LINK__fits(const LINK_module& module, bool code, int64_t n) {
+  const FM_position& at = code ? module.code : module.data;
+  return n >= 0 && LINK_word_offset(at) + n <= LINK__area_end(module, code);
+}
+
+// True when words [offset, offset + n) lie inside the data area.
+bool LINK__inside_data(const LINK_module& module, int32_t offset, int64_t n) {
+  return offset >= 0 && n >= 0 && int64_t{offset} + n <= module.header.data_size;
+}
+
+bool LINK__text_length_good(int32_t length) { return length >= 0 && length <= LINK_TEXT_LIMIT; }
+
+// Kind 4: the callee's addresses, or a link in its forward-reference chain.
+void LINK__put_external(LINK_module* module, int32_t entry) {
+  const int32_t* callee = module->externals.entries[entry - 1];
+  if (callee[0] != LINK_UNRESOLVED) {
+    LINK__put_words(&module->code, LINK_EXTERNAL_WORDS, callee);
+    return;
+  }
+  FM_position link{LINK_UNRESOLVED, LINK_UNRESOLVED};
+  link_add_forward_ref(&module->names[entry - 1], &link_state.forward_count, &link_state.foref_id,
+                       &module->code, &link);
+  const int32_t words[LINK_EXTERNAL_WORDS] = {link.block, link.word, LINK_UNRESOLVED, LINK_UNRESOLVED};
+  LINK__put_words(&module->code, LINK_EXTERNAL_WORDS, words);
+}
+
+void LINK__put_address(FM_position* at, FM_position address, int32_t flag) {
+  const int32_t words[LINK_ADDRESS_WORDS] = {address.block | flag, address.word};
+  LINK__put_words(at, LINK_ADDRESS_WORDS, words);
+}
+
+// Words each code kind lays out.
+int32_t LINK__code_words(int32_t kind) {
+  switch (kind) {
+    case 4:
+      return LINK_EXTERNAL_WORDS;
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+      return LINK_ADDRESS_WORDS;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
+  if (!LINK__fits(*module, true, LINK__code_words(kind))) {
+    *status = LINK_RECORDS_ADDRESS_ERROR;
+    return;
+  }
+  const int32_t channel = module->channel;
+  if (kind == 5) {
+    int32_t value[LINK_DOUBLE_WORDS];
+    LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
+    if (*status >= 0) LINK__put_words(&module->code, LINK_DOUBLE_WORDS, value);
+    return;
+  }
+  const int32_t value = LINK_read_word(channel, status);
+  if (*status < 0) return;
+  switch (kind) {
+    case 2:
+      if (value < 1 || value > module->labels.count) break;
+      LINK__put_address(&module->code, LINK__address(module->placement.code, module->labels.offsets[value]), 0);
+      return;
+    case 3:
+    case 6:
+      LINK__put_address(&module->code, LINK__address(module->placement.data, value),
+                        kind == 6 ? LINK_DUMMY_FLAG : 0);
+      return;
+    case 4:
+      if (value < 1 || value > module->externals.count) break;
+      LINK__put_external(module, value);
+      return;
+    default:
+      LINK__put_words(&module->code, 1, &value);
+      return;
+  }
+  *status = LINK_RECORDS_BAD_VALUE;
+}
+
+void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
+  if (kind == 22 || kind == 24 || kind == 29) {
+    link_load_data_values(kind, module, status);
+    return;
+  }
+  const int32_t channel = module->channel;
+  int32_t n = 1;
+  int32_t length = 0;
+  *status = 0;
+  if (kind == 23 || kind == 26 || kind == 30 || kind == 31 || kind == 32) n = LINK_read_word(channel, status);
+  if (*status >= 0 && (kind == 27 || kind == 28 || kind == 31)) length = LINK_read_word(channel, status);
+  if (*status < 0) return;
+  const int64_t string_words = 2 + LINK__text_words(length);
+  int64_t words = 0;
+  switch (kind) {
+    case 23:
+      words = 2 * int64_t{n};
+      break;
+    case 32:
+      words = 1 + 2 * int64_t{n};
+      break;
+    case 25:
+    case 26:
+    case 30:
+      words = n;
+      break;
+    case 27:
+    case 28:
+      words = string_words;
+      break;
+    case 31:
+      words = n * string_words;
+      break;
+    default:
+      words = LINK_DOUBLE_WORDS;
+      break;
+  }
+  if (n < 0 || !LINK__text_length_good(length) || !LINK__fits(*module, false, words)) {
+    *status = LINK_RECORDS_BAD_VALUE;
+    return;
+  }
+  char text[LINK__TEXT_ROOM];
+  std::memset(text, ' ', sizeof text);
+  switch (kind) {
+    case 32:
+      LINK__put_words(&module->data, 1, &n);
+      LINK__put_zeros(&module->data, words - 1);
+      return;
+    case 27:
+    case 31:
+      for (int32_t i = 0; i < (kind == 27 ? 1 : n); ++i) LINK__put_string(&module->data, length, 0, length, text);
+      return;
+    case 28:
+      LINK_read_text(channel, length, text, status);
+      if (*status >= 0) LINK__put_string(&module->data, length, length, length, text);
+      return;
+    default:
+      LINK__put_zeros(&module->data, words);
+      return;
+  }
+}
+
+void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
+  const int32_t channel = module->channel;
+  const int32_t offset = LINK_read_word(channel, status);
+  if (*status < 0) return;
+  FM_position at = LINK__address(module->placement.data, offset);
+  if (kind == 22) {
+    int32_t value[LINK_DOUBLE_WORDS];
+    LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
+    if (*status < 0) return;
+    if (!LINK__inside_data(*module, offset, LINK_DOUBLE_WORDS)) {
+      *status = LINK_RECORDS_BAD_VALUE;
+      return;
+    }
+    LINK__put_words(&at, LINK_DOUBLE_WORDS, value);
+    return;
+  }
+  const int32_t n = LINK_read_word(channel, status);
+  if (*status < 0) return;
+  if (kind == 29) {
+    char text[LINK__TEXT_ROOM] = {};
+    if (!LINK__text_length_good(n) || !LINK__inside_data(*module, offset, 1 + LINK__text_words(n))) {
+      *status = LINK_RECORDS_BAD_VALUE;
+      return;
+    }
+    LINK_read_text(channel, n, text, status);
+    if (*status < 0) return;
+    LINK__put_words(&at, 1, &n);
+    LINK__put_text(&at, n, text);
+    return;
+  }
+  if (n < 0 || !LINK__inside_data(*module, offset, 1 + 2 * int64_t{n})) {
+    *status = LINK_RECORDS_BAD_VALUE;
+    return;
+  }
+  LINK__put_words(&at, 1, &n);
+  for (int32_t i = 0; i < n && *status >= 0; ++i) {
+    int32_t value[LINK_DOUBLE_WORDS];
+    LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
+    if (*status >= 0) LINK__put_words(&at, LINK_DOUBLE_WORDS, value);
+  }
+}
+
+void link_load_records(LINK_module* module, int32_t* status) {
+  for (;;) {
+    const int32_t kind = LINK_read_word(module->channel, status);
+    if (*status < 0) return;
+    if (kind == LINK__KIND_END) break;
+    if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
+      link_load_code(kind, module, status);
+    } else if (kind >= LINK__FIRST_DATA_KIND && kind <= LINK__LAST_DATA_KIND) {
+      link_load_data(kind, module, status);
+    } else {
+      *status = LINK_RECORDS_BAD_KIND;
+    }
+    if (*status != LINK_RECORDS_GOOD) return;
+  }
+  // The code must end where the data begins: both parts of the position are compared, so
+  // no code word of the module is left unwritten.
+  const bool code_ends_at_data =
+      module->code.block == module->placement.data.block && module->code.word == module->placement.data.word;
+  link_load_symbols(module, status);
+  if (*status >= 0 && !code_ends_at_data) *status = LINK_RECORDS_ADDRESS_ERROR;
+}

@@ -1,0 +1,123 @@
+// The linker's state of one link: the run record shared by every linker routine, the
+// work files that carry the image, the module table and the reference list, and the
+// records that travel between loading, resolving and writing the executable.
+//
+// The error count and the output file type are the compiler's words (compiler_state):
+// the error count is 0, a count of errors, or -1 after a fatal error; the output type is
+// 0 (no executable), 6 or 16.
+#pragma once
+
+#include <cstdint>
+
+#include "core/cmsg/cmsg_record.h"
+#include "services/fm/fm.h"
+#include "services/wf/wf.h"
+
+// Work files of one link: slot and file number (unit base plus the offset).
+inline constexpr int32_t LINK_IMAGE_SLOT = 4;
+inline constexpr int32_t LINK_IMAGE_OFFSET = 15;
+inline constexpr int32_t LINK_MODULE_TABLE_SLOT = 1;
+inline constexpr int32_t LINK_MODULE_TABLE_OFFSET = 36;
+inline constexpr int32_t LINK_REFERENCE_SLOT = 2;
+inline constexpr int32_t LINK_REFERENCE_OFFSET = 41;
+
+// File types.
+inline constexpr int32_t LINK_SOURCE_TYPE = 55;       // .ves
+inline constexpr int32_t LINK_MODULE_TYPE = 5;        // .vei, universal
+inline constexpr int32_t LINK_INTERACTIVE_TYPE = 15;  // .vei, interactive
+inline constexpr int32_t LINK_EXECUTABLE_TYPE = 6;    // .vex from a universal main module
+inline constexpr int32_t LINK_INTERACTIVE_EXECUTABLE_TYPE = 16;
+inline constexpr int32_t LINK_SEARCH_LIST_TYPE = 50;  // VEI.SEA
+inline constexpr int32_t LINK_NO_OUTPUT = 0;
+
+inline constexpr int32_t LINK_REVISION = 6;  // written into the executable
+inline constexpr int32_t LINK_OLDEST_REVISION = 5;  // this and older: "pre-V10"
+inline constexpr int32_t LINK_LABEL_LIMIT = 1000;
+inline constexpr int32_t LINK_EXTERNAL_LIMIT = 50;
+inline constexpr int32_t LINK_ARGUMENT_LIMIT = 25;
+inline constexpr int32_t LINK_TEXT_LIMIT = 132;  // names and character data
+inline constexpr int32_t LINK_PROGRAM_NAME_MAX = 55;
+inline constexpr int32_t LINK_WORD_BYTES = 4;
+inline constexpr int32_t LINK_DOUBLE_WORDS = 2;
+inline constexpr int32_t LINK_ADDRESS_WORDS = 2;
+inline constexpr int32_t LINK_EXTERNAL_WORDS = 4;
+inline constexpr int32_t LINK_SYMBOL_NAME_BYTES = 8;  // 6 characters and 2 unused bytes
+inline constexpr int32_t LINK_SYMBOL_FIELDS = 5;      // type, dim1, dim2, dim3, address
+inline constexpr int32_t LINK_DUMMY_FLAG = 32768;     // bit 15 of a block word: indirect address
+inline constexpr int32_t LINK_UNRESOLVED = -1;
+
+// Module flags of the header.
+inline constexpr int32_t LINK_MAIN_PROGRAM = 0;
+inline constexpr int32_t LINK_SUB_PROGRAM = 1;
+
+// A module's four header words.
+struct LINK_header {
+  int32_t flag;
+  int32_t program_size;  // code words + 1 (word 0 holds the module number)
+  int32_t data_size;
+  int32_t symbol_size;  // 7 x symbols + 1
+};
+
+// An argument list: count, then (type, size) pairs.
+struct LINK_arguments {
+  int32_t count;
+  int32_t pairs[2 * LINK_ARGUMENT_LIMIT];
+};
+
+// Where a module sits in the image.
+struct LINK_placement {
+  FM_position code;
+  FM_position data;
+  int32_t symbol_offset;  // symbol-section sizes of the modules loaded before it
+  int32_t size;           // program size + data size
+};
+
+// The next free place of the image and the running symbol offset.
+struct LINK_running_position {
+  FM_position position;
+  int32_t symbol_offset;
+};
+
+// Result of an argument check: the number of bad arguments, then (argument, 8 or 9)
+// pairs; a count mismatch is (7, 0).
+inline constexpr int32_t LINK_WRONG_COUNT = 7;
+inline constexpr int32_t LINK_WRONG_TYPE = 8;
+inline constexpr int32_t LINK_WRONG_DIMENSION = 9;
+struct LINK_check_result {
+  int32_t words[1 + 2 * LINK_ARGUMENT_LIMIT];
+};
+
+struct LINK_state {
+  CMSG program_name;  // the file argument without extension, at most 55 characters
+  int32_t module_count;
+  int32_t references_read;
+  int32_t references_total;
+  FM_position module_table_start;
+  FM_position module_table_end;
+  FM_position reference_read;
+  FM_position reference_write;
+  FM_position image_size;
+  FM_position symbol_table;
+  FM_position module_table;
+  LINK_running_position running;
+  int32_t forward_count;  // entries of FOREF
+  int32_t foref_id;
+  int32_t symtbl_id;
+  wf_pointer symtbl_start;
+  wf_pointer symtbl_end;
+  CMSG last_called;  // the reference the loop handled last
+  CMSG last_calling;
+};
+extern LINK_state link_state;
+
+// The error count and the output type (the compiler's words).
+int32_t& link_error_count();
+int32_t& link_output_type();
+
+// Adds count words to a position, carrying whole blocks.
+void link_add_address(const int32_t* count, FM_position* position);
+// The position as a word offset from (0, 0).
+int64_t LINK_word_offset(const FM_position& position);
+
+// Tests: the record as at process start.
+void LINK__reset_state();
