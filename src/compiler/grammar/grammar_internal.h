@@ -1,0 +1,31 @@
+// The grammar interpreter's program store and item decoding.
+#pragma once
+
+#include <cstdint>
+
+#include "compiler/state/compiler_state.h"
+
+inline constexpr int32_t GRAMMAR_PROGRAM_SLOTS = 200;
+inline constexpr int32_t GRAMMAR_AREA_ITEMS = 100;
+inline constexpr int32_t GRAMMAR_AREA_JUMPS = 20;
+inline constexpr int32_t GRAMMAR_SUB_ENTRIES = GRAMMAR_PROGRAM_SLOTS / 2;
+
+enum class GRAMMAR_area : int32_t { main = 0, sub = 1 };
+
+// One decoded item: code in bits 0-15, then no argument, two 8-bit arguments or one 16-bit
+// argument depending on the code.
+struct GRAMMAR_item {
+  int32_t code;
+  int32_t a1;
+  int32_t a2;
+};
+GRAMMAR_item GRAMMAR__decode(int32_t word);
+
+// Loads the grammar at `at` into the area unless it is the one held there; false when its
+// counts do not fit the area (the area then holds nothing).
+bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at);
+// Position of sub-grammar k (1..100); false for a k outside the directory.
+bool GRAMMAR__sub_position(int32_t k, COMPILER_position* at);
+// Item at slot ip (1..200) and jump-table slot (1..40); callers keep the indexes in range.
+int32_t GRAMMAR__item_word(int32_t ip);
+int32_t GRAMMAR__jump(int32_t slot);
