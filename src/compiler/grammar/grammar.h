@@ -18,8 +18,9 @@ inline constexpr int32_t GRAMMAR_REGISTER_COUNT = 15;
 // succeeded), -1 after a reported error.
 void codegen_call(int32_t* status);
 
-// The grammar directory as read from the definitions file when pass 3 starts.
-void grammar_set_directory(const int32_t* words);
+// The grammar directory (GRAMMAR_DIRECTORY_WORDS words) that the start of pass 3 fills
+// from the definitions file.
+int32_t* grammar_directory();
 // Forgets the grammars held, so the next call reads its grammar again.
 void grammar_clear_cache();
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "compiler/grammar/codegen_stand_in.h"
+#include "compiler/codegen/codegen.h"
 #include "compiler/grammar/grammar.h"
 #include "compiler/grammar/grammar_internal.h"
 #include "compiler/handlers/handlers.h"

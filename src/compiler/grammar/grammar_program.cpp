@@ -78,9 +78,7 @@ int32_t GRAMMAR__item_word(int32_t ip) { return store.items[static_cast<size_t>(
 
 int32_t GRAMMAR__jump(int32_t slot) { return store.jumps[static_cast<size_t>(slot - 1)]; }
 
-void grammar_set_directory(const int32_t* words) {
-  std::copy_n(words, GRAMMAR_DIRECTORY_WORDS, store.directory.begin());
-}
+int32_t* grammar_directory() { return store.directory.data(); }
 
 void grammar_clear_cache() { store.held = {}; }
 

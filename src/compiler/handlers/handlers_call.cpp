@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "compiler/grammar/codegen_stand_in.h"
+#include "compiler/codegen/codegen.h"
 #include "compiler/handlers/handlers.h"
 #include "compiler/handlers/handlers_internal.h"
 #include "compiler/messages/vanter.h"

@@ -2,7 +2,7 @@
 // loops at their terminating label.
 #include <array>
 
-#include "compiler/grammar/codegen_stand_in.h"
+#include "compiler/codegen/codegen.h"
 #include "compiler/handlers/handlers.h"
 #include "compiler/handlers/handlers_internal.h"
 #include "compiler/lexer/data_area.h"
@@ -15,9 +15,8 @@ constexpr int32_t ERROR_INVALID_FIELD = 70;
 constexpr int32_t ERROR_DO_TOO_DEEP = 78;
 constexpr int32_t ERROR_NESTING_CONFLICT = 90;
 constexpr int32_t OPERAND_LABEL = 13;
-constexpr int32_t VM_DEND = 37;
 constexpr int32_t CONTROL_BLOCK_WORDS = 6;
-constexpr int32_t RECORD_SPACE = 30;
+constexpr int32_t RECORD_SPACE = 30;  // data record of zeroed words
 
 struct DO_level {
   int32_t terminating_label;  // symbol number

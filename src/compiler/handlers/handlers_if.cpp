@@ -1,7 +1,7 @@
 // IFTHEN blocks: IFTHEN, ELSEIF, ELSE and ENDIF with their next-branch and end labels.
 #include <array>
 
-#include "compiler/grammar/codegen_stand_in.h"
+#include "compiler/codegen/codegen.h"
 #include "compiler/handlers/handlers.h"
 #include "compiler/handlers/handlers_internal.h"
 #include "compiler/messages/vanter.h"
@@ -122,7 +122,7 @@ void HANDLERS__elseif(int32_t* status) {
     compile_error(ERROR_TOO_MANY_ELSEIFS);
     return;
   }
-  define_at(level.next_branch, codegen_statement.start_address);
+  define_at(level.next_branch, codegen_statement_state.start_address);
   code_emit(HANDLER_CODE_ELSEIF);
   code_emit(5);
   code_emit(blocks.depth);
@@ -152,7 +152,7 @@ void HANDLERS__endif(int32_t* status) {
   }
   code_emit(HANDLER_CODE_ENDIF);
   code_emit(0);
-  const int32_t start = codegen_statement.start_address;
+  const int32_t start = codegen_statement_state.start_address;
   // define_at leaves a label that already has an address as it is.
   const bool found = define_at(level.next_branch, start) && define_at(level.end_label, start);
   if (!found) {
