@@ -1,0 +1,115 @@
+// Object records of the code generator: code words, references, inline constants and the
+// temporaries of the data area.
+#include <cstdlib>
+#include <cstring>
+
+#include "compiler/codegen/codegen_internal.h"
+#include "compiler/lexer/data_area.h"
+#include "compiler/messages/vanter.h"
+#include "services/fm/fm.h"
+
+namespace {
+
+struct CG_string_temporary {
+  int32_t address;  // -1: not yet allocated
+  bool in_use;
+};
+CG_string_temporary string_temps[CG_STRING_TEMP_COUNT];
+
+void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
+  const int32_t record[2] = {kind, body};
+  object_write_words(record, 2);
+  CG__advance_program(code_words);
+}
+
+int32_t CG__fresh_string_temp() {
+  int32_t address = 0;
+  data_alloc(CG_STRING_TEMP_LENGTH, 2, 0, &address);
+  const int32_t record[2] = {OBJ_STRING_VAR, CG_STRING_TEMP_LENGTH};
+  object_write_words(record, 2);
+  return address;
+}
+
+}  // namespace
+
+void object_write_words(const int32_t* words, int32_t count) {
+  fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
+}
+
+void CG__advance_program(int32_t words) {
+  const int64_t next = int64_t{compiler_state.program_counter} + words;
+  if (next <= 0 || next > INT32_MAX) {
+    compile_error(CG_ERROR_PROGRAM_SIZE);
+    return;
+  }
+  compiler_state.program_counter = static_cast<int32_t>(next);
+}
+
+void code_emit(int32_t word) { CG__code_record(OBJ_CODE_WORD, word, 1); }
+
+void code_emit_data_ref(int32_t address) {
+  if (address >= 0) CG__code_record(OBJ_DATA_REF, address, 2);
+  else CG__code_record(OBJ_ARGUMENT_REF, static_cast<int32_t>(-2 * int64_t{address} + 1), 2);
+}
+
+void code_emit_op_ref(int32_t opcode, int32_t address) {
+  code_emit(opcode);
+  code_emit_data_ref(address);
+}
+
+void code_emit_counted(int32_t n, const int32_t* list) {
+  code_emit(n);
+  for (int32_t i = 0; i < n; ++i) code_emit(list[i]);
+}
+
+void code_emit_label_ref(int32_t label_number) { CG__code_record(OBJ_LABEL_REF, label_number, 2); }
+
+void code_emit_call_ref(int32_t entry) { CG__code_record(OBJ_CALL_REF, entry, 4); }
+
+void code_emit_double(double value) {
+  int32_t record[3] = {OBJ_INLINE_DOUBLE, 0, 0};
+  static_assert(sizeof value == 2 * sizeof(int32_t));
+  std::memcpy(&record[1], &value, sizeof value);
+  object_write_words(record, 3);
+  CG__advance_program(2);
+}
+
+void codegen_pass_start() {
+  for (CG_string_temporary& temp : string_temps) temp = {-1, false};
+  codegen_statement_state = {};
+}
+
+void CG__free_string_temps() {
+  for (CG_string_temporary& temp : string_temps) temp.in_use = false;
+}
+
+void string_temp_alloc(int32_t* address) {
+  for (CG_string_temporary& temp : string_temps) {
+    if (temp.address >= 0 && temp.in_use) continue;
+    if (temp.address < 0) temp.address = CG__fresh_string_temp();
+    temp.in_use = true;
+    *address = temp.address;
+    return;
+  }
+  *address = CG__fresh_string_temp();
+}
+
+void vector_temp_alloc(int32_t n, int32_t* address) {
+  data_alloc(0, 1, n, address);
+  const int32_t record[2] = {OBJ_NUM_VECTOR, n};
+  object_write_words(record, 2);
+}
+
+int32_t CG__numeric_temp() {
+  int32_t address = 0;
+  data_alloc(0, 2, 0, &address);
+  object_write_words(&OBJ_NUM_VAR, 1);
+  return address;
+}
+
+int32_t CG__entity_temp() {
+  int32_t address = 0;
+  data_alloc(0, 1, 0, &address);
+  object_write_words(&OBJ_ENT_VAR, 1);
+  return address;
+}

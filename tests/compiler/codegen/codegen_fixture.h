@@ -1,0 +1,128 @@
+// The code generator's test bench: empty symbol tables, the intermediate and object work
+// files open on their slots, an intermediate file written instruction by instruction, and
+// pass 3's record loop run over it.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "compiler/codegen/codegen.h"
+#include "compiler/fixture/compiler_fixture.h"
+#include "compiler/symbols/symtab.h"
+#include "services/fm/fm.h"
+#include "services/wf/wf.h"
+
+class CodegenTest : public CompilerTest {
+ protected:
+  void SetUp() override {
+    CompilerTest::SetUp();
+    wf_stop();
+    FM__reset_module();
+    symtab_init_definitions();
+    symtab_init_program();
+    open_work_file(COMPILER_INTERMEDIATE_SLOT, 37);
+    open_work_file(COMPILER_OBJECT_SLOT, 16);
+    codegen_pass_start();
+  }
+
+  void TearDown() override {
+    wf_stop();
+    CompilerTest::TearDown();
+  }
+
+  // ---- Writing the intermediate file ----
+  static void words(std::initializer_list<int32_t> list) {
+    const std::vector<int32_t> v(list);
+    const auto n = static_cast<int32_t>(v.size());
+    fm_ftn_write_words(&COMPILER_INTERMEDIATE_SLOT, &n, v.data());
+  }
+  static void statement(double line) {
+    words({3});
+    const int32_t one = 1;
+    fm_ftn_write_doubles(&COMPILER_INTERMEDIATE_SLOT, &one, &line);
+  }
+  static void label(int32_t symbol) { words({2, symbol}); }
+  static void op(int32_t opcode, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0) {
+    words({opcode, a1, a2, a3, a4});
+  }
+  static void constant(double value) {
+    int32_t w[2];
+    std::memcpy(w, &value, sizeof value);
+    op(21, w[0], w[1]);
+  }
+  static void end_statement() { op(1); }
+  static void end_program() { words({1}); }
+
+  // Runs pass 3's record loop from the start of the intermediate file.
+  static void run() {
+    const FM_position start{0, 0};
+    fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+    while (compiler_state.fatal_flag == 0) {
+      int32_t kind = 0;
+      codegen_next_record(&kind);
+      if (kind == CG_RECORD_END) {
+        compile_end_checks();
+        return;
+      }
+      if (kind == CG_RECORD_STATEMENT) codegen_statement();
+      else label_define();
+    }
+  }
+
+  // ---- Reading the object file ----
+  static std::vector<int32_t> object_words() {
+    FM_position end{};
+    fm_ftn_ask_position(&COMPILER_OBJECT_SLOT, &end);
+    const int32_t count = end.block * 512 + end.word;
+    std::vector<int32_t> result(static_cast<size_t>(count));
+    const FM_position start{0, 0};
+    fm_ftn_set_position(&COMPILER_OBJECT_SLOT, &start);
+    if (count > 0) fm_ftn_read_words(&COMPILER_OBJECT_SLOT, &count, result.data());
+    fm_ftn_set_position(&COMPILER_OBJECT_SLOT, &end);
+    return result;
+  }
+  // Plain code words as their records [1, w].
+  static std::vector<int32_t> code(std::initializer_list<int32_t> list) {
+    std::vector<int32_t> result;
+    for (int32_t w : list) result.insert(result.end(), {1, w});
+    return result;
+  }
+  static std::vector<int32_t> join(std::initializer_list<std::vector<int32_t>> parts) {
+    std::vector<int32_t> result;
+    for (const auto& part : parts) result.insert(result.end(), part.begin(), part.end());
+    return result;
+  }
+  static std::vector<int32_t> inline_double(double value) {
+    int32_t w[2];
+    std::memcpy(w, &value, sizeof value);
+    return {5, w[0], w[1]};
+  }
+
+  // A program symbol [type, address, dims]; returns its (negative) number.
+  static int32_t symbol(const char* name, std::initializer_list<int32_t> attributes) {
+    std::vector<int32_t> a(attributes);
+    a.resize(SYM_ATTRIBUTE_COUNT, 0);
+    char padded[SYM_NAME_BYTES];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, name, std::strlen(name));
+    int32_t number = 0;
+    symtab_insert_program(padded, a.data(), &number);
+    return number;
+  }
+
+  static bool listed(const std::string& part) {
+    for (const std::string& line : lines()) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static void open_work_file(int32_t slot, int32_t file_number) {
+    const int32_t mode = FM_MODE_UPDATE;
+    int32_t result = 0;
+    fm_ftn_open(&slot, &file_number, " ", &mode, &result, 1);
+  }
+};

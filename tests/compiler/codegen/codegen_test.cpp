@@ -1,0 +1,356 @@
+// The code generator driven with intermediate instructions; the object records it writes
+// are compared word for word.
+#include <gtest/gtest.h>
+
+#include "compiler/codegen/codegen_fixture.h"
+
+namespace {
+
+constexpr int32_t MARK = 18;
+constexpr int32_t ASSIGN = 13;
+constexpr int32_t ARG_END = -2;
+constexpr int32_t NUMBER = 24;
+constexpr int32_t STRING = 27;
+constexpr int32_t NUM_ARRAY = 25;
+constexpr int32_t ELEMENT = 15;
+constexpr int32_t GPA = 32;
+const std::vector<int32_t> kEnd = {1, VM_EOP, OBJ_END};
+
+std::vector<int32_t> data_ref(int32_t address) { return {OBJ_DATA_REF, address}; }
+
+TEST_F(CodegenTest, StatementStartsWithItsReducedLineUnlessEmpty) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 4});
+  statement(5);
+  end_statement();
+  statement(23456);
+  op(NUMBER, x);
+  op(MARK, 64);
+  constant(3);
+  op(ASSIGN, 61);
+  end_statement();
+  end_program();
+  run();
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 3456, VM_PA}), data_ref(4), code({VM_PNIS, 3}),
+                                  code({VM_NASS}), kEnd}));
+  EXPECT_EQ(compiler_state.program_counter, 10);
+  EXPECT_EQ(codegen_statement_state.start_address, 1);
+  EXPECT_EQ(compiler_state.error_count, 0);
+}
+
+TEST_F(CodegenTest, ConstantsInValueContext) {
+  struct Case {
+    double value;
+    std::vector<int32_t> code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {3.0, code({VM_PNIS, 3}), nullptr},
+      {2.5, join({code({VM_PNI}), inline_double(2.5)}), nullptr},
+      {3e10, code({VM_PNIS, 2147483647}), "Error no. 9 in line no. 3"},
+      {-3e10, code({VM_PNIS, -2147483647 - 1}), "Error no. 10 in line no. 4"},
+  };
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 0});
+  std::vector<int32_t> expected;
+  int32_t line = 0;
+  for (const Case& c : cases) {
+    statement(++line);
+    op(NUMBER, x);
+    op(MARK, 64);
+    constant(c.value);
+    op(ASSIGN, 61);
+    end_statement();
+    expected = join({expected, code({VM_LLN, line, VM_PA}), data_ref(0), c.code, code({VM_NASS})});
+  }
+  end_program();
+  run();
+  EXPECT_EQ(object_words(), join({expected, kEnd}));
+  for (const Case& c : cases) {
+    if (c.message != nullptr) {
+      EXPECT_TRUE(listed(c.message)) << c.value;
+    }
+  }
+  EXPECT_EQ(compiler_state.error_count, 2);
+}
+
+TEST_F(CodegenTest, ConstantArgumentIsANumericDataItem) {
+  statement(1);
+  constant(3);
+  op(ARG_END, 33);
+  end_statement();
+  end_program();
+  run();
+  int32_t d[2];
+  const double three = 3.0;
+  std::memcpy(d, &three, sizeof three);
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1}), {OBJ_NUM_VAR, OBJ_NUM_INITIAL, 0, d[0], d[1]},
+                  code({VM_PA}), data_ref(0), code({VM_PI, 2}), kEnd}));
+  EXPECT_EQ(compiler_state.data_size, 2);
+}
+
+TEST_F(CodegenTest, StringsConcatenateButDoNotSubtract) {
+  const int32_t s = symbol("S", {SYM_TYPE_STRING, 0, 10});
+  const int32_t t = symbol("T", {SYM_TYPE_STRING, 10, 10});
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 20});
+  statement(1);
+  op(STRING, s);
+  op(STRING, t);
+  op(11, 43);
+  end_statement();
+  statement(2);
+  op(STRING, s);
+  op(STRING, t);
+  op(12, 45);
+  op(NUMBER, x);  // discarded with the rest of the abandoned statement
+  end_statement();
+  statement(3);
+  op(NUMBER, x);
+  end_statement();
+  end_program();
+  run();
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1, VM_PS}), data_ref(0), code({VM_PS}), data_ref(10),
+                  code({VM_CON, VM_LLN, 2, VM_PS}), data_ref(0), code({VM_PS}), data_ref(10),
+                  code({VM_LLN, 3, VM_PN}), data_ref(20), kEnd}));
+  EXPECT_TRUE(listed("Error no. 60 in line no. 2: Illegal use of subtraction."));
+  EXPECT_EQ(compiler_state.error_count, 1);
+}
+
+TEST_F(CodegenTest, VectorLengthsMerge) {
+  struct Case {
+    int32_t a, b;
+    bool matches;
+    int32_t merged;
+  };
+  for (const Case& c : std::vector<Case>{{-10, 4, true, 4},
+                                         {4, -10, true, 4},
+                                         {-3, -7, true, -7},
+                                         {4, 4, true, 4},
+                                         {4, 5, false, 0},
+                                         {-3, 4, false, 0},
+                                         {5, -3, false, 0}}) {
+    int32_t merged = 0;
+    EXPECT_EQ(vector_length_merge(c.a, c.b, &merged), c.matches) << c.a << " " << c.b;
+    if (c.matches) {
+      EXPECT_EQ(merged, c.merged) << c.a << " " << c.b;
+    }
+  }
+}
+
+TEST_F(CodegenTest, WholeArraysAddAsSectionsOfEqualLength) {
+  const int32_t a = symbol("A", {SYM_TYPE_NUM_ARRAY, 0, 4});
+  const int32_t b = symbol("B", {SYM_TYPE_NUM_ARRAY, 8, 4});
+  const int32_t c = symbol("C", {SYM_TYPE_NUM_ARRAY, 16, 5});
+  statement(1);
+  op(NUM_ARRAY, a, 4);
+  op(NUM_ARRAY, b, 4);
+  op(11, 43);
+  end_statement();
+  statement(2);
+  op(NUM_ARRAY, a, 4);
+  op(NUM_ARRAY, c, 5);
+  op(11, 43);
+  end_statement();
+  end_program();
+  run();
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1, VM_PUSHA}), data_ref(0), code({4, VM_PUSHA}), data_ref(8),
+                  code({4, VM_VADD, 1, VM_LLN, 2, VM_PUSHA}), data_ref(0), code({4, VM_PUSHA}),
+                  data_ref(16), code({5}), kEnd}));
+  EXPECT_TRUE(listed("Error no. 54 in line no. 2: Array dimensions do not match."));
+}
+
+TEST_F(CodegenTest, ArrayElements) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 0});
+  const int32_t i = symbol("I", {SYM_TYPE_NUMBER, 2});
+  const int32_t a = symbol("A", {SYM_TYPE_NUM_ARRAY, 20, 3, 4});
+  const int32_t v = symbol("V", {SYM_TYPE_NUM_ARRAY, 50, 4});
+  // X = A(2,3): one PN of the element's own address.
+  statement(1);
+  op(NUMBER, x);
+  op(MARK, 64);
+  op(NUM_ARRAY, a, 3, 4);
+  op(MARK, 64);
+  constant(2);
+  constant(3);
+  op(ELEMENT, a, 2);
+  op(ASSIGN, 61);
+  end_statement();
+  // X = A(I,3): the array's address, the subscripts, NS with the dimension list.
+  statement(2);
+  op(NUMBER, x);
+  op(MARK, 64);
+  op(NUM_ARRAY, a, 3, 4);
+  op(MARK, 64);
+  op(NUMBER, i);
+  constant(3);
+  op(ELEMENT, a, 2);
+  op(ASSIGN, 61);
+  end_statement();
+  // X = V(5) with V of 4 elements.
+  statement(3);
+  op(NUMBER, x);
+  op(MARK, 64);
+  op(NUM_ARRAY, v, 4);
+  op(MARK, 64);
+  constant(5);
+  op(ELEMENT, v, 1);
+  op(ASSIGN, 61);
+  end_statement();
+  end_program();
+  run();
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1, VM_PA}), data_ref(0), code({VM_PN}), data_ref(20 + 2 * 6),
+                  code({VM_NASS}),
+                  code({VM_LLN, 2, VM_PA}), data_ref(0), code({VM_PA}), data_ref(20),
+                  code({VM_PN}), data_ref(2), code({VM_PNIS, 3, VM_NS, 2, 3, 4, VM_NASS}),
+                  code({VM_LLN, 3, VM_PA}), data_ref(0), kEnd}));
+  EXPECT_TRUE(listed("Error no. 50 in line no. 3: Subscript out of bounds."));
+  EXPECT_EQ(compiler_state.error_count, 1);
+}
+
+TEST_F(CodegenTest, SixteenthStringTemporaryIsFreshEachTime) {
+  std::vector<int32_t> addresses;
+  for (int k = 0; k < 17; ++k) {
+    int32_t address = 0;
+    string_temp_alloc(&address);
+    addresses.push_back(address);
+  }
+  for (int k = 0; k < 17; ++k) EXPECT_EQ(addresses[k], 35 * k) << k;
+  EXPECT_EQ(compiler_state.data_size, 17 * 35);
+  // A new statement frees the 15 remembered ones; the fresh ones are forgotten.
+  statement(1);
+  end_statement();
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  int32_t kind = 0;
+  codegen_next_record(&kind);
+  codegen_statement();
+  int32_t again = -1;
+  string_temp_alloc(&again);
+  EXPECT_EQ(again, 0);
+  EXPECT_EQ(compiler_state.data_size, 17 * 35);
+}
+
+TEST_F(CodegenTest, FullOperandStackIsFatalAndStoresNothing) {
+  statement(1);
+  end_statement();
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  int32_t kind = 0;
+  codegen_next_record(&kind);
+  for (int k = 0; k < 103; ++k) stack_push_pair(CG_NUM_VALUE, k);
+  EXPECT_EQ(compiler_state.fatal_flag, 0);
+  stack_push_pair(CG_STR_VALUE, 99);
+  EXPECT_EQ(compiler_state.fatal_flag, 1);
+  EXPECT_EQ(compiler_state.operand_stack_top, 209);
+  EXPECT_TRUE(listed("Error no. 104"));
+  bool found = false;
+  int32_t value = 0;
+  stack_pop_if(CG_NUM_VALUE, &found, &value);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(value, 102);
+}
+
+TEST_F(CodegenTest, GpaSymbolsAreReadAndSetThroughTheirCodes) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 0});
+  // X = &G (read and write, numeric, code 250: GET becomes 245).
+  statement(1);
+  op(NUMBER, x);
+  op(MARK, 64);
+  op(GPA, 250, 3, 1);
+  op(ASSIGN, 61);
+  end_statement();
+  // &H = 2 (code 100: PASS stays 233).
+  statement(2);
+  op(GPA, 100, 3, 1);
+  op(MARK, 64);
+  constant(2);
+  op(ASSIGN, 61);
+  end_statement();
+  // A read-only GPA symbol as a target.
+  statement(3);
+  op(GPA, 100, 1, 1);
+  op(MARK, 64);
+  constant(2);
+  op(ASSIGN, 61);
+  end_statement();
+  end_program();
+  run();
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1, VM_PA}), data_ref(0), code({245, 1, 250, VM_NASS}),
+                  code({VM_LLN, 2, VM_PI, 100, VM_PNIS, 2, 233, 1, 1}), code({VM_LLN, 3}),
+                  kEnd}));
+  EXPECT_TRUE(listed("Error no. 80 in line no. 3"));
+}
+
+TEST_F(CodegenTest, PassAndGetCodesOfTheAlternativeRanges) {
+  struct Case {
+    int32_t c, code, expected;
+  };
+  for (const Case& k : std::vector<Case>{{66, 233, 244},
+                                         {66, 234, 245},
+                                         {100, 233, 233},
+                                         {2535, 234, 245},
+                                         {2536, 233, 233},
+                                         {600, 233, 233}}) {
+    int32_t code = k.code;
+    pass_get_code(k.c, &code);
+    EXPECT_EQ(code, k.expected) << k.c;
+  }
+}
+
+TEST_F(CodegenTest, ValuesBecomeArgumentsAndRelationsBooleans) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 10});
+  statement(1);
+  op(NUMBER, x);
+  constant(1);
+  op(11, 43);
+  op(ARG_END, 33);
+  end_statement();
+  statement(2);
+  op(NUMBER, x);
+  constant(1);
+  op(-3, 4);
+  op(NUMBER, x);
+  constant(2);
+  op(-3, 1);
+  op(-5, 7);
+  end_statement();
+  end_program();
+  run();
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1, VM_PN}), data_ref(10), code({VM_PNIS, 1, VM_ADD}),
+                  {OBJ_NUM_VAR}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2}),
+                  code({VM_LLN, 2, VM_PN}), data_ref(10), code({VM_PNIS, 1, VM_NUMREL, 4, VM_PN}),
+                  data_ref(10), code({VM_PNIS, 2, VM_NUMREL, 1, VM_BOP, 2}), kEnd}));
+  EXPECT_EQ(compiler_state.error_count, 0);
+}
+
+TEST_F(CodegenTest, LabelsAtDefinitionAndAtTheEnd) {
+  const int32_t defined = symbol("L10", {SYM_TYPE_LABEL, 0, 1});
+  const int32_t again = symbol("L20", {SYM_TYPE_LABEL, 7, 2});
+  const int32_t generated = symbol("   1DE", {SYM_TYPE_LABEL, 3, -3});
+  symbol("L30", {SYM_TYPE_LABEL, 0, 4});
+  symbol("   5EI", {SYM_TYPE_LABEL, 0, -5});
+  label(defined);
+  statement(1);
+  end_statement();
+  label(again);
+  statement(2);
+  end_statement();
+  label(generated);
+  statement(3);
+  end_statement();
+  end_program();
+  run();
+  compiler_state.symbol_info.number = defined;
+  sym_fetch();
+  EXPECT_EQ(compiler_state.symbol_info.attributes[SYM_VALUE], 1);
+  EXPECT_TRUE(listed("(L20   ): Attempt to redefine label."));
+  EXPECT_TRUE(listed("(L30   ): Undefined label."));
+  EXPECT_EQ(compiler_state.error_count, 2);
+  EXPECT_EQ(object_words(), kEnd);
+}
+
+}  // namespace
