@@ -34,11 +34,6 @@ void item_error(const DATA_item& item, int32_t error) {
   else compile_error_symbol(error);
 }
 
-int32_t held(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  return value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
-}
-
 // The subscripts must match the dimensions and lie inside them.
 bool subscripts_fit(const DATA_item& item) {
   if (item.count != item.dim_count) {
@@ -65,7 +60,7 @@ bool for_each_element(const DATA_item& item, Visit&& visit) {
   for (int32_t i = 0; i < item.count; ++i) at[i] = item.lower[i];
   for (bool first = true;; first = false) {
     int64_t offset = 0;
-    for (int32_t i = 0; i < item.count; ++i) offset = offset * item.dims[i] + (at[i] - 1);
+    for (int32_t i = 0; i < item.count; ++i) offset = DECL__product(offset, item.dims[i]) + (at[i] - 1);
     if (!visit(offset, first)) return false;
     int32_t i = item.count - 1;
     while (i >= 0 && at[i] == item.upper[i]) {
@@ -92,7 +87,7 @@ bool string_value(int32_t address, int32_t length) {
     syntax_error_at(DECL__column() - 2, DECL_ERROR_STRING_TOO_LONG);
     return false;
   }
-  const int32_t record[] = {RECORD_INITIAL_STRING, held(int64_t{address} + 1), literal.length};
+  const int32_t record[] = {RECORD_INITIAL_STRING, DECL__held(int64_t{address} + 1), literal.length};
   DECL__write_object(record, 3);
   fm_ftn_write_bytes(&COMPILER_OBJECT_SLOT, &literal.length, literal.text);
   return true;
@@ -105,7 +100,7 @@ bool string_run(int32_t address, int64_t first, int64_t n, int32_t length, int64
       if (DECL__type() != TOKEN_ERROR) syntax_error_at(DECL__column() - 1, DECL_ERROR_SYNTAX);
       return false;
     }
-    if (!string_value(held(address + (first + s) * string_words), length)) return false;
+    if (!string_value(DECL__held(address + (first + s) * string_words), length)) return false;
   }
   return true;
 }
@@ -113,35 +108,31 @@ bool string_run(int32_t address, int64_t first, int64_t n, int32_t length, int64
 bool number_array_values(const DATA_item& item) {
   int32_t status = 0;
   if (item.count == 0) {
-    int64_t elements = 1;
-    for (int32_t i = 0; i < item.dim_count; ++i) elements = DECL__product(elements, item.dims[i]);
-    data_values(held(elements), item.address, &status);
+    data_values(DECL__held(DECL__product_of(item.dims, item.dim_count)), item.address, &status);
     return status == 0;
   }
   if (!subscripts_fit(item)) return false;
   if (item.count == 1) {
-    data_values(item.upper[0] - item.lower[0] + 1, held(item.address + 2 * int64_t{item.lower[0] - 1}), &status);
+    data_values(item.upper[0] - item.lower[0] + 1, DECL__held(item.address + 2 * int64_t{item.lower[0] - 1}), &status);
     return status == 0;
   }
   return for_each_element(item, [&](int64_t offset, bool first) {
     if (!element_separator(first)) return false;
-    data_values(1, held(item.address + 2 * offset), &status);
+    data_values(1, DECL__held(item.address + 2 * offset), &status);
     return status == 0;
   });
 }
 
 bool string_array_values(const DATA_item& item, int32_t length) {
-  const int64_t string_words = (int64_t{length} - 1) / 4 + 3;
+  const int64_t string_words = DECL__string_words(length);
   if (item.count == 0) {
-    int64_t strings = 1;
-    for (int32_t i = 0; i < item.dim_count; ++i) strings = DECL__product(strings, item.dims[i]);
-    return string_run(item.address, 0, strings, length, string_words);
+    return string_run(item.address, 0, DECL__product_of(item.dims, item.dim_count), length, string_words);
   }
   if (!subscripts_fit(item)) return false;
   if (item.count == 1)
     return string_run(item.address, item.lower[0] - 1, item.upper[0] - item.lower[0] + 1, length, string_words);
   return for_each_element(item, [&](int64_t offset, bool first) {
-    return element_separator(first) && string_value(held(item.address + offset * string_words), length);
+    return element_separator(first) && string_value(DECL__held(item.address + offset * string_words), length);
   });
 }
 
@@ -248,7 +239,7 @@ void data_values(int32_t n, int32_t address, int32_t* status) {
     DECL__write_object(record, 2);
     const int32_t one = 1;
     fm_ftn_write_doubles(&COMPILER_OBJECT_SLOT, &one, &value);
-    address = held(int64_t{address} + 2);
+    address = DECL__held(int64_t{address} + 2);
     if (++given == n) break;
     if (DECL__next_token() != TOKEN_COMMA) {
       DECL__put_back();

@@ -91,17 +91,6 @@ void name_with_bounds(bool ranges, int32_t* count, int32_t* upper, int32_t* lowe
   *status = 0;
 }
 
-int64_t product_of(const int32_t* dims, int32_t count) {
-  int64_t n = 1;
-  for (int32_t i = 0; i < count; ++i) n = DECL__product(n, dims[i]);
-  return n;
-}
-
-int32_t held(int64_t n) { return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
-
-// Words of one string of length L: its two length words and its characters.
-int64_t string_words(int32_t length) { return (int64_t{length} - 1) / 4 + 3; }
-
 // A dummy argument takes the declared type and dimensions and keeps its argument number.
 void redeclare_dummy(int32_t type, int32_t count, const int32_t* dims, int32_t* status) {
   if (type == SYM_TYPE_STRING && count >= 1) type = SYM_TYPE_STR_ARRAY;
@@ -129,9 +118,9 @@ bool allocate_variable(int32_t type, int32_t count, const int32_t* dims, int32_t
       return true;
     case SYM_TYPE_ENT_ARRAY:
     case SYM_TYPE_NUM_ARRAY: {
-      const int64_t n = product_of(dims, count);
+      const int64_t n = DECL__product_of(dims, count);
       const bool numbers = type == SYM_TYPE_NUM_ARRAY;
-      const int32_t record[] = {numbers ? RECORD_NUM_ARRAY : RECORD_ENT_ARRAY, held(n)};
+      const int32_t record[] = {numbers ? RECORD_NUM_ARRAY : RECORD_ENT_ARRAY, DECL__held(n)};
       DECL__write_object(record, 2);
       DECL__alloc_words(numbers ? 2 * n : n, address);
       return true;
@@ -143,11 +132,11 @@ bool allocate_variable(int32_t type, int32_t count, const int32_t* dims, int32_t
       return true;
     }
     case SYM_TYPE_STR_ARRAY: {
-      const int64_t n = product_of(dims, count - 1);
+      const int64_t n = DECL__product_of(dims, count - 1);
       const int32_t length = dims[count - 1];
-      const int32_t record[] = {RECORD_STR_ARRAY, held(n), length};
+      const int32_t record[] = {RECORD_STR_ARRAY, DECL__held(n), length};
       DECL__write_object(record, 3);
-      DECL__alloc_words(n * string_words(length), address);
+      DECL__alloc_words(n * DECL__string_words(length), address);
       return true;
     }
     default:

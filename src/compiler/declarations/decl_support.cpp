@@ -61,6 +61,18 @@ int32_t DECL__keyword_code() {
   return code == std::numeric_limits<int32_t>::min() ? code : std::abs(code);
 }
 
+int64_t DECL__product_of(const int32_t* dims, int32_t count) {
+  int64_t n = 1;
+  for (int32_t i = 0; i < count; ++i) n = DECL__product(n, dims[i]);
+  return n;
+}
+
+int32_t DECL__held(int64_t value) {
+  if (value > INT32_LIMIT) return std::numeric_limits<int32_t>::max();
+  return value < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                      : static_cast<int32_t>(value);
+}
+
 void DECL__write_object(const int32_t* words, int32_t count) {
   fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
 }

@@ -52,6 +52,12 @@ constexpr bool DECL__is_reusable_type(int32_t type) {
 int32_t DECL__truncate(double value);
 // a x b, held to just beyond the int32 range so that overflow shows and no product overflows.
 int64_t DECL__product(int64_t a, int64_t b);
+// The product of the first `count` dimensions, held as DECL__product holds it.
+int64_t DECL__product_of(const int32_t* dims, int32_t count);
+// A size or address held to the int32 range, for the words of a record.
+int32_t DECL__held(int64_t value);
+// Words of one string of length L: its two length words and its characters.
+inline int64_t DECL__string_words(int32_t length) { return (int64_t{length} - 1) / 4 + 3; }
 
 // Words written at the end of the object file.
 void DECL__write_object(const int32_t* words, int32_t count);
