@@ -13,14 +13,18 @@ bool MODULE__is_argument_type(int32_t type) {
   return (type >= SYM_TYPE_ENTITY && type <= SYM_TYPE_STRING) || type == SYM_TYPE_STR_ARRAY;
 }
 
-// The element count of a symbol's dimensions, computed wide and held at the int32 limit.
+int64_t MODULE__held_to_int32(int64_t value) { return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX); }
+
+// The element count of a symbol's dimensions. A dummy argument's dimensions allocate
+// nothing, so nothing bounds their product: it is computed wide and held at the int32 limit
+// after each step.
 int32_t MODULE__element_count(const int32_t* attributes) {
   int64_t size = attributes[SYM_DIM1];
   if (attributes[SYM_DIM2] != 0) {
-    size *= attributes[SYM_DIM2];
-    if (attributes[SYM_DIM3] != 0) size *= attributes[SYM_DIM3];
+    size = MODULE__held_to_int32(size * attributes[SYM_DIM2]);
+    if (attributes[SYM_DIM3] != 0) size = MODULE__held_to_int32(size * attributes[SYM_DIM3]);
   }
-  return static_cast<int32_t>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(size);
 }
 
 // Checks a count of the shared state against the room its section has.
