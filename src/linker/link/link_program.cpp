@@ -1,63 +1,105 @@
-// Linking one program. The linker's loading and resolving are not in this build yet:
-// the main module is named and opened as the linker does it, so that bad names and
-// missing modules give their real results; a module that opens is reported as not
-// linked.
+// Linking one program for the driver: the work files of the link, the link itself and
+// its closing lines, and the executable link file.
 #include "linker/link/link_program.h"
 
-
-#include "services/listing/listing.h"
-#include "services/cfi/cfi_files.h"
+#include "linker/image/image.h"
+#include "linker/loader/loader.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/cfi/cfi_names.h"
 #include "services/cmsg/cmsg.h"
+#include "services/listing/listing.h"
+#include "services/state/state.h"
 #include "services/xledit/xledit.h"
 
 namespace {
 
-constexpr int32_t LINK__SOURCE_TYPE = 55;
-constexpr int32_t LINK__MODULE_TYPE = 5;
-constexpr int32_t LINK__ACCESS_READ = 1;
-constexpr int32_t LINK__KEEP = 0;
-constexpr int32_t LINK__PROGRAM_NAME_MAX = 55;
+constexpr int32_t LINK__NOT_WRITTEN_NAME = 52;
 
-// The fatal message of a module that cannot be opened.
-void LINK__list_open_failure(const CMSG& module, int32_t status) {
-  CMSG status_text;
-  fm1930_(&status, &status_text);
-  CMSG format;
-  CMSG_convert_c_to_cmsg("Error linking module %c - %c", &format);
+template <typename... Arguments>
+void LINK__write(const char* format, const Arguments*... arguments) {
+  CMSG counted_format;
+  CMSG_convert_c_to_cmsg(format, &counted_format);
   CMSG line;
-  xledit_(&line, &format, &module, &status_text);
+  line.length = 0;
+  xledit_(&line, &counted_format, arguments...);
   LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
+}
+
+// The work file of a slot, opened empty.
+void LINK__open_empty(int32_t slot, int32_t offset) {
+  const int32_t file_number = sys_parameter(SYS_PARAMETER_UNIT_BASE) + offset;
+  int32_t id = 0;
+  fm_ftn_find_work_file(&slot, &file_number, &id);
+  const int32_t one_page = 0;
+  wf_clear(&id, &one_page);
+}
+
+void LINK__close(int32_t slot) {
+  int32_t result = 0;
+  fm_ftn_close(&slot, &result);
+}
+
+void LINK__list_size() {
+  LINK__write("PROGRAM SIZE = %-04I %-04I", &link_state.image_size.block, &link_state.image_size.word);
+}
+
+// The executable could not be written: the name and the file layer's text.
+void LINK__list_not_written(const CMSG* name, int32_t status) {
+  CMSG shown = *name;
+  if (shown.length > LINK__NOT_WRITTEN_NAME) shown.length = LINK__NOT_WRITTEN_NAME;
+  LIST_write_text("");
+  LINK__write("***ERROR*** COULD NOT LINK: %c", &shown);
+  LIST_write_text("");
+  CMSG text;
+  fm1930_(&status, &text);
+  LIST_write_text({text.text, static_cast<size_t>(CMSG_bounded_length(text))});
+  LIST_write_text("");
 }
 
 }  // namespace
 
 void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
   *result = LINK_RESULT_WRITTEN;
+  link_output_type() = LINK_NO_OUTPUT;
   CMSG given;
   const int32_t maximum = L_SPEC;
   cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);
   CMSG without_source;
-  fm1831_(&given, &LINK__SOURCE_TYPE, &without_source, result);
+  fm1831_(&given, &LINK_SOURCE_TYPE, &without_source, result);
   if (*result < 0) return;
-  CMSG program_name;
-  fm1831_(&without_source, &LINK__MODULE_TYPE, &program_name, result);
+  CMSG& program_name = link_state.program_name;
+  fm1831_(&without_source, &LINK_MODULE_TYPE, &program_name, result);
   if (*result < 0) return;
-  if (program_name.length > LINK__PROGRAM_NAME_MAX) program_name.length = LINK__PROGRAM_NAME_MAX;
-  while (program_name.length > 0 && program_name.text[program_name.length - 1] == ' ') {
-    --program_name.length;
-  }
+  if (program_name.length > LINK_PROGRAM_NAME_MAX) program_name.length = LINK_PROGRAM_NAME_MAX;
+  while (program_name.length > 0 && program_name.text[program_name.length - 1] == ' ') --program_name.length;
 
-  int32_t channel = 0;
-  fm1000_(&program_name, &LINK__ACCESS_READ, &LINK__MODULE_TYPE, &channel);
-  if (channel < 0) {
-    LINK__list_open_failure(program_name, channel);
-    *result = LINK_RESULT_FATAL;
-    return;
+  LINK__open_empty(LINK_IMAGE_SLOT, LINK_IMAGE_OFFSET);
+  LINK__open_empty(LINK_MODULE_TABLE_SLOT, LINK_MODULE_TABLE_OFFSET);
+  LINK__open_empty(LINK_REFERENCE_SLOT, LINK_REFERENCE_OFFSET);
+  link_main(&program_name);
+  LINK__close(LINK_MODULE_TABLE_SLOT);
+  LINK__close(LINK_REFERENCE_SLOT);
+
+  const int32_t errors = link_error_count();
+  if (link_output_type() == LINK_NO_OUTPUT || errors < 0) {
+    *result = errors;
+  } else if (errors > 0) {
+    LIST_write_text("");
+    LINK__write(errors == 1 ? "%-4I LINKER ERROR" : "%-4I LINKER ERRORS", &errors);
+    LINK__list_size();
+    LIST_write_text("LINKING TERMINATED");
+    *result = errors;
+  } else {
+    LIST_write_text("");
+    LIST_write_text("LINKING COMPLETE");
+    LIST_write_text("");
+    LINK__list_size();
+    int32_t status = 0;
+    link_write_executable(&program_name, &status);
+    if (status < 0) {
+      LINK__list_not_written(&given, status);
+      *result = LINK_RESULT_NOT_WRITTEN;
+    }
   }
-  LIST_write_text("*** THE VELT LINKER IS NOT AVAILABLE, NOTHING WAS LINKED");
-  int32_t status = 0;
-  fm1400_(&channel, &LINK__KEEP, &status);
-  *result = LINK_RESULT_NOT_WRITTEN;
+  LINK__close(LINK_IMAGE_SLOT);
 }
