@@ -206,7 +206,9 @@ TEST_F(StatementParseTest, InternalConditionsAreFatal) {
 }
 
 TEST_F(StatementParseTest, DeepNestingOverflowsTheStackSafely) {
-  const std::string text = "X = " + std::string(45, '(') + "1" + std::string(45, ')');
+  // The bottom entry, "=" and 40 parentheses make 42 entries.
+  const std::string text = "X = " + std::string(40, '(') + "1" + std::string(35, ')');
+  ASSERT_LE(text.size(), static_cast<size_t>(SOURCE_LINE_MAXIMUM));
   EXPECT_EQ(parse(text), "24:X 18:64 1");
   EXPECT_EQ(last_error(), "Error no. 104 in line no. 7: Statement too complex.");
   EXPECT_EQ(compiler_state.fatal_flag, 1);
