@@ -53,8 +53,8 @@ bool DEFINITIONS__read_words(int32_t n, int32_t* words) {
     return false;
   for (int32_t i = 0; i < n; ++i) {
     const unsigned char* at = bytes.data() + i * DEFINITIONS__WORD_BYTES;
-    const uint32_t word = uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 |
-                          uint32_t{at[3]} << 24;
+    const uint32_t word =
+        uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
     words[i] = static_cast<int32_t>(word);
   }
   return true;

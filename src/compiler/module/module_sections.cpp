@@ -13,7 +13,9 @@ bool MODULE__is_argument_type(int32_t type) {
   return (type >= SYM_TYPE_ENTITY && type <= SYM_TYPE_STRING) || type == SYM_TYPE_STR_ARRAY;
 }
 
-int64_t MODULE__held_to_int32(int64_t value) { return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX); }
+int64_t MODULE__held_to_int32(int64_t value) {
+  return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
+}
 
 // The element count of a symbol's dimensions. A dummy argument's dimensions allocate
 // nothing, so nothing bounds their product: it is computed wide and held at the int32 limit

@@ -53,7 +53,7 @@ void module_write_records(MODULE_output* output) {
 
 void module_write(int32_t* status) {
   const int32_t type = compiler_state.interactive_flag == INTERACTIVE_YES ? MODULE_TYPE_INTERACTIVE
-                                                                         : MODULE_TYPE_UNIVERSAL;
+                                                                          : MODULE_TYPE_UNIVERSAL;
   compiler_state.interactive_flag = 0;
   MODULE_output output{-1, 0};
   fm1000_(&compiler_state.program_name, &MODULE__ACCESS_REPLACE, &type, &output.channel);
@@ -70,6 +70,7 @@ void module_write(int32_t* status) {
     *status = output.status < 0 ? output.status : closed;
     return;
   }
-  LIST_write_text(type == MODULE_TYPE_INTERACTIVE ? "INTERACTIVE LINK FILE" : "UNIVERSAL LINK FILE");
+  LIST_write_text(type == MODULE_TYPE_INTERACTIVE ? "INTERACTIVE LINK FILE"
+                                                  : "UNIVERSAL LINK FILE");
   *status = LIST_write_text("");
 }

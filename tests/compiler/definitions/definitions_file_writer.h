@@ -34,8 +34,8 @@ struct DefinitionsFile {
   std::vector<int32_t> words() const {
     std::vector<int32_t> file(DEFINITIONS_HEADER_WORDS, 0);
     for (const DefinitionRecord& record : records) {
-      file.insert(file.end(), {record.type, record.value, record.record_class, record.dim2,
-                               record.dim3});
+      file.insert(file.end(),
+                  {record.type, record.value, record.record_class, record.dim2, record.dim3});
       char name[12];
       std::memset(name, ' ', sizeof name);
       std::memcpy(name, record.name.data(), record.name.size() < 12 ? record.name.size() : 12);
@@ -43,8 +43,9 @@ struct DefinitionsFile {
     }
     if (end) file.push_back(DEFINITIONS_RECORD_END);
     FM_position at = directory_at;
-    if (at.block < 0) at = {static_cast<int32_t>(file.size()) / kBlockWords,
-                            static_cast<int32_t>(file.size()) % kBlockWords};
+    if (at.block < 0)
+      at = {static_cast<int32_t>(file.size()) / kBlockWords,
+            static_cast<int32_t>(file.size()) % kBlockWords};
     file[0] = at.block;
     file[1] = at.word;
     if (!directory.empty()) {
@@ -66,7 +67,8 @@ inline std::string little_endian_bytes(const std::vector<int32_t>& words) {
   std::string bytes;
   for (const int32_t word : words) {
     const auto value = static_cast<uint32_t>(word);
-    for (int32_t shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
+    for (int32_t shift = 0; shift < 32; shift += 8)
+      bytes += static_cast<char>(value >> shift & 0xFF);
   }
   return bytes;
 }

@@ -4,7 +4,6 @@
 #include "compiler/module/module.h"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -96,7 +95,8 @@ class ModuleTest : public CompilerTest {
     std::vector<int32_t> words;
     for (size_t at = 2; at + 4 <= bytes.size(); at += 4) {
       uint32_t word = 0;
-      for (int32_t i = 3; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+      for (int32_t i = 3; i >= 0; --i)
+        word = word << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
       words.push_back(static_cast<int32_t>(word));
     }
     return words;
@@ -138,12 +138,21 @@ TEST_F(ModuleTest, ASubprogramCarriesItsArgumentsCallsLabelsCodeAndSymbols) {
   // CALL SUB12 with two arguments, CALL AB with none: the five-character name has a field
   // of three words, the last four blanks.
   const std::vector<int32_t> calls = {2,
-                                      5, text_word("SUB1"), text_word("2   "), text_word("    "),
-                                      2, SYM_TYPE_NUMBER, 0, SYM_TYPE_NUM_ARRAY, 10,
-                                      2, text_word("AB  "), 0};
+                                      5,
+                                      text_word("SUB1"),
+                                      text_word("2   "),
+                                      text_word("    "),
+                                      2,
+                                      SYM_TYPE_NUMBER,
+                                      0,
+                                      SYM_TYPE_NUM_ARRAY,
+                                      10,
+                                      2,
+                                      text_word("AB  "),
+                                      0};
   call_table(calls);
-  std::vector<int32_t> code = {OBJECT_DATA_NUMBER, OBJECT_CODE_WORD, 77,
-                               OBJECT_CODE_ARGUMENT, 7, OBJECT_CODE_CONSTANT};
+  std::vector<int32_t> code = {OBJECT_DATA_NUMBER,  OBJECT_CODE_WORD, 77, OBJECT_CODE_ARGUMENT, 7,
+                               OBJECT_CODE_CONSTANT};
   const std::vector<int32_t> constant = words_of_double(2.5);
   code.insert(code.end(), constant.begin(), constant.end());
   code.push_back(OBJECT_END);
@@ -151,14 +160,13 @@ TEST_F(ModuleTest, ASubprogramCarriesItsArgumentsCallsLabelsCodeAndSymbols) {
 
   EXPECT_EQ(write_module(), 0);
 
-  std::vector<int32_t> expected = {1, 8, 20, 7 * 7 + 1,
-                                   3, SYM_TYPE_STRING, 12, SYM_TYPE_STR_ARRAY, 40,
-                                   SYM_TYPE_NUM_ARRAY, 24};
+  std::vector<int32_t> expected = {
+      1, 8, 20, 7 * 7 + 1, 3, SYM_TYPE_STRING, 12, SYM_TYPE_STR_ARRAY, 40, SYM_TYPE_NUM_ARRAY, 24};
   expected.insert(expected.end(), calls.begin(), calls.end());
   expected.insert(expected.end(), {2, 4, 7});
   expected.insert(expected.end(), code.begin(), code.end());
   expected.push_back(7);
-  const auto record = [&expected](const char (&first)[5], const char (&second)[5],
+  const auto record = [&expected](const char(&first)[5], const char(&second)[5],
                                   std::vector<int32_t> words) {
     expected.push_back(text_word(first));
     expected.push_back(text_word(second) & 0xFFFF);  // two zero bytes after the name
