@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "compiler/module/object_record.h"
+
 // ---- Operand types (type word of a pair) -------------------------------------------------
 
 inline constexpr int32_t CG_BOTTOM = 1;
@@ -65,20 +67,20 @@ inline constexpr int32_t VM_FIRST_DEFINITIONS_CODE = 100;  // codes of definitio
 inline constexpr int32_t VM_CODE_PASS = 233;
 inline constexpr int32_t VM_CODE_GET = 234;
 
-// ---- Object records written here ----------------------------------------------------------
+// ---- Object records written here (kinds of compiler/module/object_record.h) --------------
 
-inline constexpr int32_t OBJ_CODE_WORD = 1;
-inline constexpr int32_t OBJ_LABEL_REF = 2;
-inline constexpr int32_t OBJ_DATA_REF = 3;
-inline constexpr int32_t OBJ_CALL_REF = 4;
-inline constexpr int32_t OBJ_INLINE_DOUBLE = 5;
-inline constexpr int32_t OBJ_ARGUMENT_REF = 6;
-inline constexpr int32_t OBJ_END = 10;
-inline constexpr int32_t OBJ_NUM_VAR = 21;
-inline constexpr int32_t OBJ_NUM_INITIAL = 22;
-inline constexpr int32_t OBJ_ENT_VAR = 25;
-inline constexpr int32_t OBJ_STRING_VAR = 27;
-inline constexpr int32_t OBJ_NUM_VECTOR = 32;
+inline constexpr int32_t OBJ_CODE_WORD = OBJECT_CODE_WORD;
+inline constexpr int32_t OBJ_LABEL_REF = OBJECT_CODE_LABEL;
+inline constexpr int32_t OBJ_DATA_REF = OBJECT_CODE_DATA_ADDRESS;
+inline constexpr int32_t OBJ_CALL_REF = OBJECT_CODE_CALL;
+inline constexpr int32_t OBJ_INLINE_DOUBLE = OBJECT_CODE_CONSTANT;
+inline constexpr int32_t OBJ_ARGUMENT_REF = OBJECT_CODE_ARGUMENT;
+inline constexpr int32_t OBJ_END = OBJECT_END;
+inline constexpr int32_t OBJ_NUM_VAR = OBJECT_DATA_NUMBER;
+inline constexpr int32_t OBJ_NUM_INITIAL = OBJECT_DATA_NUMBER_VALUE;
+inline constexpr int32_t OBJ_ENT_VAR = OBJECT_DATA_ENTITY;
+inline constexpr int32_t OBJ_STRING_VAR = OBJECT_DATA_STRING;
+inline constexpr int32_t OBJ_NUM_VECTOR = OBJECT_DATA_VECTOR;
 
 // ---- State shared with the statement handlers ---------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/codegen/codegen_internal.h"
+#include "compiler/declarations/declarations.h"
 #include "compiler/lexer/data_area.h"
 #include "compiler/messages/vanter.h"
 #include "services/fm/fm.h"
@@ -19,7 +20,7 @@ CG_string_temporary string_temps[CG_STRING_TEMP_COUNT];
 void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
   const int32_t record[2] = {kind, body};
   object_write_words(record, 2);
-  CG__advance_program(code_words);
+  prog_alloc(0, code_words, 0);
 }
 
 int32_t CG__fresh_string_temp() {
@@ -34,15 +35,6 @@ int32_t CG__fresh_string_temp() {
 
 void object_write_words(const int32_t* words, int32_t count) {
   fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
-}
-
-void CG__advance_program(int32_t words) {
-  const int64_t next = int64_t{compiler_state.program_counter} + words;
-  if (next <= 0 || next > INT32_MAX) {
-    compile_error(CG_ERROR_PROGRAM_SIZE);
-    return;
-  }
-  compiler_state.program_counter = static_cast<int32_t>(next);
 }
 
 void code_emit(int32_t word) { CG__code_record(OBJ_CODE_WORD, word, 1); }
@@ -71,7 +63,7 @@ void code_emit_double(double value) {
   static_assert(sizeof value == 2 * sizeof(int32_t));
   std::memcpy(&record[1], &value, sizeof value);
   object_write_words(record, 3);
-  CG__advance_program(2);
+  prog_alloc(0, 0, 1);
 }
 
 void codegen_pass_start() {

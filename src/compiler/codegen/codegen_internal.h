@@ -68,8 +68,6 @@ bool CG__peek(int32_t depth, int32_t* type, int32_t* value);
 void CG__pop_pairs(int32_t n);
 // The pair of instruction `i` of the last successful ic_match_next (0-based).
 const int32_t* CG__matched(int32_t i);
-// Program counter += words; above the int32 range is error 106.
-void CG__advance_program(int32_t words);
 // Numeric and entity temporaries, allocated where they are used.
 int32_t CG__numeric_temp();
 int32_t CG__entity_temp();
