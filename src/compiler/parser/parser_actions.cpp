@@ -54,7 +54,8 @@ PARSE_step plus_or_minus() {
 // 3 and 4: a keyword or "(" where an operand may stand.
 PARSE_step push_operand_like() {
   if (top_seen()) {
-    return PARSE__fail(1, token_type() == TOKEN_LEFT_PARENTHESIS ? PARSE_ERROR_NOT_AN_ARRAY : PARSE_ERROR_SYNTAX);
+    return PARSE__fail(
+        1, token_type() == TOKEN_LEFT_PARENTHESIS ? PARSE_ERROR_NOT_AN_ARRAY : PARSE_ERROR_SYNTAX);
   }
   top()[OPSTACK_SEEN] = 1;
   argument_weight_add();
@@ -89,8 +90,11 @@ PARSE_step assignment() {
 // 8: only the parentheses of an EDA symbol hold a list.
 PARSE_step comma_in_parentheses() {
   if (below_top()[OPSTACK_CODE] != SYM_TYPE_EDA) return PARSE__fail(1, PARSE_ERROR_SYNTAX);
-  if (!top_seen()) empty_argument();
-  else if (!vector_argument_check()) return PARSE_step::end;
+  if (!top_seen()) {
+    empty_argument();
+  } else if (!vector_argument_check()) {
+    return PARSE_step::end;
+  }
   top()[OPSTACK_SEEN] = 0;
   return PARSE_step::next;
 }
@@ -145,7 +149,8 @@ PARSE_step parenthesis_close() {
   opstack_pop(&parenthesis);
   int32_t* owner = top();
   int64_t weight = 1;
-  if (is_call_like(owner[OPSTACK_CODE]) != 0 && !PARSE__is_condition_keyword(owner)) weight = parenthesis.count;
+  if (is_call_like(owner[OPSTACK_CODE]) != 0 && !PARSE__is_condition_keyword(owner))
+    weight = parenthesis.count;
   PARSE__count_add(owner, weight);
   return PARSE_step::next;
 }
@@ -153,7 +158,8 @@ PARSE_step parenthesis_close() {
 // 12: a statement may not end on a bare value.
 PARSE_step statement_end() {
   const int32_t opcode = last_opcode();
-  if (opcode == IC_OP_SUBSCRIPT_END || opcode >= IC_OP_CALL_NAME) return PARSE__fail(1, PARSE_ERROR_SYNTAX);
+  if (opcode == IC_OP_SUBSCRIPT_END || opcode >= IC_OP_CALL_NAME)
+    return PARSE__fail(1, PARSE_ERROR_SYNTAX);
   return PARSE_step::end;
 }
 
@@ -177,7 +183,9 @@ PARSE_step subscript_comma() {
 }
 
 // Entries whose argument lists cannot take a subrange counted only at run time.
-bool refuses_open_subrange(int32_t code) { return (code >= -9 && code <= -7) || (code >= 4 && code <= 7); }
+bool refuses_open_subrange(int32_t code) {
+  return (code >= -9 && code <= -7) || (code >= 4 && code <= 7);
+}
 
 // 21: a subrange in the list makes the element a vector of its count.
 PARSE_step subscript_close() {

@@ -15,12 +15,18 @@ constexpr int32_t CODE_TWELVE_ELEMENTS = 151;
 constexpr int32_t TWELVE_ELEMENT_WEIGHT = 12;
 constexpr int32_t THREE_ELEMENT_WEIGHT = 3;
 
-bool is_three_element_code(int32_t code) { return (code >= 50 && code <= 99) || (code >= 208 && code <= 210); }
+bool is_three_element_code(int32_t code) {
+  return (code >= 50 && code <= 99) || (code >= 208 && code <= 210);
+}
 
-bool is_vector_code(int32_t code) { return code == CODE_TWELVE_ELEMENTS || is_three_element_code(code); }
+bool is_vector_code(int32_t code) {
+  return code == CODE_TWELVE_ELEMENTS || is_three_element_code(code);
+}
 
 // Token types whose entries carry a function code that weighs their result.
-bool is_weighed_type(int32_t type) { return type == 5 || type == -9 || type == SYM_TYPE_EDA || type == 0 || type == -4; }
+bool is_weighed_type(int32_t type) {
+  return type == 5 || type == -9 || type == SYM_TYPE_EDA || type == 0 || type == -4;
+}
 
 bool previous_ends_nothing(const int32_t* previous) {
   const int32_t type = previous[TOKEN_TYPE];
@@ -43,10 +49,13 @@ int32_t PARSE__entry_code(int32_t number) {
 }
 
 bool PARSE__is_condition_keyword(const int32_t* entry) {
-  return entry[OPSTACK_CODE] == PARSE_CONDITION_TYPE && is_condition_code(PARSE__entry_code(entry[OPSTACK_VALUE]));
+  return entry[OPSTACK_CODE] == PARSE_CONDITION_TYPE &&
+         is_condition_code(PARSE__entry_code(entry[OPSTACK_VALUE]));
 }
 
-int32_t is_call_like(int32_t code) { return code == 0 || code == 5 || code == 6 || code == 7 ? 0 : 1; }
+int32_t is_call_like(int32_t code) {
+  return code == 0 || code == 5 || code == 6 || code == 7 ? 0 : 1;
+}
 
 void argument_weight_add() {
   const int32_t* token = PARSE__token();
@@ -55,8 +64,11 @@ void argument_weight_add() {
   int32_t weight = 1;
   if (is_call_like(top[OPSTACK_CODE]) != 0) {
     const int32_t code = PARSE__entry_code(token[TOKEN_VALUE]);
-    if (code == CODE_TWELVE_ELEMENTS) weight = TWELVE_ELEMENT_WEIGHT;
-    else if (is_three_element_code(code)) weight = THREE_ELEMENT_WEIGHT;
+    if (code == CODE_TWELVE_ELEMENTS) {
+      weight = TWELVE_ELEMENT_WEIGHT;
+    } else if (is_three_element_code(code)) {
+      weight = THREE_ELEMENT_WEIGHT;
+    }
   }
   PARSE__count_add(top, weight);
 }
@@ -78,23 +90,16 @@ bool vector_argument_check() {
     case IC_OP_ADD:
     case IC_OP_SUBTRACT:
     case IC_OP_ASSIGN:
-    case IC_OP_NEGATION:
-      vector = count > 1;
-      break;
+    case IC_OP_NEGATION: vector = count > 1; break;
     case SYM_TYPE_ENT_ARRAY:
     case SYM_TYPE_NUM_ARRAY:
-    case SYM_TYPE_STR_ARRAY:
-      vector = true;
-      break;
-    case SYM_TYPE_GPA:
-      vector = last[4] > 0;
-      break;
+    case SYM_TYPE_STR_ARRAY: vector = true; break;
+    case SYM_TYPE_GPA: vector = last[4] > 0; break;
     case SYM_TYPE_EDA:
     case 5:  // also the type -9 keywords, which are written as 5
       vector = is_vector_code(PARSE__entry_code(last[1]));
       break;
-    default:
-      break;
+    default: break;
   }
   if (vector) emit(ic_vector_argument);
   return true;

@@ -104,7 +104,9 @@ bool labels_parsed() {
 
 const int32_t* PARSE__previous() { return previous_token; }
 
-void PARSE__set_previous(const int32_t* words) { std::copy_n(words, TOKEN_WORD_COUNT, previous_token); }
+void PARSE__set_previous(const int32_t* words) {
+  std::copy_n(words, TOKEN_WORD_COUNT, previous_token);
+}
 
 void PARSE__advance() {
   PARSE__set_previous(PARSE__token());
@@ -128,7 +130,8 @@ PARSE_step PARSE__statement_head(bool at_start) {
     compile_error(PARSE_ERROR_DECLARATION);
     return PARSE_step::end;
   }
-  if (!at_start && type == PARSE_DO_TYPE && code == PARSE_DO_CODE) return PARSE__fail(1, PARSE_ERROR_SYNTAX);
+  if (!at_start && type == PARSE_DO_TYPE && code == PARSE_DO_CODE)
+    return PARSE__fail(1, PARSE_ERROR_SYNTAX);
   return PARSE_step::current;
 }
 

@@ -19,7 +19,8 @@ class ParserTest : public LexerTest {
   void SetUp() override {
     LexerTest::SetUp();
     IC__reset_state();
-    const int32_t file_number = sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET;
+    const int32_t file_number =
+        sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET;
     const int32_t mode = FM_MODE_UPDATE;
     int32_t result = 0;
     fm_ftn_open(&COMPILER_INTERMEDIATE_SLOT, &file_number, " ", &mode, &result, 1);
@@ -39,11 +40,11 @@ class ParserTest : public LexerTest {
     add_definition("DO    ", {-7, 198, 1, 0, 0});
     add_definition("IF    ", {-8, 179, 1, 0, 0});
     add_definition("NUMBER", {SYM_TYPE_DECLARATION, 200, 1, 0, 0});
-    add_definition("PRINT ", {5, 300, 1, 0, 0});     // a plain keyword
+    add_definition("PRINT ", {5, 300, 1, 0, 0});  // a plain keyword
     add_definition("STOP  ", {6, 310, 1, 0, 0});
-    add_definition("MOVE  ", {7, 330, 1, 0, 0});     // its arguments are addresses
+    add_definition("MOVE  ", {7, 330, 1, 0, 0});  // its arguments are addresses
     add_definition("PI    ", {0, 320, 1, 5, 6});
-    add_definition("VSUM  ", {-9, 400, 1, 0, 0});    // call-like
+    add_definition("VSUM  ", {-9, 400, 1, 0, 0});  // call-like
     add_definition("AND   ", {SYM_TYPE_OPERATOR, 5, 1, 0, 0});
     add_definition("BAD   ", {SYM_TYPE_OPERATOR, 2, 1, 0, 0});
     add_definition("PNT   ", {SYM_TYPE_EDA, 5000, SYM_CLASS_EDA_GPA, 0, 0});
@@ -87,13 +88,17 @@ class ParserTest : public LexerTest {
     const std::vector<int32_t> words = file_words();
     const COMPILER_position start = ic_statement_start();
     std::string text;
-    for (size_t at = static_cast<size_t>(start.block * 512 + start.word); at + 5 <= words.size(); at += 5) {
+    for (size_t at = static_cast<size_t>(start.block * 512 + start.word); at + 5 <= words.size();
+         at += 5) {
       const int32_t* instruction = &words[at];
       if (!text.empty()) text += ' ';
       text += instruction_text(instruction);
       if (instruction[0] == IC_OP_CALL_NAME) {
         const int32_t length = words[at + 5];
-        text += ":'" + std::string(reinterpret_cast<const char*>(&words[at + 6]), static_cast<size_t>(length)) + "'";
+        text += ":'" +
+                std::string(reinterpret_cast<const char*>(&words[at + 6]),
+                            static_cast<size_t>(length)) +
+                "'";
         at += 1 + static_cast<size_t>((length + 3) / 4);
       }
     }
@@ -110,15 +115,17 @@ class ParserTest : public LexerTest {
   static int32_t marker_column() {
     for (auto line = lines().rbegin(); line != lines().rend(); ++line) {
       const size_t star = line->find('*');
-      if (line->rfind("Error no.", 0) != 0 && star != std::string::npos) return static_cast<int32_t>(star) - 8;
+      if (line->rfind("Error no.", 0) != 0 && star != std::string::npos)
+        return static_cast<int32_t>(star) - 8;
     }
     return -100;
   }
 
  private:
   static bool names_symbol(int32_t opcode) {
-    return (opcode >= 22 && opcode <= 29 && opcode != IC_OP_CONSTANT && opcode != 26) || opcode == 33 ||
-           opcode == 0 || (opcode >= 4 && opcode <= 7) || opcode == 15 || (opcode >= -6 && opcode <= -4);
+    return (opcode >= 22 && opcode <= 29 && opcode != IC_OP_CONSTANT && opcode != 26) ||
+           opcode == 33 || opcode == 0 || (opcode >= 4 && opcode <= 7) || opcode == 15 ||
+           (opcode >= -6 && opcode <= -4);
   }
 
   static std::string instruction_text(const int32_t* words) {
@@ -134,8 +141,10 @@ class ParserTest : public LexerTest {
     }
     for (int32_t i = 1; i < used; ++i) {
       text += ':';
-      if (i == 1 && names_symbol(words[0])) text += symbol_name(words[1]);
-      else text += std::to_string(words[i]);
+      if (i == 1 && names_symbol(words[0]))
+        text += symbol_name(words[1]);
+      else
+        text += std::to_string(words[i]);
     }
     return text;
   }

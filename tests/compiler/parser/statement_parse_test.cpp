@@ -58,13 +58,15 @@ TEST_F(StatementParseTest, ResultWeightsFollowTheFunctionCode) {
   const struct {
     int32_t code;
     int32_t weight;
-  } cases[] = {{151, 12}, {-151, 12}, {50, 3}, {99, 3}, {208, 3}, {210, 3}, {49, 1}, {100, 1}, {211, 1}};
+  } cases[] = {{151, 12}, {-151, 12}, {50, 3},  {99, 3}, {208, 3},
+               {210, 3},  {49, 1},    {100, 1}, {211, 1}};
   for (const auto& c : cases) {
     SYM__reset_tables();
     symtab_init_definitions();
     symtab_init_program();
     add_definition("FN    ", {5, c.code, 1, 0, 0});
-    EXPECT_EQ(parse("A = FN/ B"), "24:A 18:64 24:B -2:33 5:FN:1 13:61:" + std::to_string(c.weight) + " 1")
+    EXPECT_EQ(parse("A = FN/ B"),
+              "24:A 18:64 24:B -2:33 5:FN:1 13:61:" + std::to_string(c.weight) + " 1")
         << c.code;
   }
 }
@@ -87,7 +89,9 @@ TEST_F(StatementParseTest, EdaSymbolsTakeTheirArgumentsInParentheses) {
   EXPECT_EQ(compiler_state.error_count, 0);
   // Codes 100 to 2046 may not begin a statement.
   EXPECT_EQ(parse("&CUR(1) = X"), "1");
-  EXPECT_EQ(last_error(), "Error no. 12 in line no. 7: Function on left of equal sign, but no part of a subscript expression.");
+  EXPECT_EQ(last_error(),
+            "Error no. 12 in line no. 7: Function on left of equal sign, but no part of a "
+            "subscript expression.");
 }
 
 TEST_F(StatementParseTest, SubscriptsAndSubranges) {
@@ -96,7 +100,9 @@ TEST_F(StatementParseTest, SubscriptsAndSubranges) {
   EXPECT_EQ(compiler_state.error_count, 0);
   // A subrange known only at run time is refused where a vector must be counted.
   parse("VSUM/ M(I..J)");
-  EXPECT_EQ(last_error(), "Error no. 34 in line no. 7: This function does not support variable array subrange operators.");
+  EXPECT_EQ(last_error(),
+            "Error no. 34 in line no. 7: This function does not support variable array subrange "
+            "operators.");
 }
 
 TEST_F(StatementParseTest, ArrayElementCountLeavesOutTheStringLength) {
@@ -161,8 +167,8 @@ struct ErrorCase {
 
 TEST_F(StatementParseTest, ErrorsEndTheStatement) {
   const ErrorCase cases[] = {
-      {"A", 1, 0},              // a bare value
-      {"A + B = D", 15, 2},     // an expression on the left
+      {"A", 1, 0},           // a bare value
+      {"A + B = D", 15, 2},  // an expression on the left
       {"A = ++B", 1, 5},
       {"A = B - -E", 17, 8},  // a sign only where an operand may begin
       {"A = ()", 1, 5},
@@ -172,7 +178,7 @@ TEST_F(StatementParseTest, ErrorsEndTheStatement) {
       {"A =", 17, 2},
       {"A = (B", 11, 4},
       {"A = B)", 11, 4},
-      {"X = Y(1)", 18, 5},      // Y is no array
+      {"X = Y(1)", 18, 5},  // Y is no array
       {"X = STOP/", 13, 6},
       {"X = 1 + STOP/", 14, 10},
       {"X = (1..2)", 38, 7},
@@ -186,7 +192,8 @@ TEST_F(StatementParseTest, ErrorsEndTheStatement) {
     const int32_t before = compiler_state.error_count;
     const std::string instructions = parse(c.text);
     EXPECT_EQ(compiler_state.error_count, before + 1) << c.text;
-    EXPECT_EQ(last_error().rfind("Error no. " + std::to_string(c.number) + " ", 0), 0u) << c.text << ": " << last_error();
+    EXPECT_EQ(last_error().rfind("Error no. " + std::to_string(c.number) + " ", 0), 0u)
+        << c.text << ": " << last_error();
     EXPECT_EQ(marker_column(), c.column) << c.text;
     EXPECT_EQ(instructions.substr(instructions.size() - 1), "1") << c.text;
   }
@@ -195,7 +202,9 @@ TEST_F(StatementParseTest, ErrorsEndTheStatement) {
 
 TEST_F(StatementParseTest, DeclarationAfterTheFirstExecutableStatement) {
   EXPECT_EQ(parse("NUMBER/ X"), "1");
-  EXPECT_EQ(last_error(), "Error no. 27 in line no. 7: Declaration or DATA statement after first executable statement.");
+  EXPECT_EQ(last_error(),
+            "Error no. 27 in line no. 7: Declaration or DATA statement after first executable "
+            "statement.");
   EXPECT_EQ(compiler_state.executable_seen, 0);
 }
 
