@@ -69,8 +69,6 @@ constexpr int32_t SUB_JUMP_OFFSET = GRAMMAR_AREA_JUMPS;
 // A grammar runs a few hundred items at most; one that jumps in a circle is stopped here.
 constexpr int32_t STEP_LIMIT = 20000;
 
-constexpr int32_t OPERAND_DEFINITIONS_VALUE = 14;
-
 struct GRAMMAR_machine {
   int32_t ip = 1;
   int32_t base = 0;
@@ -117,7 +115,7 @@ bool class_accepts(int32_t operand_class, int32_t a1, int32_t type, int32_t valu
     case 11: return type == 13;
     case 12: return type == 15;
     case ITEM_DEFINITIONS_VALUE:
-      return type == OPERAND_DEFINITIONS_VALUE && std::abs(int64_t{value}) == std::abs(int64_t{a1});
+      return type == CG_DEFINITIONS_VALUE && std::abs(int64_t{value}) == std::abs(int64_t{a1});
     case 39: return type == 36;
     case 40: return type == 24;
     case 41: return type == 25;
@@ -148,7 +146,7 @@ bool counted_kind(int32_t item_code, int32_t type) {
 int32_t relation_code() {
   if (!operand_left()) return 0;
   const int32_t type = operand_type();
-  if (type == OPERAND_DEFINITIONS_VALUE) {
+  if (type == CG_DEFINITIONS_VALUE) {
     const int32_t value = operand_value();
     if (value >= 501 && value <= 504) return value - 500;
     if (value == 598 || value == 599) return value - 592;
@@ -165,7 +163,7 @@ class GRAMMAR_interpreter {
     COMPILER_symbol_info& entry = compiler_state.symbol_info;
     entry.number = entry_number;
     sym_fetch();
-    m_.code = std::abs(entry.attributes[SYM_VALUE]);
+    m_.code = static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t{entry.attributes[SYM_VALUE]}), INT32_MAX));
     const int64_t first = int64_t{stack_top()} - 2 * int64_t{m_.op2};
     if (first <= 2 || first > stack_top()) return fail(ERROR_TOO_FEW_OPERANDS);
     argument_pointer() = static_cast<int32_t>(first);

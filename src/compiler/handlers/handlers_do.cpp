@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t ERROR_INVALID_FIELD = 70;
 constexpr int32_t ERROR_DO_TOO_DEEP = 78;
 constexpr int32_t ERROR_NESTING_CONFLICT = 90;
-constexpr int32_t OPERAND_LABEL = 13;
 constexpr int32_t CONTROL_BLOCK_WORDS = 6;
 constexpr int32_t RECORD_SPACE = 30;  // data record of zeroed words
 
@@ -42,7 +41,7 @@ void HANDLERS__do(const int32_t* registers, int32_t* status) {
     return;
   }
   const int32_t first = HANDLERS__first_operand();
-  if (HANDLERS__operand_count() < 1 || compiler_state.operand_stack[first - 1] != OPERAND_LABEL) {
+  if (HANDLERS__operand_count() < 1 || compiler_state.operand_stack[first - 1] != CG_LABEL) {
     compiler_state.argument_base = first;
     compile_error_argument(ERROR_INVALID_FIELD);
     return;
