@@ -72,10 +72,28 @@ TEST_F(LinkTest, MainProgramAloneGivesTheImageLayout) {
   EXPECT_NE(lines.find("\nPROGRAM SIZE = 0000 0025\n"), std::string::npos);
 }
 
-TEST_F(LinkTest, ExtensionOfTheNameIsStrippedAndTypeFifteenGivesSixteen) {
-  write_module("prog.vei", ten_and_five());
+TEST_F(LinkTest, NamesWithExtensionsAndANewerRevisionLink) {
+  ModuleSpec main = ten_and_five();
+  main.revision = 7;
+  write_module("prog.vei", main);
   EXPECT_EQ(link("prog.vei"), LINK_RESULT_WRITTEN);
   EXPECT_EQ(executable("prog").size(), 18u + 4 * 25);
+  EXPECT_EQ(link("prog.ves"), LINK_RESULT_WRITTEN);
+}
+
+TEST_F(LinkTest, AnImageOfOneWholeBlockIsWrittenWhole) {
+  // 500 code words and 1 data word; no symbols (1 word) and a module table of 9 words.
+  ModuleSpec main;
+  main.program_size = 501;
+  main.data_size = 1;
+  for (int32_t k = 0; k < 500; ++k) main.records.insert(main.records.end(), {1, k});
+  main.records.push_back(25);
+  write_module("prog.vei", main);
+  EXPECT_EQ(link("prog"), LINK_RESULT_WRITTEN);
+  const std::string vex = executable("prog");
+  ASSERT_EQ(vex.size(), 18u + 4 * 512);
+  EXPECT_EQ(image_word(vex, 500), 499);
+  EXPECT_NE(listing().find("PROGRAM SIZE = 0001 0000"), std::string::npos);
 }
 
 TEST_F(LinkTest, TwoCallsOfALaterModuleArePatchedThroughOneChain) {
@@ -163,6 +181,22 @@ TEST_F(LinkTest, ModulesAreFoundThroughTheSearchListAfterTheCurrentDirectory) {
   write_module("sub.vei", one_argument_sub(3));
   EXPECT_EQ(link("prog"), LINK_RESULT_WRITTEN);
   EXPECT_EQ(executable("prog").size(), from_search_list - 16);
+}
+
+TEST_F(LinkTest, SearchListInTheUtilityDirectoryServesWhenTheCurrentOneHasNone) {
+  std::filesystem::create_directories("util");
+  std::filesystem::create_directories("lib");
+  write_file("util/VEI.SEA", dir_.file("lib") + "\n");
+  write_module("lib/sub.vei", one_argument_sub());
+  write_module("prog.vei", caller_of("SUB", {{24, 0}}));
+  // The utility directory is taken when the file layer starts.
+  setenv("KORA_UTIL", dir_.file("util").c_str(), 1);
+  reset();
+  int32_t status = 0;
+  fm1900_(&status);
+  start_listing();
+  EXPECT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
+  unsetenv("KORA_UTIL");
 }
 
 TEST_F(LinkTest, AModuleFoundNowhereIsAnUndefinedSymbol) {
