@@ -128,7 +128,8 @@ bool class_accepts(int32_t operand_class, int32_t a1, int32_t type, int32_t valu
 void advance_operand() { argument_pointer() += 2; }
 
 bool accept(int32_t operand_class, int32_t a1) {
-  if (!operand_left() || !class_accepts(operand_class, a1, operand_type(), operand_value())) return false;
+  if (!operand_left() || !class_accepts(operand_class, a1, operand_type(), operand_value()))
+    return false;
   advance_operand();
   return true;
 }
@@ -163,15 +164,18 @@ class GRAMMAR_interpreter {
     COMPILER_symbol_info& entry = compiler_state.symbol_info;
     entry.number = entry_number;
     sym_fetch();
-    m_.code = static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t{entry.attributes[SYM_VALUE]}), INT32_MAX));
+    m_.code = static_cast<int32_t>(
+        std::min<int64_t>(std::abs(int64_t{entry.attributes[SYM_VALUE]}), INT32_MAX));
     const int64_t first = int64_t{stack_top()} - 2 * int64_t{m_.op2};
     if (first <= 2 || first > stack_top()) return fail(ERROR_TOO_FEW_OPERANDS);
     argument_pointer() = static_cast<int32_t>(first);
-    if (!GRAMMAR__load(GRAMMAR_area::main, {entry.attributes[SYM_DIM2], entry.attributes[SYM_DIM3]})) {
+    if (!GRAMMAR__load(GRAMMAR_area::main,
+                       {entry.attributes[SYM_DIM2], entry.attributes[SYM_DIM3]})) {
       return fail(ERROR_BAD_ITEM_INDEX);
     }
     for (int32_t step = 0; !m_.ended; ++step) {
-      if (step == STEP_LIMIT || m_.ip < 1 || m_.ip > GRAMMAR_PROGRAM_SLOTS) return fail(ERROR_BAD_ITEM_INDEX);
+      if (step == STEP_LIMIT || m_.ip < 1 || m_.ip > GRAMMAR_PROGRAM_SLOTS)
+        return fail(ERROR_BAD_ITEM_INDEX);
       execute(fetch());
     }
     return m_.status;
@@ -307,8 +311,10 @@ class GRAMMAR_interpreter {
       fail(ERROR_NOT_AN_OPERAND_CLASS);
       return;
     }
-    if (matched) ++m_.ip;
-    else jump(j);
+    if (matched)
+      ++m_.ip;
+    else
+      jump(j);
   }
 
   void alternatives(int32_t r, int32_t n) {
@@ -407,9 +413,8 @@ class GRAMMAR_interpreter {
       int32_t kind, type, value;
     };
     static constexpr result results[] = {
-        {0, 0, 0},   {1, 2, 0},   {2, 6, 0},   {3, 10, 0},  {4, 16, 12},  {5, 16, 3},
-        {6, 15, 0},  {7, 38, 0},  {8, 39, 0},  {9, 40, 0},  {34, 34, 0},  {35, 35, 3},
-        {37, 37, 0},
+        {0, 0, 0},  {1, 2, 0},  {2, 6, 0},  {3, 10, 0},  {4, 16, 12}, {5, 16, 3},  {6, 15, 0},
+        {7, 38, 0}, {8, 39, 0}, {9, 40, 0}, {34, 34, 0}, {35, 35, 3}, {37, 37, 0},
     };
     for (const result& r : results) {
       if (r.kind == kind) {
@@ -449,8 +454,10 @@ class GRAMMAR_interpreter {
       case ITEM_ADD: reg(a1) += a2; break;
       case ITEM_SUBTRACT: reg(a1) -= a2; break;
       case ITEM_COPY:
-        if (a2 > GRAMMAR_REGISTER_COUNT) fail(ERROR_BAD_COPY_TARGET);
-        else reg(a2) = reg(a1);
+        if (a2 > GRAMMAR_REGISTER_COUNT)
+          fail(ERROR_BAD_COPY_TARGET);
+        else
+          reg(a2) = reg(a1);
         break;
       case ITEM_SET: reg(a1) = a2; break;
       case ITEM_LIMIT:

@@ -62,15 +62,18 @@ bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at) {
   const FM_position position{at.block, at.word};
   fm_ftn_set_position(&COMPILER_DEFINITIONS_SLOT, &position);
   const auto index = static_cast<size_t>(area);
-  if (!read_counted(store.jumps.data() + index * GRAMMAR_AREA_JUMPS, GRAMMAR_AREA_JUMPS)) return false;
-  if (!read_counted(store.items.data() + index * GRAMMAR_AREA_ITEMS, GRAMMAR_AREA_ITEMS)) return false;
+  if (!read_counted(store.jumps.data() + index * GRAMMAR_AREA_JUMPS, GRAMMAR_AREA_JUMPS))
+    return false;
+  if (!read_counted(store.items.data() + index * GRAMMAR_AREA_ITEMS, GRAMMAR_AREA_ITEMS))
+    return false;
   held = {true, at};
   return true;
 }
 
 bool GRAMMAR__sub_position(int32_t k, COMPILER_position* at) {
   if (k < 1 || k > GRAMMAR_SUB_ENTRIES) return false;
-  *at = {store.directory[static_cast<size_t>(2 * k - 2)], store.directory[static_cast<size_t>(2 * k - 1)]};
+  *at = {store.directory[static_cast<size_t>(2 * k - 2)],
+         store.directory[static_cast<size_t>(2 * k - 1)]};
   return true;
 }
 

@@ -42,14 +42,20 @@ struct ARG_kind {
 // The call-table code of an actual argument's operand type; code 0 for an illegal one.
 ARG_kind argument_kind(int32_t type) {
   switch (type) {
-    case 3: case 4: return {ARG_NUMBER, false};
+    case 3:
+    case 4: return {ARG_NUMBER, false};
     case 5: return {ARG_NUM_ARRAY, false};
-    case 7: case 8: return {ARG_ENTITY, false};
+    case 7:
+    case 8: return {ARG_ENTITY, false};
     case 9: return {ARG_ENT_ARRAY, false};
-    case 11: case 12: return {ARG_STRING, false};
-    case 25: case 26: return {ARG_NUM_ARRAY, true};
-    case 27: case 28: return {ARG_ENT_ARRAY, true};
-    case 31: case 32: return {ARG_STR_ARRAY, true};
+    case 11:
+    case 12: return {ARG_STRING, false};
+    case 25:
+    case 26: return {ARG_NUM_ARRAY, true};
+    case 27:
+    case 28: return {ARG_ENT_ARRAY, true};
+    case 31:
+    case 32: return {ARG_STR_ARRAY, true};
     default: return {0, false};
   }
 }
@@ -160,7 +166,8 @@ void HANDLERS__call(int32_t* status) {
   std::memcpy(field.data(), text, static_cast<size_t>(length));
   for (int32_t w = 0; w < words; ++w) {
     uint32_t word = 0;
-    for (int32_t b = 3; b >= 0; --b) word = (word << 8) | static_cast<unsigned char>(field[static_cast<size_t>(4 * w + b)]);
+    for (int32_t b = 3; b >= 0; --b)
+      word = (word << 8) | static_cast<unsigned char>(field[static_cast<size_t>(4 * w + b)]);
     entry[static_cast<size_t>(1 + w)] = static_cast<int32_t>(word);
   }
   int32_t at = 1 + words;

@@ -69,7 +69,8 @@ void HANDLERS__do(const int32_t* registers, int32_t* status) {
 }
 
 void do_loop_close(int32_t label_symbol) {
-  while (loops.depth > 0 && loops.levels[static_cast<size_t>(loops.depth - 1)].terminating_label == label_symbol) {
+  while (loops.depth > 0 &&
+         loops.levels[static_cast<size_t>(loops.depth - 1)].terminating_label == label_symbol) {
     const DO_level& level = loops.levels[static_cast<size_t>(loops.depth - 1)];
     code_emit(VM_DEND);
     code_emit_data_ref(level.control_block);
@@ -86,7 +87,9 @@ void do_loop_close(int32_t label_symbol) {
 int32_t do_depth() { return loops.depth; }
 
 int32_t do_terminating_label(int32_t level) {
-  return level >= 1 && level <= loops.depth ? loops.levels[static_cast<size_t>(level - 1)].terminating_label : 0;
+  return level >= 1 && level <= loops.depth
+             ? loops.levels[static_cast<size_t>(level - 1)].terminating_label
+             : 0;
 }
 
 void HANDLERS__reset_do() { loops = {}; }

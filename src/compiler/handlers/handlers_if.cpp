@@ -17,12 +17,12 @@ constexpr int32_t ERROR_NESTING_CONFLICT = 90;
 constexpr int32_t ELSEIF_MAXIMUM = 35;  // with more than these, a further ELSEIF is refused
 
 struct IF_level {
-  int32_t number;        // the IFTHEN's number in the program
-  int32_t elseifs;       // ELSEIFs seen so far
+  int32_t number;   // the IFTHEN's number in the program
+  int32_t elseifs;  // ELSEIFs seen so far
   bool else_seen;
-  int32_t do_depth;      // DO depth at the IFTHEN
-  int32_t next_branch;   // symbol number of nnnnEL or the latest nnnnA?, 0 if not entered
-  int32_t end_label;     // symbol number of nnnnEI, 0 if not entered
+  int32_t do_depth;     // DO depth at the IFTHEN
+  int32_t next_branch;  // symbol number of nnnnEL or the latest nnnnA?, 0 if not entered
+  int32_t end_label;    // symbol number of nnnnEI, 0 if not entered
 };
 
 struct IF_stack {

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int32_t GENERATE = 24;
-constexpr int32_t NUMERIC_VALUE = 2;   // operand class and operand type
+constexpr int32_t NUMERIC_VALUE = 2;  // operand class and operand type
 constexpr int32_t STRING_VALUE_CLASS = 8;
 constexpr int32_t STRING_VALUE = 10;
 constexpr int32_t CODE = 321;
@@ -22,8 +22,9 @@ class GrammarTest : public PassThreeTest {
 };
 
 TEST_F(GrammarTest, AcceptedOperandsAreReplacedByTheResult) {
-  const int32_t entry = function({item(NUMERIC_VALUE), item(STRING_VALUE_CLASS), item(GENERATE, 0, 3)},
-                                 {}, -CODE);  // an interactive entry emits the code made positive
+  const int32_t entry =
+      function({item(NUMERIC_VALUE), item(STRING_VALUE_CLASS), item(GENERATE, 0, 3)}, {},
+               -CODE);  // an interactive entry emits the code made positive
   push(NUMERIC_VALUE);
   push(STRING_VALUE);
   EXPECT_EQ(call(entry, 2), 0);
@@ -36,7 +37,7 @@ TEST_F(GrammarTest, ResultKindsPushTheirPairs) {
   const struct {
     int32_t kind;
     Record pushed;
-  } cases[] = {{1, {2, 0}}, {2, {6, 0}}, {4, {16, 12}}, {5, {16, 3}}, {6, {15, 0}},
+  } cases[] = {{1, {2, 0}},  {2, {6, 0}},   {4, {16, 12}}, {5, {16, 3}}, {6, {15, 0}},
                {9, {40, 0}}, {34, {34, 0}}, {35, {35, 3}}, {37, {37, 0}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -83,12 +84,12 @@ TEST_F(GrammarTest, OperandClassesAcceptTheirTypes) {
     Record operand;
     bool accepted;
   } cases[] = {
-      {3, 0, {4, 0}, true},    {4, 0, {4, 0}, false},   {6, 0, {8, 0}, true},
-      {7, 0, {8, 0}, false},   {9, 0, {12, 0}, true},   {10, 0, {12, 0}, false},
-      {11, 0, {13, -3}, true}, {12, 0, {15, 0}, true},  {13, 77, {14, 77}, true},
+      {3, 0, {4, 0}, true},      {4, 0, {4, 0}, false},  {6, 0, {8, 0}, true},
+      {7, 0, {8, 0}, false},     {9, 0, {12, 0}, true},  {10, 0, {12, 0}, false},
+      {11, 0, {13, -3}, true},   {12, 0, {15, 0}, true}, {13, 77, {14, 77}, true},
       {13, 77, {14, 78}, false}, {39, 0, {36, 0}, true}, {40, 0, {24, 0}, true},
-      {41, 0, {25, 4}, true},  {42, 0, {27, 4}, true},  {43, 0, {31, 4}, true},
-      {43, 0, {25, 4}, false}, {0, 0, {2, 0}, false},
+      {41, 0, {25, 4}, true},    {42, 0, {27, 4}, true}, {43, 0, {31, 4}, true},
+      {43, 0, {25, 4}, false},   {0, 0, {2, 0}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "class " << c.operand_class << " type " << c.operand.first);
@@ -101,22 +102,24 @@ TEST_F(GrammarTest, OperandClassesAcceptTheirTypes) {
 }
 
 TEST_F(GrammarTest, PackingFillsSixteenBitGroups) {
-  const int32_t entry = function({item(30, 6, 5), item(30, 6, 9), item(30, 6, 3), item(GENERATE, 0, 0)});
+  const int32_t entry =
+      function({item(30, 6, 5), item(30, 6, 9), item(30, 6, 3), item(GENERATE, 0, 0)});
   EXPECT_EQ(call(entry, 0), 0);
   EXPECT_EQ(code_words(), (Words{CODE, 2, 5 | (9 << 6), 3}));
 }
 
 TEST_F(GrammarTest, RegistersAreEmittedBeforeTheCollectedWords) {
   const int32_t entry = function({
-      item(20, 1),        // R1 = number of operands
-      item(28, 2, 40),    // R2 = 40
-      item(25, 2, 3),     // R2 + 3
-      item(26, 2, 1),     // R2 - 1
-      item(27, 2, 3),     // R3 = R2
-      item(19, 500),      // a literal word
-      item(34, 3),        // R3 as a word
-      item(35, 4, 1),     // R1 packed in 4 bits
-      item(NUMERIC_VALUE), item(GENERATE, 3, 1),
+      item(20, 1),      // R1 = number of operands
+      item(28, 2, 40),  // R2 = 40
+      item(25, 2, 3),   // R2 + 3
+      item(26, 2, 1),   // R2 - 1
+      item(27, 2, 3),   // R3 = R2
+      item(19, 500),    // a literal word
+      item(34, 3),      // R3 as a word
+      item(35, 4, 1),   // R1 packed in 4 bits
+      item(NUMERIC_VALUE),
+      item(GENERATE, 3, 1),
   });
   push(NUMERIC_VALUE);
   EXPECT_EQ(call(entry, 1), 0);
@@ -128,7 +131,7 @@ TEST_F(GrammarTest, RelationOperands) {
     Record operand;
     int32_t status;
     int32_t relation;
-  } cases[] = {{{14, 501}, 0, 1}, {{14, 504}, 0, 4}, {{14, 598}, 0, 6}, {{14, 599}, 0, 7},
+  } cases[] = {{{14, 501}, 0, 1}, {{14, 504}, 0, 4},  {{14, 598}, 0, 6}, {{14, 599}, 0, 7},
                {{3, 0}, 0, 8},    {{14, 505}, -1, 0}, {{10, 0}, -1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operand.second);
@@ -139,8 +142,10 @@ TEST_F(GrammarTest, RelationOperands) {
     push(c.operand.first, c.operand.second);
     ASSERT_EQ(call(entry, 1), c.status);
     const Words words = code_words();
-    if (c.status == 0) EXPECT_EQ(words.back(), c.relation);
-    else EXPECT_EQ(static_cast<int32_t>(words.size()), before);
+    if (c.status == 0)
+      EXPECT_EQ(words.back(), c.relation);
+    else
+      EXPECT_EQ(static_cast<int32_t>(words.size()), before);
   }
 }
 
