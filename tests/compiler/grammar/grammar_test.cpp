@@ -214,6 +214,17 @@ TEST_F(GrammarTest, EmitCodeAndReportedError) {
   EXPECT_TRUE(listed("Error no. 33 in line no. 12: Negative array subrange."));
 }
 
+TEST_F(GrammarTest, HandlerItemPassesTheRegisters) {
+  compiler_state.program_counter = 1;
+  // Handler 0 selects DO, which emits R1 after its code.
+  const int32_t entry = function({item(28, 1, 9), item(11), item(15, 0)});
+  push(13, -1);
+  EXPECT_EQ(call(entry, 1), 0);
+  const Words words = code_words();
+  EXPECT_EQ(Words(words.begin(), words.begin() + 3), (Words{HANDLER_CODE_DO, 1, 9}));
+  EXPECT_EQ(do_depth(), 1);
+}
+
 // Internal errors: each shows as 104, is fatal and ends the call without output.
 TEST_F(GrammarTest, FaultyGrammarsEndWithAnInternalError) {
   const struct {
