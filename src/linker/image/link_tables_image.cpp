@@ -9,6 +9,9 @@ namespace {
 
 constexpr int32_t LINK__SYMBOL_ENTRY_WORDS = 9;
 constexpr int32_t LINK__SYMBOLS_END = -1;
+constexpr int32_t LINK__PLACEMENT_WORDS = 6;  // code and data addresses, symbol offset, size
+constexpr int32_t LINK__SYMBOL_OFFSET = 4;
+constexpr int32_t LINK__TABLE_ADDRESS_WORDS = 6;  // code and data addresses, symbol address
 
 void LINK__put_words(FM_position* position, int32_t n, const int32_t* words) {
   fm_ftn_set_position(&LINK_IMAGE_SLOT, position);
@@ -43,9 +46,8 @@ void link_write_module_table(FM_position* position, const FM_position* symbol_ta
     CMSG name;
     fm_ftn_read_words(&LINK_MODULE_TABLE_SLOT, &one, &name.length);
     fm_ftn_read_bytes(&LINK_MODULE_TABLE_SLOT, &name.length, name.text);
-    int32_t placement[6];
-    const int32_t placement_words = 6;
-    fm_ftn_read_words(&LINK_MODULE_TABLE_SLOT, &placement_words, placement);
+    int32_t placement[LINK__PLACEMENT_WORDS];
+    fm_ftn_read_words(&LINK_MODULE_TABLE_SLOT, &LINK__PLACEMENT_WORDS, placement);
     int32_t argument_count = 0;
     fm_ftn_read_words(&LINK_MODULE_TABLE_SLOT, &one, &argument_count);
     const int32_t pair_words = 2 * argument_count;
@@ -55,13 +57,13 @@ void link_write_module_table(FM_position* position, const FM_position* symbol_ta
     LINK__put_words(position, 1, &name.length);
     fm_ftn_set_position(&LINK_IMAGE_SLOT, position);
     fm_ftn_write_bytes(&LINK_IMAGE_SLOT, &name.length, name.text);
-    const int32_t name_words = (name.length + 3) / 4;
+    const int32_t name_words = (name.length + LINK_WORD_BYTES - 1) / LINK_WORD_BYTES;
     link_add_address(&name_words, position);
     FM_position symbols = *symbol_table;
-    link_add_address(&placement[4], &symbols);
-    const int32_t addresses[6] = {placement[0], placement[1], placement[2], placement[3], symbols.block,
-                                  symbols.word};
-    LINK__put_words(position, 6, addresses);
+    link_add_address(&placement[LINK__SYMBOL_OFFSET], &symbols);
+    const int32_t addresses[LINK__TABLE_ADDRESS_WORDS] = {placement[0], placement[1], placement[2],
+                                                          placement[3], symbols.block, symbols.word};
+    LINK__put_words(position, LINK__TABLE_ADDRESS_WORDS, addresses);
   }
 }
 
