@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/module/object_record.h"
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
 
 namespace {
 
-constexpr int32_t LINK__KIND_END = 10;
-constexpr int32_t LINK__FIRST_CODE_KIND = 1;
-constexpr int32_t LINK__LAST_CODE_KIND = 6;
-constexpr int32_t LINK__FIRST_DATA_KIND = 21;
-constexpr int32_t LINK__LAST_DATA_KIND = 32;
+constexpr int32_t LINK__FIRST_CODE_KIND = OBJECT_CODE_WORD;
+constexpr int32_t LINK__LAST_CODE_KIND = OBJECT_CODE_ARGUMENT;
+constexpr int32_t LINK__FIRST_DATA_KIND = OBJECT_DATA_NUMBER;
+constexpr int32_t LINK__LAST_DATA_KIND = OBJECT_DATA_VECTOR;
 constexpr int32_t LINK__ZERO_CHUNK = 512;
 constexpr int32_t LINK__TEXT_ROOM = LINK_TEXT_LIMIT + LINK_WORD_BYTES;
 
@@ -106,12 +106,12 @@ void LINK__put_address(FM_position* at, FM_position address, int32_t flag) {
 // Words each code kind lays out.
 int32_t LINK__code_words(int32_t kind) {
   switch (kind) {
-    case 4:
+    case OBJECT_CODE_CALL:
       return LINK_EXTERNAL_WORDS;
-    case 2:
-    case 3:
-    case 5:
-    case 6:
+    case OBJECT_CODE_LABEL:
+    case OBJECT_CODE_DATA_ADDRESS:
+    case OBJECT_CODE_CONSTANT:
+    case OBJECT_CODE_ARGUMENT:
       return LINK_ADDRESS_WORDS;
     default:
       return 1;
@@ -126,7 +126,7 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
     return;
   }
   const int32_t channel = module->channel;
-  if (kind == 5) {
+  if (kind == OBJECT_CODE_CONSTANT) {
     int32_t value[LINK_DOUBLE_WORDS];
     LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
     if (*status >= 0) LINK__put_words(&module->code, LINK_DOUBLE_WORDS, value);
@@ -135,16 +135,16 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
   const int32_t value = LINK_read_word(channel, status);
   if (*status < 0) return;
   switch (kind) {
-    case 2:
+    case OBJECT_CODE_LABEL:
       if (value < 1 || value > module->labels.count) break;
       LINK__put_address(&module->code, LINK__address(module->placement.code, module->labels.offsets[value]), 0);
       return;
-    case 3:
-    case 6:
+    case OBJECT_CODE_DATA_ADDRESS:
+    case OBJECT_CODE_ARGUMENT:
       LINK__put_address(&module->code, LINK__address(module->placement.data, value),
-                        kind == 6 ? LINK_DUMMY_FLAG : 0);
+                        kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0);
       return;
-    case 4:
+    case OBJECT_CODE_CALL:
       if (value < 1 || value > module->externals.count) break;
       LINK__put_external(module, value);
       return;
@@ -156,7 +156,7 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
 }
 
 void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
-  if (kind == 22 || kind == 24 || kind == 29) {
+  if (kind == OBJECT_DATA_NUMBER_VALUE || kind == OBJECT_DATA_NUM_ARRAY_VALUES || kind == OBJECT_DATA_STRING_VALUE) {
     link_load_data_values(kind, module, status);
     return;
   }
@@ -164,28 +164,31 @@ void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
   int32_t n = 1;
   int32_t length = 0;
   *status = 0;
-  if (kind == 23 || kind == 26 || kind == 30 || kind == 31 || kind == 32) n = LINK_read_word(channel, status);
-  if (*status >= 0 && (kind == 27 || kind == 28 || kind == 31)) length = LINK_read_word(channel, status);
+  const bool counted = kind == OBJECT_DATA_NUM_ARRAY || kind == OBJECT_DATA_ENT_ARRAY || kind == OBJECT_DATA_SPACE ||
+                       kind == OBJECT_DATA_STR_ARRAY || kind == OBJECT_DATA_VECTOR;
+  const bool has_length = kind == OBJECT_DATA_STRING || kind == OBJECT_DATA_LITERAL || kind == OBJECT_DATA_STR_ARRAY;
+  if (counted) n = LINK_read_word(channel, status);
+  if (*status >= 0 && has_length) length = LINK_read_word(channel, status);
   if (*status < 0) return;
   const int64_t string_words = 2 + LINK__text_words(length);
   int64_t words = 0;
   switch (kind) {
-    case 23:
+    case OBJECT_DATA_NUM_ARRAY:
       words = 2 * int64_t{n};
       break;
-    case 32:
+    case OBJECT_DATA_VECTOR:
       words = 1 + 2 * int64_t{n};
       break;
-    case 25:
-    case 26:
-    case 30:
+    case OBJECT_DATA_ENTITY:
+    case OBJECT_DATA_ENT_ARRAY:
+    case OBJECT_DATA_SPACE:
       words = n;
       break;
-    case 27:
-    case 28:
+    case OBJECT_DATA_STRING:
+    case OBJECT_DATA_LITERAL:
       words = string_words;
       break;
-    case 31:
+    case OBJECT_DATA_STR_ARRAY:
       words = n * string_words;
       break;
     default:
@@ -196,18 +199,20 @@ void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
     *status = LINK_RECORDS_BAD_VALUE;
     return;
   }
-  char text[LINK__TEXT_ROOM];
+  char text[LINK__TEXT_ROOM];  // blanks, or the literal read
   std::memset(text, ' ', sizeof text);
   switch (kind) {
-    case 32:
+    case OBJECT_DATA_VECTOR:
       LINK__put_words(&module->data, 1, &n);
       LINK__put_zeros(&module->data, words - 1);
       return;
-    case 27:
-    case 31:
-      for (int32_t i = 0; i < (kind == 27 ? 1 : n); ++i) LINK__put_string(&module->data, length, 0, length, text);
+    case OBJECT_DATA_STRING:
+    case OBJECT_DATA_STR_ARRAY:
+      for (int32_t i = 0; i < (kind == OBJECT_DATA_STRING ? 1 : n); ++i) {
+        LINK__put_string(&module->data, length, 0, length, text);
+      }
       return;
-    case 28:
+    case OBJECT_DATA_LITERAL:
       LINK_read_text(channel, length, text, status);
       if (*status >= 0) LINK__put_string(&module->data, length, length, length, text);
       return;
@@ -222,7 +227,7 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
   const int32_t offset = LINK_read_word(channel, status);
   if (*status < 0) return;
   FM_position at = LINK__address(module->placement.data, offset);
-  if (kind == 22) {
+  if (kind == OBJECT_DATA_NUMBER_VALUE) {
     int32_t value[LINK_DOUBLE_WORDS];
     LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
     if (*status < 0) return;
@@ -235,7 +240,7 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
   }
   const int32_t n = LINK_read_word(channel, status);
   if (*status < 0) return;
-  if (kind == 29) {
+  if (kind == OBJECT_DATA_STRING_VALUE) {
     char text[LINK__TEXT_ROOM] = {};
     if (!LINK__text_length_good(n) || !LINK__inside_data(*module, offset, 1 + LINK__text_words(n))) {
       *status = LINK_RECORDS_BAD_VALUE;
@@ -263,7 +268,7 @@ void link_load_records(LINK_module* module, int32_t* status) {
   for (;;) {
     const int32_t kind = LINK_read_word(module->channel, status);
     if (*status < 0) return;
-    if (kind == LINK__KIND_END) break;
+    if (kind == OBJECT_END) break;
     if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
       link_load_code(kind, module, status);
     } else if (kind >= LINK__FIRST_DATA_KIND && kind <= LINK__LAST_DATA_KIND) {
