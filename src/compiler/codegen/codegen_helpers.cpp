@@ -53,6 +53,7 @@ int32_t array_offset(int32_t n, const int32_t* dims, const int32_t* subscripts) 
 int32_t line_number_mod(double line) {
   // Stepped down as the listing numbers wrap at 10000; the count of steps is bounded by
   // the double's size, so the loop is replaced by the remainder it computes.
+  if (std::isnan(line)) return 0;
   if (line >= 10000.0) line = std::fmod(line, 10000.0);
   return static_cast<int32_t>(std::clamp(line, -2147483648.0, 2147483647.0));
 }

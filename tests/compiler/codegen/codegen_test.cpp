@@ -327,6 +327,58 @@ TEST_F(CodegenTest, ValuesBecomeArgumentsAndRelationsBooleans) {
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
+TEST_F(CodegenTest, AssignmentForms) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, int32_t>> pairs;  // deepest first, the value last
+    std::vector<int32_t> code;                       // after the LLN
+    int32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"number", {{CG_NUM_ADDRESS, 0}, {CG_NUM_VALUE, 0}}, code({VM_NASS}), 0},
+      {"EDA vector", {{CG_EDA_VECTOR, 3}, {CG_NUM_VECTOR, 3}}, code({VM_EDAWNA, 1}), 0},
+      {"vector into an open section",
+       {{CG_NUM_SECTION, -10}, {CG_NUM_VECTOR, 4}}, code({VM_VASS, 4, 4}), 0},
+      {"section into a shorter array", {{CG_NUM_ARRAY, 4}, {CG_NUM_SECTION, 5}}, {}, 54},
+      {"section into a GPA array",
+       {{66, CG_PASS_MARKER_VALUE}, {CG_GPA_NUM_ARRAY, 3}, {CG_NUM_SECTION, 3}},
+       code({244, 2, 4, 3}), 0},
+      {"GPA string", {{100, CG_PASS_MARKER_VALUE}, {CG_GPA_STRING, 0}, {CG_STR_VALUE, 0}},
+       code({233, 1, 3}), 0},
+      {"entity fill", {{CG_ENT_ARRAY, 0}, {CG_FILL_ENTITY, 7}}, code({VM_VASS, 5, 7}), 0},
+      {"value into a value", {{CG_NUM_VALUE, 0}, {CG_NUM_VALUE, 0}}, {}, 53},
+  };
+  int32_t line = 0;
+  for (size_t k = 0; k < cases.size(); ++k) {
+    statement(++line);
+    op(ASSIGN, 61);
+    end_statement();
+  }
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  line = 0;
+  for (const Case& c : cases) {
+    const size_t before = object_words().size() + 4;  // the LLN
+    int32_t kind = 0;
+    codegen_next_record(&kind);
+    for (const auto& [type, value] : c.pairs) stack_push_pair(type, value);
+    const int32_t errors = compiler_state.error_count;
+    codegen_statement();
+    const std::vector<int32_t> words = object_words();
+    EXPECT_EQ(std::vector<int32_t>(words.begin() + static_cast<long>(before), words.end()),
+              c.code)
+        << c.what;
+    EXPECT_EQ(compiler_state.error_count - errors, c.error == 0 ? 0 : 1) << c.what;
+    if (c.error != 0) {
+      EXPECT_TRUE(listed("Error no. " + std::to_string(c.error) + " in line no. " +
+                         std::to_string(++line)))
+          << c.what;
+    } else {
+      ++line;
+    }
+  }
+}
+
 TEST_F(CodegenTest, LabelsAtDefinitionAndAtTheEnd) {
   const int32_t defined = symbol("L10", {SYM_TYPE_LABEL, 0, 1});
   const int32_t again = symbol("L20", {SYM_TYPE_LABEL, 7, 2});
