@@ -9,13 +9,9 @@
 #include "compiler/messages/vanter.h"
 #include "services/fm/fm.h"
 
-namespace {
+CG_string_temporary string_temporary[CG_STRING_TEMP_COUNT];
 
-struct CG_string_temporary {
-  int32_t address;  // -1: not yet allocated
-  bool in_use;
-};
-CG_string_temporary string_temps[CG_STRING_TEMP_COUNT];
+namespace {
 
 void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
   const int32_t record[2] = {kind, body};
@@ -67,16 +63,16 @@ void code_emit_double(double value) {
 }
 
 void codegen_pass_start() {
-  for (CG_string_temporary& temp : string_temps) temp = {-1, false};
+  for (CG_string_temporary& temp : string_temporary) temp = {-1, false};
   codegen_statement_state = {};
 }
 
 void CG__free_string_temps() {
-  for (CG_string_temporary& temp : string_temps) temp.in_use = false;
+  for (CG_string_temporary& temp : string_temporary) temp.in_use = false;
 }
 
 void string_temp_alloc(int32_t* address) {
-  for (CG_string_temporary& temp : string_temps) {
+  for (CG_string_temporary& temp : string_temporary) {
     if (temp.address >= 0 && temp.in_use) continue;
     if (temp.address < 0) temp.address = CG__fresh_string_temp();
     temp.in_use = true;

@@ -71,6 +71,12 @@ const int32_t* CG__matched(int32_t i);
 // Numeric and entity temporaries, allocated where they are used.
 int32_t CG__numeric_temp();
 int32_t CG__entity_temp();
+// The string temporaries of the statements, reused from one statement to the next.
+struct CG_string_temporary {
+  int32_t address;  // -1: not yet allocated
+  bool in_use;
+};
+extern CG_string_temporary string_temporary[CG_STRING_TEMP_COUNT];
 // Start of a statement: every string temporary free again.
 void CG__free_string_temps();
 // The symbol of a number becomes the current symbol.
