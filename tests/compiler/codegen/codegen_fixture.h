@@ -10,6 +10,7 @@
 
 #include "compiler/codegen/codegen.h"
 #include "compiler/fixture/compiler_fixture.h"
+#include "compiler/handlers/handlers.h"
 #include "compiler/symbols/symtab.h"
 #include "services/fm/fm.h"
 #include "services/wf/wf.h"
@@ -25,6 +26,7 @@ class CodegenTest : public CompilerTest {
     open_work_file(COMPILER_INTERMEDIATE_SLOT, 37);
     open_work_file(COMPILER_OBJECT_SLOT, 16);
     codegen_pass_start();
+    handlers_reset();
   }
 
   void TearDown() override {
@@ -110,6 +112,13 @@ class CodegenTest : public CompilerTest {
     int32_t number = 0;
     symtab_insert_program(padded, a.data(), &number);
     return number;
+  }
+
+  // Starts the statement of the next record and pushes the pairs (deepest first).
+  static void start_with(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    int32_t kind = 0;
+    codegen_next_record(&kind);
+    for (const auto& [type, value] : pairs) stack_push_pair(type, value);
   }
 
   static bool listed(const std::string& part) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/codegen/codegen_fixture.h"
+#include "compiler/grammar/grammar.h"
 
 namespace {
 
@@ -377,6 +378,95 @@ TEST_F(CodegenTest, AssignmentForms) {
       ++line;
     }
   }
+}
+
+TEST_F(CodegenTest, OperandsBecomeArgumentsByTheirType) {
+  struct Case {
+    std::pair<int32_t, int32_t> operand;
+    std::vector<int32_t> code;  // after the LLN
+    std::pair<int32_t, int32_t> pushed;
+  };
+  const std::vector<Case> cases = {
+      {{CG_NUM_VALUE, 0}, join({{OBJ_NUM_VAR}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2})}),
+       {CG_NUM_TEMP_ADDRESS, 0}},
+      {{CG_NUM_VECTOR, -3},
+       join({{OBJ_NUM_VECTOR, 3}, code({VM_PVPNA}), data_ref(2), code({3, VM_PI, 4})}),
+       {CG_NUM_VECTOR_ARGUMENT, 3}},
+      {{CG_NUM_ADDRESS, 0}, code({VM_PI, 2}), {CG_NUM_ADDRESS, 0}},
+      {{CG_SUBRANGE, 0}, code({VM_PI, 0}), {CG_NUM_ADDRESS, 0}},
+      {{CG_STR_SECTION, 4}, code({VM_PI, 11}), {CG_STR_SECTION, 4}},
+      {{CG_ENT_ARRAY, 2}, code({VM_PI, 8}), {CG_ENT_ARRAY, 2}},
+  };
+  for (size_t k = 0; k < cases.size() + 1; ++k) {
+    statement(1);
+    op(ARG_END, 33);
+    end_statement();
+  }
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  for (const Case& c : cases) {
+    const size_t before = object_words().size() + 4;
+    start_with({c.operand});
+    codegen_statement();
+    const std::vector<int32_t> words = object_words();
+    EXPECT_EQ(std::vector<int32_t>(words.begin() + static_cast<long>(before), words.end()), c.code)
+        << c.operand.first;
+    int32_t type = 0;
+    int32_t value = 0;
+    int32_t position = 0;
+    int32_t status = 1;
+    stack_pop_one_of(1, &c.pushed.first, &type, &value, &position, &status);
+    EXPECT_EQ(status, 0) << c.operand.first;
+    EXPECT_EQ(value, c.pushed.second) << c.operand.first;
+  }
+  start_with({{CG_LABEL, -1}});
+  codegen_statement();
+  EXPECT_TRUE(listed("Error no. 80 in line no. 1"));
+}
+
+TEST_F(CodegenTest, SectionExpandsIntoItsElements) {
+  statement(1);
+  op(19, 38);
+  end_statement();
+  statement(2);
+  op(19, 38);
+  op(MARK, 64);
+  end_statement();
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  start_with({{CG_NUM_SECTION, 3}});
+  codegen_statement();
+  const int32_t values[] = {CG_NUM_VALUE, CG_NUM_VALUE, CG_NUM_VALUE};
+  EXPECT_TRUE(stack_pop_types(3, values));
+  EXPECT_FALSE(stack_pop_types(1, values));
+  start_with({{CG_NUM_VECTOR, 2}});
+  codegen_statement();
+  const int32_t addresses[] = {CG_NUM_TEMP_ADDRESS, CG_NUM_TEMP_ADDRESS};
+  EXPECT_TRUE(stack_pop_types(2, addresses));
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 1, VM_PNAPV, VM_LLN, 2}), {OBJ_NUM_VECTOR, 2}, code({VM_POPI}),
+                  code({VM_VSTO}), data_ref(0), code({2, VM_PNAA}), data_ref(0), code({2})}));
+}
+
+TEST_F(CodegenTest, OpenIfthenBlockIsReportedAtTheEnd) {
+  statement(1);
+  end_statement();
+  end_program();
+  const FM_position start{0, 0};
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  start_with({});
+  const int32_t registers[GRAMMAR_REGISTER_COUNT] = {};
+  int32_t status = -1;
+  statement_handler_run(HANDLER_IFTHEN, registers, &status);
+  ASSERT_EQ(status, 0);
+  codegen_statement();
+  int32_t kind = 0;
+  codegen_next_record(&kind);
+  ASSERT_EQ(kind, CG_RECORD_END);
+  compile_end_checks();
+  EXPECT_TRUE(listed("Unmatched ELSE, ELSEIF, or ENDIF."));
+  // Its generated labels are not undefined source labels.
+  EXPECT_EQ(compiler_state.error_count, 1);
 }
 
 TEST_F(CodegenTest, LabelsAtDefinitionAndAtTheEnd) {
