@@ -76,6 +76,8 @@ class CL_object_lister {
   void code_line(int32_t value, char flag, std::string_view description);
   // An operand that must be a plain word; another kind is listed as a record of its own.
   bool plain_operand(std::string_view description = {});
+  // The body of a plain-word record whose kind has been read.
+  bool plain_value(std::string_view description = {});
   bool counted_operands(int32_t fixed);
   bool data_ref_operand();
   bool record(int32_t kind);
@@ -200,6 +202,10 @@ bool CL_object_lister::plain_operand(std::string_view description) {
     write();
     return false;
   }
+  return plain_value(description);
+}
+
+bool CL_object_lister::plain_value(std::string_view description) {
   const int32_t value = read_word();
   std::string text(description);
   if (!text.empty()) text += " " + std::to_string(value);
@@ -233,7 +239,9 @@ bool CL_object_lister::counted_operands(int32_t fixed) {
   for (int32_t i = 0; i < records; ++i) {
     if (!more()) return false;
     const int32_t next = read_word();
-    if (!record(next) || pending_kind_ != 0) return false;
+    // A plain word among the operands is a value, not an instruction.
+    const bool listed = next == OBJ_CODE_WORD ? plain_value() : record(next);
+    if (!listed) return false;
   }
   return true;
 }

@@ -84,7 +84,8 @@ TEST_F(CodelistTest, ObjectRecordsAreListedWithLocationsInOctal) {
   object_double(1.5);
   object({1, VM_LLN, 1, 3, 1, VM_PA, OBJ_DATA_REF, 0, 1, VM_PNI, OBJ_INLINE_DOUBLE});
   object_double(2.5);
-  object({1, VM_NASS, OBJ_LABEL_REF, 1, OBJ_LABEL_REF, 7, 1, 77, 1, VM_EOP, OBJ_END});
+  object({1, VM_NASS, OBJ_LABEL_REF, 1, OBJ_LABEL_REF, 7, 1, 77, 1, VM_EOP});
+  object({1, VM_NS, 1, 2, 1, 3, 1, 4, 1, 500, 1, 2, 1, 9, OBJ_END});
   end_object();
   codelist_object_listing();
   const std::vector<std::string> expected = {
@@ -107,6 +108,13 @@ TEST_F(CodelistTest, ObjectRecordsAreListedWithLocationsInOctal) {
       code_line("000014", "000007", 'L', "UNDEFINED LABEL"),
       code_line("000016", "000115", ' ', "INVALID INSTRUCTION"),
       code_line("000017", "000047", ' ', "EOP"),
+      code_line("000020", "000035", ' ', "NS"),
+      "000021  000002",
+      "000022  000003",
+      "000023  000004",
+      code_line("000024", "000764", ' ', "INVALID INSTRUCTION"),
+      "000025  000002",
+      "000026  000011",
   };
   std::vector<std::string> listed = lines();
   for (std::string& line : listed) line.erase(line.find_last_not_of(' ') + 1);
