@@ -1,16 +1,15 @@
-// Compiling one program. The passes are not in this build yet: the source is named and
-// opened as the compiler does it, so that bad names, missing sources and directories
-// give their real results; a source that opens is reported as not compiled.
+// Compiling one program: the source named, opened and listed under its banner, the four
+// passes run, the source closed, and the outcome turned into the driver's result.
 #include "compiler/driver/compile_program.h"
 
-#include "services/listing/listing.h"
+#include "compiler/driver/compile_passes.h"
+#include "compiler/state/compiler_state.h"
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 
 namespace {
 
-constexpr int32_t COMPILE__SOURCE_TYPE = 55;
 constexpr int32_t COMPILE__DIRECTORY_TYPE = 100;
 constexpr int32_t COMPILE__PLAIN_TYPE = 0;
 constexpr int32_t COMPILE__ACCESS_READ = 1;
@@ -27,30 +26,46 @@ int32_t COMPILE__type_of(const CMSG* spec, int32_t default_type) {
 bool COMPILE__is_directory(const CMSG* spec) {
   return COMPILE__type_of(spec, COMPILE__DIRECTORY_TYPE) == COMPILE__DIRECTORY_TYPE &&
          COMPILE__type_of(spec, COMPILE__PLAIN_TYPE) == COMPILE__DIRECTORY_TYPE &&
-         COMPILE__type_of(spec, COMPILE__SOURCE_TYPE) != COMPILE__SOURCE_TYPE;
+         COMPILE__type_of(spec, COMPILER_SOURCE_TYPE) != COMPILER_SOURCE_TYPE;
+}
+
+int32_t COMPILE__close_source() {
+  int32_t status = 0;
+  fm1400_(&compiler_state.source_channel, &COMPILE__KEEP, &status);
+  return status;
 }
 
 }  // namespace
 
 void vant_compile_program(const char* name, int32_t* result, int32_t name_length) {
+  COMPILER_state& state = compiler_state;
   *result = COMPILE_RESULT_CLEAN;
+  state.fatal_flag = 0;
+  state.pushback_flag = 0;
   CMSG given;
   const int32_t maximum = L_SPEC;
   cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);
-  CMSG program_name;
-  fm1831_(&given, &COMPILE__SOURCE_TYPE, &program_name, result);
+  fm1831_(&given, &COMPILER_SOURCE_TYPE, &state.program_name, result);
   if (*result < 0) return;
   int32_t channel = 0;
-  fm1010_(&program_name, &COMPILE__ACCESS_READ, &COMPILE__SOURCE_TYPE, &channel);
+  fm1010_(&state.program_name, &COMPILE__ACCESS_READ, &COMPILER_SOURCE_TYPE, &channel);
   if (channel < 0) {
     *result = channel;
     return;
   }
-  const bool directory = COMPILE__is_directory(&program_name);
-  if (!directory) LIST_write_text("*** THE VELT COMPILER IS NOT AVAILABLE, NOTHING WAS COMPILED");
-  // Closed in both cases: a run over many directory names must not run out of channels.
-  int32_t status = 0;
-  fm1400_(&channel, &COMPILE__KEEP, &status);
-  if (directory) *result = COMPILE_RESULT_DIRECTORY;
-  else *result = status != 0 ? status : COMPILE_RESULT_ERRORS;
+  state.source_channel = channel;
+  if (COMPILE__is_directory(&state.program_name)) {
+    // Closed all the same: a run over many directory names must not run out of channels.
+    COMPILE__close_source();
+    *result = COMPILE_RESULT_DIRECTORY;
+    return;
+  }
+  state.error_count = 0;
+  state.module_revision = COMPILER_MODULE_REVISION;
+  compile_banner(&state.program_name);
+  state.interactive_flag = 0;
+  compile_passes(result);
+  const int32_t closed = COMPILE__close_source();
+  if (closed != 0) *result = closed;
+  else if (state.error_count > 0) *result = COMPILE_RESULT_ERRORS;
 }
