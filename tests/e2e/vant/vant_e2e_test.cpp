@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/definitions/definitions_file_writer.h"
 #include "e2e/vant/program_run.h"
 #include "support/temp_dir.h"
 
@@ -203,6 +204,18 @@ TEST_F(VantTest, DirectoryFromSwitchEnvironmentOrEnvironmentFile) {
 TEST_F(VantTest, DirectoryThatCannotBeEnteredIsToldOnStandardOutput) {
   const ProgramRun result = run({"-c", "-dir:" + dir_.file("absent"), "missing"});
   EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n File not found\n\n\n");
+}
+
+TEST_F(VantTest, CompilesASourceIntoAModule) {
+  DefinitionsFile definitions;
+  definitions.records = {{30, 200, 1, 0, 0, "NUMBER"}};
+  definitions.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
+  write_file(dir_.file("08.kof"), little_endian_bytes(definitions.words()));
+  write_file(work_ + "/prog.ves", "NUMBER/ A, B(3)\nA = 2 * 3\nB(2) = A\n");
+  const ProgramRun result = run({"-c", "prog"}, {"KORA_08_FILE=" + dir_.file("08.kof")});
+  EXPECT_EQ(result.output, golden("compile_program.txt"));
+  EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"prog.vei", "prog.ves"}));
+  EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
 }  // namespace
