@@ -17,7 +17,8 @@ inline SYM_table& SYM__table_of(int32_t number) { return number > 0 ? SYM_defini
 
 // The entry of a number, or null when the number names no entry of its table.
 inline symbol_entry* SYM__entry(int32_t number) {
-  const int32_t index = number > 0 ? number - 1 : -number - 1;
+  // Wide, so that the lowest int32 has a magnitude too.
+  const int64_t index = number > 0 ? int64_t{number} - 1 : -int64_t{number} - 1;
   if (number == 0 || index >= SYM_TABLE_CAPACITY) return nullptr;
   SYM_table& table = SYM__table_of(number);
   const int32_t used = number > 0 ? table.next_free - 1 : -table.next_free - 1;

@@ -3,6 +3,7 @@
 #include "compiler/symbols/symtab.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "compiler/fixture/compiler_fixture.h"
@@ -68,6 +69,13 @@ TEST_F(SymtabTest, NumbersCountUpForDefinitionsAndDownForTheProgram) {
   symtab_read_entry(0, name, &link, attributes.data());
   symtab_read_entry(5000, name, &link, attributes.data());
   EXPECT_EQ(attributes, (Attributes{}));
+  for (const int32_t extreme : {INT32_MIN, INT32_MAX}) {
+    symtab_read_entry(extreme, name, &link, attributes.data());
+    EXPECT_EQ(attributes, (Attributes{})) << extreme;
+  }
+  compiler_state.symbol_info.number = INT32_MIN;
+  sym_fetch_abs();
+  EXPECT_EQ(std::string(compiler_state.symbol_info.name, 6), "      ");
 }
 
 TEST_F(SymtabTest, NamesOfOneBucketAreChainedInInsertionOrder) {
