@@ -41,6 +41,20 @@ void LINK_close_module(LINK_module* module) {
   module->channel = -1;
 }
 
+bool LINK_read_module_header(LINK_module* module) {
+  int32_t status = 0;
+  int32_t revision = 0;
+  link_read_header(&module->channel, &module->header, &module->arguments, &status, &revision);
+  if (status == LINK_HEADER_OLD_REVISION) {
+    LINK_report(&module->name, nullptr, LINK_ERROR_OLD_REVISION);
+  } else if (status == LINK_HEADER_BAD) {
+    LINK_report(&module->name, nullptr, LINK_ERROR_BAD_FILE);
+  } else if (status != 0) {
+    LINK_report(&module->name, nullptr, status);
+  }
+  return status == 0;
+}
+
 namespace {
 
 // The image grows by the module; false when it would pass the range of a word address

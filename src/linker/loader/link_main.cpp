@@ -61,15 +61,8 @@ void LINK__load_main(const CMSG* program_name, LINK_module* module) {
     LINK_report(&module->name, nullptr, LINK_ERROR_MAIN_NOT_VEI);
     return;
   }
-  int32_t revision = 0;
-  link_read_header(&module->channel, &module->header, &module->arguments, &status, &revision);
-  if (status == LINK_HEADER_OLD_REVISION) {
-    LINK_report(&module->name, nullptr, LINK_ERROR_OLD_REVISION);
-  } else if (status == LINK_HEADER_BAD) {
-    LINK_report(&module->name, nullptr, LINK_ERROR_BAD_FILE);
-  } else if (status != 0) {
-    LINK_report(&module->name, nullptr, status);
-  } else if (module->header.flag != LINK_MAIN_PROGRAM) {
+  if (!LINK_read_module_header(module)) return;
+  if (module->header.flag != LINK_MAIN_PROGRAM) {
     LINK_report(&module->name, nullptr, LINK_ERROR_NOT_MAIN);
   } else if (!LINK__list_map_head()) {
     link_error_count() = -1;

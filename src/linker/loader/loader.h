@@ -81,3 +81,6 @@ void link_main(const CMSG* program_name);
 void LINK_load_module(LINK_module* module, const LINK_arguments* call, const CMSG* calling);
 // Closes the module's file when it is open.
 void LINK_close_module(LINK_module* module);
+// Reads the header of the module's open file; an old revision, a bad file or a failed
+// read is reported and gives false.
+bool LINK_read_module_header(LINK_module* module);

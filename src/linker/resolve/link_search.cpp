@@ -51,19 +51,12 @@ LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
 
 // The header of a called module, then the module itself.
 void LINK__load_sub_program(LINK_module* module, const LINK_arguments* call, const CMSG* calling) {
-  int32_t status = 0;
-  int32_t revision = 0;
-  link_read_header(&module->channel, &module->header, &module->arguments, &status, &revision);
-  if (status == LINK_HEADER_OLD_REVISION) {
-    LINK_report(&module->name, nullptr, LINK_ERROR_OLD_REVISION);
-  } else if (status == LINK_HEADER_BAD) {
-    LINK_report(&module->name, nullptr, LINK_ERROR_BAD_FILE);
-  } else if (status != 0) {
-    LINK_report(&module->name, nullptr, status);
-  } else if (module->header.flag != LINK_SUB_PROGRAM) {
-    LINK_report(&module->name, nullptr, LINK_ERROR_NOT_SUB);
-  } else {
-    LINK_load_module(module, call, calling);
+  if (LINK_read_module_header(module)) {
+    if (module->header.flag != LINK_SUB_PROGRAM) {
+      LINK_report(&module->name, nullptr, LINK_ERROR_NOT_SUB);
+    } else {
+      LINK_load_module(module, call, calling);
+    }
   }
   LINK_close_module(module);
 }
