@@ -19,10 +19,7 @@ class CodegenTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    wf_stop();
-    FM__reset_module();
-    symtab_init_definitions();
-    symtab_init_program();
+    start_files_and_symbols();
     open_work_file(COMPILER_INTERMEDIATE_SLOT, 37);
     open_work_file(COMPILER_OBJECT_SLOT, 16);
     codegen_pass_start();
@@ -74,17 +71,6 @@ class CodegenTest : public CompilerTest {
   }
 
   // ---- Reading the object file ----
-  static std::vector<int32_t> object_words() {
-    FM_position end{};
-    fm_ftn_ask_position(&COMPILER_OBJECT_SLOT, &end);
-    const int32_t count = end.block * 512 + end.word;
-    std::vector<int32_t> result(static_cast<size_t>(count));
-    const FM_position start{0, 0};
-    fm_ftn_set_position(&COMPILER_OBJECT_SLOT, &start);
-    if (count > 0) fm_ftn_read_words(&COMPILER_OBJECT_SLOT, &count, result.data());
-    fm_ftn_set_position(&COMPILER_OBJECT_SLOT, &end);
-    return result;
-  }
   // Plain code words as their records [1, w].
   static std::vector<int32_t> code(std::initializer_list<int32_t> list) {
     std::vector<int32_t> result;
@@ -128,10 +114,4 @@ class CodegenTest : public CompilerTest {
     return false;
   }
 
- private:
-  static void open_work_file(int32_t slot, int32_t file_number) {
-    const int32_t mode = FM_MODE_UPDATE;
-    int32_t result = 0;
-    fm_ftn_open(&slot, &file_number, " ", &mode, &result, 1);
-  }
 };

@@ -19,10 +19,7 @@ class CodelistTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    wf_stop();
-    FM__reset_module();
-    symtab_init_definitions();
-    symtab_init_program();
+    start_files_and_symbols();
     IC__reset_state();
     open_work_file(COMPILER_INTERMEDIATE_SLOT, 37);
     open_work_file(COMPILER_OBJECT_SLOT, 16);
@@ -69,12 +66,6 @@ class CodelistTest : public CompilerTest {
     return line + description;
   }
 
- private:
-  static void open_work_file(int32_t slot, int32_t file_number) {
-    const int32_t mode = FM_MODE_UPDATE;
-    int32_t result = 0;
-    fm_ftn_open(&slot, &file_number, " ", &mode, &result, 1);
-  }
 };
 
 TEST_F(CodelistTest, ObjectRecordsAreListedWithLocationsInOctal) {

@@ -36,17 +36,14 @@ class PassThreeTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    wf_stop();
-    FM__reset_module();
-    symtab_init_definitions();
-    symtab_init_program();
+    start_files_and_symbols();
     GRAMMAR__reset();
     handlers_reset();
     CODEGEN__reset_statement();
     fm_unit(COMPILER_DEFINITIONS_FILE) = FM_UNIT_WORK_FILE;
-    open(COMPILER_DEFINITIONS_SLOT, COMPILER_DEFINITIONS_FILE);
-    open(COMPILER_OBJECT_SLOT, sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_OBJECT_OFFSET);
-    open(COMPILER_INTERMEDIATE_SLOT,
+    open_work_file(COMPILER_DEFINITIONS_SLOT, COMPILER_DEFINITIONS_FILE);
+    open_work_file(COMPILER_OBJECT_SLOT, sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_OBJECT_OFFSET);
+    open_work_file(COMPILER_INTERMEDIATE_SLOT,
          sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET);
     compiler_state.operand_stack[0] = 1;
     compiler_state.operand_stack[1] = 0;
@@ -60,12 +57,6 @@ class PassThreeTest : public CompilerTest {
     handlers_reset();
     CODEGEN__reset_statement();
     CompilerTest::TearDown();
-  }
-
-  static void open(int32_t slot, int32_t file_number) {
-    const int32_t mode = FM_MODE_UPDATE;
-    int32_t result = 0;
-    fm_ftn_open(&slot, &file_number, " ", &mode, &result, 1);
   }
 
   // Writes a grammar (jump table, items) at word `at` of the definitions file.

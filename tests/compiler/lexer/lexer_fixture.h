@@ -18,14 +18,8 @@ class LexerTest : public CompilerTest {
  protected:
   void SetUp() override {
     CompilerTest::SetUp();
-    wf_stop();
-    FM__reset_module();
-    symtab_init_definitions();
-    symtab_init_program();
-    const int32_t file_number = 16;
-    const int32_t mode = FM_MODE_UPDATE;
-    int32_t result = 0;
-    fm_ftn_open(&COMPILER_OBJECT_SLOT, &file_number, " ", &mode, &result, 1);
+    start_files_and_symbols();
+    open_work_file(COMPILER_OBJECT_SLOT, 16);
   }
 
   void TearDown() override {
@@ -61,18 +55,6 @@ class LexerTest : public CompilerTest {
   static const COMPILER_token_record& token() { return compiler_state.token_record; }
   static int32_t type() { return token().word[TOKEN_TYPE]; }
   static std::string name() { return std::string(token().text, TOKEN_NAME_LENGTH); }
-
-  // The words written to the object file so far.
-  static std::vector<int32_t> object_words() {
-    FM_position end{};
-    fm_ftn_ask_position(&COMPILER_OBJECT_SLOT, &end);
-    const int32_t count = end.block * 512 + end.word;
-    std::vector<int32_t> words(static_cast<size_t>(count));
-    const FM_position start{0, 0};
-    fm_ftn_set_position(&COMPILER_OBJECT_SLOT, &start);
-    if (count > 0) fm_ftn_read_words(&COMPILER_OBJECT_SLOT, &count, words.data());
-    return words;
-  }
 
   static int32_t add_definition(const char* name, std::vector<int32_t> attributes) {
     int32_t number = 0;
