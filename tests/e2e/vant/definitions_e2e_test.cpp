@@ -40,10 +40,11 @@ std::vector<std::string> entries_of(const std::string& directory) {
   return names;
 }
 
-ProgramRun run_builder(const TempDir& dir, const std::string& source) {
+ProgramRun run_builder(const TempDir& dir, const std::string& source,
+                       const std::string& output = "08.kof") {
   write_file(dir.file("definitions.txt"), source);
   return run_program(built("lang/velt_definitions"),
-                     {"velt_definitions", dir.file("definitions.txt"), dir.file("08.kof")},
+                     {"velt_definitions", dir.file("definitions.txt"), dir.file(output)},
                      {"PATH=/usr/bin:/bin"}, dir.path());
 }
 
@@ -116,6 +117,15 @@ TEST(DefinitionsBuilder, BadLinesAreToldWithTheirNumbersAndNoFileIsWritten) {
     EXPECT_EQ(result.errors, dir.file("definitions.txt") + c.message) << c.source;
     EXPECT_FALSE(fs::exists(dir.file("08.kof"))) << c.source;
   }
+}
+
+TEST(DefinitionsBuilder, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
+  TempDir dir;
+  const ProgramRun result = run_builder(dir, "DO -7 198 1 0 0\n", "absent/08.kof");
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.errors, dir.file("absent/08.kof") + ": cannot be written\n");
+  EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"definitions.txt"});
 }
 
 }  // namespace
