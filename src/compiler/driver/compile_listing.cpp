@@ -12,7 +12,6 @@
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
 #include "services/state/state.h"
-#include "services/xledit/xledit.h"
 
 namespace {
 
@@ -21,17 +20,6 @@ constexpr int32_t COMPILE__TYPE_NAME_LENGTH = 10;
 constexpr std::string_view COMPILE__TYPE_NAMES =
     "ENTITY    ENT ARRAY NUMBER    NUM ARRAY STR ARRAY STRING    LABEL     ";
 constexpr std::string_view COMPILE__SYMBOL_HEADER = "NAME      TYPE          ADDR              DIM";
-
-// One line formatted by xledit_ from the compiler's own format; the listing's status.
-template <typename... Arguments>
-int32_t COMPILE__write(const char* format, const Arguments*... arguments) {
-  CMSG counted_format;
-  CMSG_convert_c_to_cmsg(format, &counted_format);
-  CMSG line;
-  line.length = 0;
-  xledit_(&line, &counted_format, arguments...);
-  return LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
-}
 
 // The number's digits as xlis_ right-justifies them in 8 columns, appended at *length.
 void COMPILE__append_number(int32_t value, char* line, int32_t* length) {
@@ -63,24 +51,24 @@ int32_t COMPILE__list_symbol(const symbol_entry& entry) {
   const int32_t* dim3 = &entry.attributes[SYM_DIM3];
   const char* name = entry.name;
   if (type == SYM_TYPE_ENTITY || type == SYM_TYPE_NUMBER || type == SYM_TYPE_LABEL)
-    return COMPILE__write("%.6A    %.10A%-12I  ", name, type_name, value);
-  if (*dim2 == 0) return COMPILE__write("%.6A    %.10A%-12I %-12I", name, type_name, value, dim1);
+    return LIST_write_formatted("%.6A    %.10A%-12I  ", name, type_name, value);
+  if (*dim2 == 0) return LIST_write_formatted("%.6A    %.10A%-12I %-12I", name, type_name, value, dim1);
   if (*dim3 == 0)
-    return COMPILE__write("%.6A    %.10A%-12I %-12I %-12I  ", name, type_name, value, dim1, dim2);
-  return COMPILE__write("%.6A    %.10A%-12I %-12I %-12I %-12I            ", name, type_name, value, dim1,
+    return LIST_write_formatted("%.6A    %.10A%-12I %-12I %-12I  ", name, type_name, value, dim1, dim2);
+  return LIST_write_formatted("%.6A    %.10A%-12I %-12I %-12I %-12I            ", name, type_name, value, dim1,
                         dim2, dim3);
 }
 
 }  // namespace
 
 void compile_banner(const CMSG* specification) {
-  COMPILE__write("TESSARIMATH VELT COMPILER, REV %-02i", &compiler_state.module_revision);
+  LIST_write_formatted("TESSARIMATH VELT COMPILER, REV %-02i", &compiler_state.module_revision);
   LIST_write_text("");
   CMSG name;
   int32_t status = 0;
   fm1850_(specification, &COMPILER_SOURCE_TYPE, &name, &status);
   if (status < 0) name.length = 0;
-  COMPILE__write("PROGRAM : %c", &name);
+  LIST_write_formatted("PROGRAM : %c", &name);
   LIST_write_text("");
 }
 

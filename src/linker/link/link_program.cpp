@@ -9,21 +9,10 @@
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
 #include "services/state/state.h"
-#include "services/xledit/xledit.h"
 
 namespace {
 
 constexpr int32_t LINK__NOT_WRITTEN_NAME = 52;
-
-template <typename... Arguments>
-void LINK__write(const char* format, const Arguments*... arguments) {
-  CMSG counted_format;
-  CMSG_convert_c_to_cmsg(format, &counted_format);
-  CMSG line;
-  line.length = 0;
-  xledit_(&line, &counted_format, arguments...);
-  LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
-}
 
 // The work file of a slot, opened empty.
 void LINK__open_empty(int32_t slot, int32_t offset) {
@@ -40,7 +29,7 @@ void LINK__close(int32_t slot) {
 }
 
 void LINK__list_size() {
-  LINK__write("PROGRAM SIZE = %-04I %-04I", &link_state.image_size.block, &link_state.image_size.word);
+  LIST_write_formatted("PROGRAM SIZE = %-04I %-04I", &link_state.image_size.block, &link_state.image_size.word);
 }
 
 // The executable could not be written: the name and the file layer's text.
@@ -48,7 +37,7 @@ void LINK__list_not_written(const CMSG* name, int32_t status) {
   CMSG shown = *name;
   if (shown.length > LINK__NOT_WRITTEN_NAME) shown.length = LINK__NOT_WRITTEN_NAME;
   LIST_write_text("");
-  LINK__write("***ERROR*** COULD NOT LINK: %c", &shown);
+  LIST_write_formatted("***ERROR*** COULD NOT LINK: %c", &shown);
   LIST_write_text("");
   CMSG text;
   fm1930_(&status, &text);
@@ -85,7 +74,7 @@ void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
     *result = errors;
   } else if (errors > 0) {
     LIST_write_text("");
-    LINK__write(errors == 1 ? "%-4I LINKER ERROR" : "%-4I LINKER ERRORS", &errors);
+    LIST_write_formatted(errors == 1 ? "%-4I LINKER ERROR" : "%-4I LINKER ERRORS", &errors);
     LINK__list_size();
     LIST_write_text("LINKING TERMINATED");
     *result = errors;

@@ -8,7 +8,6 @@
 #include "services/cfi/cfi_files.h"
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
-#include "services/xledit/xledit.h"
 
 void link_place_module(const LINK_header* sizes, LINK_running_position* running, LINK_placement* placement) {
   placement->code = running->position;
@@ -24,13 +23,8 @@ void link_list_module(const CMSG* name, const LINK_placement* placement, const L
                       int32_t* status) {
   ++link_state.module_count;
   LINK_append_module(name, placement, arguments);
-  CMSG format;
-  CMSG_convert_c_to_cmsg(" %28.28C%-6I%-6I%-6I%-6I", &format);
-  CMSG line;
-  line.length = 0;
-  xledit_(&line, &format, name, &placement->code.block, &placement->code.word, &placement->data.block,
-          &placement->data.word);
-  *status = LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
+  *status = LIST_write_formatted(" %28.28C%-6I%-6I%-6I%-6I", name, &placement->code.block, &placement->code.word,
+                                 &placement->data.block, &placement->data.word);
 }
 
 void LINK_close_module(LINK_module* module) {

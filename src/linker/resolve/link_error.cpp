@@ -5,7 +5,6 @@
 #include "services/cfi/cfi_layer.h"
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
-#include "services/xledit/xledit.h"
 
 namespace {
 
@@ -31,23 +30,11 @@ constexpr LINK__message LINK__messages[] = {
     {LINK_ERROR_MAIN_NOT_VEI, "Main is not a VEI file", false},
 };
 
-// Formats one line and writes it; true when written. Arguments the format does not
-// use are ignored by xledit_.
-template <typename... Arguments>
-bool LINK__write(const char* format, const Arguments*... arguments) {
-  CMSG counted_format;
-  CMSG_convert_c_to_cmsg(format, &counted_format);
-  CMSG line;
-  line.length = 0;
-  xledit_(&line, &counted_format, arguments...);
-  return LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))}) == 0;
-}
-
 // The lines of an argument-check result; the number of errors they count.
 int32_t LINK__write_argument_errors(const CMSG* called, const CMSG* calling, const int32_t* result,
                                     bool* written) {
   if (result[0] == LINK_WRONG_COUNT && result[1] == 0) {
-    *written = LINK__write("In %c called from %c. Wrong number of arguments", called, calling);
+    *written = LIST_write_formatted("In %c called from %c. Wrong number of arguments", called, calling) == 0;
     return 1;
   }
   *written = true;
@@ -55,7 +42,7 @@ int32_t LINK__write_argument_errors(const CMSG* called, const CMSG* calling, con
     const int32_t* pair = result + 1 + 2 * k;
     const char* format = pair[1] == LINK_WRONG_TYPE ? "In %c called from %c. Wrong type in argument %i"
                                                     : "In %c called from %c. Wrong dimension in argument %i";
-    if (!LINK__write(format, called, calling, &pair[0])) *written = false;
+    if (LIST_write_formatted(format, called, calling, &pair[0]) != 0) *written = false;
   }
   return result[0];
 }
@@ -72,7 +59,7 @@ void link_error(const CMSG* name1, const CMSG* name2, const int32_t* number, con
   } else if (*number < 0) {
     CMSG status_text;
     fm1930_(number, &status_text);
-    written = LINK__write("Error linking module %c - %c", name1, &status_text);
+    written = LIST_write_formatted("Error linking module %c - %c", name1, &status_text) == 0;
   } else {
     const char* format = "Error linking module %c - %c";
     for (const LINK__message& message : LINK__messages) {
@@ -81,10 +68,10 @@ void link_error(const CMSG* name1, const CMSG* name2, const int32_t* number, con
         counted = message.counted;
       }
     }
-    written = LINK__write(format, name1, name2);
+    written = LIST_write_formatted(format, name1, name2) == 0;
     if (*number == LINK_ERROR_ADDRESS) {
-      written = LINK__write("%20x%-5i%-5i", &values[0], &values[1]) && written;
-      written = LINK__write("%20x%-5i%-5i", &values[2], &values[3]) && written;
+      written = (LIST_write_formatted("%20x%-5i%-5i", &values[0], &values[1]) == 0) && written;
+      written = (LIST_write_formatted("%20x%-5i%-5i", &values[2], &values[3]) == 0) && written;
     }
   }
   int32_t& errors = link_error_count();

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "core/cmsg/cmsg_record.h"
+#include "services/cmsg/cmsg.h"
+#include "services/xledit/xledit.h"
 
 // Device kinds.
 inline constexpr int32_t LIST_KIND_CONSOLE = 0;
@@ -66,6 +68,16 @@ void list_device_open(int32_t* status);
 void list_device_write(const char* text, const int32_t* length, int32_t* status);
 // list_device_write of a text; returns its status.
 int32_t LIST_write_text(std::string_view text);
+// One line formatted by xledit_ from format and its by-reference arguments (those the
+// format does not use are ignored), written with LIST_write_text; returns its status.
+template <typename... Arguments>
+int32_t LIST_write_formatted(const char* format, const Arguments*... arguments) {
+  CMSG counted_format;
+  CMSG_convert_c_to_cmsg(format, &counted_format);
+  CMSG line{};  // xledit_ reads the length it starts from
+  xledit_(&line, &counted_format, arguments...);
+  return LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
+}
 // Ends the listing; a named file stays open until the next selection.
 void list_device_close();
 
