@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build and test the toolchain.
+# Installs what a fresh Debian machine lacks to build and test the toolchain; with the
+# argument "fuzz", also what the fuzz targets need (clang 14 and its libFuzzer and
+# sanitizer runtimes).
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
 packages=(build-essential cmake libf2c2-dev libgtest-dev libgmock-dev libbenchmark-dev libdw-dev tmux)
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
