@@ -5,7 +5,8 @@
 # Each target starts from its checked-in seeds (fuzz/TARGET/corpus, never written) and
 # from what earlier runs kept; inputs that reach new code are kept in build-fuzz/corpus/TARGET,
 # crashing inputs go to build-fuzz/crashes/TARGET, the fuzzer's output to
-# build-fuzz/logs/TARGET.log. Extra libFuzzer flags may come in FUZZ_FLAGS.
+# build-fuzz/logs/TARGET.log. Extra libFuzzer flags may come in FUZZ_FLAGS (for long runs,
+# "-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1" goes on after a finding).
 # Exit status 1 when a target crashed (or failed to run): the end of its log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ done
 failed=0
 for target in "${targets[@]}"; do
   if wait "${pids[$target]}"; then
-    summary="$(grep -E '^#[0-9]+[[:space:]]+DONE' "$out/logs/$target.log" | tail -1)"
+    summary="$(grep -E '^#[0-9]+(:|[[:space:]]+DONE)' "$out/logs/$target.log" | tail -1)"
     echo "fuzz $target: ${summary:-done}"
   else
     failed=1

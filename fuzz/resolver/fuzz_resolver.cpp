@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "core/cmsg/cmsg_record.h"
 #include "services/ud/ud.h"
 #include "support/fuzz_support.h"
