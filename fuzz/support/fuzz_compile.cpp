@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "compiler/codegen/codegen.h"
+#include "compiler/codelist/codelist.h"
 #include "compiler/driver/compile_program.h"
 #include "compiler/grammar/grammar.h"
 #include "compiler/handlers/handlers.h"
 #include "compiler/icode/icode.h"
 #include "compiler/state/compiler_state.h"
 #include "compiler/symbols/symtab.h"
+#include "services/state/state.h"
 #include "support/fuzz_support.h"
 
 namespace {
@@ -30,6 +32,9 @@ void FUZZ_compile_source() {
   GRAMMAR__reset();
   handlers_reset();
   CODEGEN__reset_statement();
+  // The code listing: the full listing and, besides, every statement's intermediate code
+  // and the object records listed.
+  listing_mode = LISTING_MODE_CODE;
   FUZZ_open_listing();
   if (const int32_t raised = FUZZ_run_catching(FUZZ__compile, nullptr)) FUZZ_fail_on_raise(raised);
   FUZZ_close_listing();
