@@ -8,6 +8,8 @@
 # build-fuzz/logs/TARGET.log. Extra libFuzzer flags may come in FUZZ_FLAGS (for long runs,
 # "-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1" goes on after a finding).
 # Exit status 1 when a target crashed (or failed to run): the end of its log is shown.
+# Run a crash again with build-fuzz/fuzz/fuzz_TARGET FILE; once mended, a normal test under
+# tests/ reproduces it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
