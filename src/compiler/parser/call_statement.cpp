@@ -4,26 +4,35 @@
 
 #include "compiler/icode/icode.h"
 #include "compiler/lexer/lexer.h"
+#include "compiler/module/module.h"
 #include "compiler/parser/parser_internal.h"
+#include "services/cfi/cfi_names.h"
 
 namespace {
 
 // Characters a subprogram name may not begin with.
 constexpr std::string_view NAME_FORBIDDEN_FIRST = " !$%:@";
 
+// The linker looks for a module file under the name, in the current directory and in
+// those of the search list: it must be a valid file name without a directory part.
+bool names_a_module(const CMSG& name) {
+  return NAME_FORBIDDEN_FIRST.find(name.text[0]) == std::string_view::npos &&
+         CFI_is_name_component(&name, MODULE_TYPE_UNIVERSAL);
+}
+
 // The string literal of the name, checked and written after the call-name instruction.
 bool subprogram_name_written() {
   const COMPILER_token_record& token = compiler_state.token_record;
-  if (token.word[TOKEN_TYPE] != TOKEN_STRING) {
+  const int32_t length = CMSG_bounded_length(token.literal);
+  if (token.word[TOKEN_TYPE] != TOKEN_STRING || length == 0) {
     PARSE__fail(1, PARSE_ERROR_SUBPROGRAM_NAME);
     return false;
   }
-  const int32_t length = CMSG_bounded_length(token.literal);
   if (length > IC_CALL_NAME_MAXIMUM) {
     PARSE__fail(8, PARSE_ERROR_NAME_LENGTH);
     return false;
   }
-  if (length > 0 && NAME_FORBIDDEN_FIRST.find(token.literal.text[0]) != std::string_view::npos) {
+  if (!names_a_module(token.literal)) {
     PARSE__fail(8, PARSE_ERROR_SUBMODULE_NAME);
     return false;
   }

@@ -36,10 +36,16 @@ TEST_F(CallStatementTest, NameErrorsStillWriteTheKeyword) {
   const NameError cases[] = {
       {"CALL/ X", 35, 6, "6:CALL 1"},
       {"CALL/", 35, 4, "6:CALL 1"},
+      {"CALL/ ''", 35, 7, "6:CALL 1"},
       {"CALL/ '" + std::string(31, 'N') + "'", 36, 31, "6:CALL 1"},
       {"CALL/ '!SUB'", 39, 4, "6:CALL 1"},
       {"CALL/ ' SUB'", 39, 4, "6:CALL 1"},
       {"CALL/ '@SUB'", 39, 4, "6:CALL 1"},
+      // The linker would look for these as module files: no directory, no bad character.
+      {"CALL/ 'LIB/SUB'", 39, 7, "6:CALL 1"},
+      {"CALL/ '/SUB'", 39, 4, "6:CALL 1"},
+      {"CALL/ 'SUB\\X'", 39, 5, "6:CALL 1"},
+      {"CALL/ 'SUB*'", 39, 4, "6:CALL 1"},
       {"CALL/ 'SUB' A", 1, 12, "20:'SUB' 6:CALL 1"},
   };
   for (const NameError& c : cases) {
