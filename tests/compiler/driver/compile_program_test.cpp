@@ -145,6 +145,16 @@ TEST_F(CompileProgramTest, CallOfAnEmptyOrInvalidNameWritesNoModule) {
   }
 }
 
+TEST_F(CompileProgramTest, RedefinedLabelIsReportedAtItsOwnLine) {
+  listing_mode = LISTING_MODE_ERRORS_ONLY;
+  write_file("labels.ves", "NUMBER/ A\nL1: A = 1\nA = 2\nL1: A = 3\nL2:\nL2: A = 4\n");
+  EXPECT_EQ(compile("labels"), COMPILE_RESULT_ERRORS);
+  const std::vector<std::string> rest = after_banner("labels");
+  ASSERT_EQ(rest.size(), 4u) << ::testing::PrintToString(rest);
+  EXPECT_EQ(rest[0], "Error no. 64 in line no. 4 (L1    ): Attempt to redefine label.");
+  EXPECT_EQ(rest[1], "Error no. 64 in line no. 6 (L2    ): Attempt to redefine label.");
+}
+
 TEST_F(CompileProgramTest, ErrorsOnlyListingKeepsMessagesAndSummary) {
   listing_mode = LISTING_MODE_ERRORS_ONLY;
   write_file("quiet.ves", "NUMBER/ A\nA = 1 / 0\n");
