@@ -7,6 +7,7 @@
 #include "compiler/lexer/data_area.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/messages/vanter.h"
+#include "compiler/module/module.h"
 #include "compiler/symbols/symtab.h"
 
 namespace {
@@ -197,6 +198,12 @@ void number_declaration() {
     if (kind == KIND_NUMBER) type = count > 0 ? SYM_TYPE_NUM_ARRAY : SYM_TYPE_NUMBER;
     else if (kind == KIND_ENTITY) type = count > 0 ? SYM_TYPE_ENT_ARRAY : SYM_TYPE_ENTITY;
     else type = count >= 2 ? SYM_TYPE_STR_ARRAY : SYM_TYPE_STRING;
+    // A string's last dimension is its length, which no module may carry above the maximum.
+    if (kind != KIND_NUMBER && kind != KIND_ENTITY && count > 0 &&
+        dims[count - 1] > MODULE_STRING_LENGTH_MAXIMUM) {
+      syntax_error_at(DECL__column() - 1, DECL_ERROR_BAD_DIMENSION);
+      return;
+    }
     declare_variable(type, count, dims, &status);
     if (status != 0) return;
     const int32_t next = DECL__next_token();
