@@ -6,7 +6,7 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/module/module.h"
 #include "compiler/parser/parser_internal.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 
 namespace {
 
