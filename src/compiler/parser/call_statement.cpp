@@ -1,4 +1,5 @@
 // call_statement_parse: the subprogram name of a CALL and what may follow it.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -13,11 +14,15 @@ namespace {
 // Characters a subprogram name may not begin with.
 constexpr std::string_view NAME_FORBIDDEN_FIRST = " !$%:@";
 
-// The linker looks for a module file under the name, in the current directory and in
-// those of the search list: it must be a valid file name without a directory part.
-bool names_a_module(const CMSG& name) {
-  return NAME_FORBIDDEN_FIRST.find(name.text[0]) == std::string_view::npos &&
-         CFI_is_name_component(&name, MODULE_TYPE_UNIVERSAL);
+// The call table keeps the name up to its first blank; the linker looks for a module file
+// under it, in the current directory and in those of the search list: it must be a valid
+// file name without a directory part.
+bool names_a_module(const CMSG& literal) {
+  if (NAME_FORBIDDEN_FIRST.find(literal.text[0]) != std::string_view::npos) return false;
+  CMSG name = literal;
+  const std::string_view text(literal.text, static_cast<size_t>(literal.length));
+  name.length = static_cast<int32_t>(std::min(text.find(' '), text.size()));
+  return CFI_is_name_component(&name, MODULE_TYPE_UNIVERSAL);
 }
 
 // The string literal of the name, checked and written after the call-name instruction.

@@ -13,6 +13,8 @@ TEST_F(CallStatementTest, NameThenArguments) {
   EXPECT_EQ(parse("CALL/ 'SUB', A,"), "20:'SUB' 24:A -2:33 31:37 6:CALL:2 1");
   const std::string longest(30, 'N');
   EXPECT_EQ(parse("CALL/ '" + longest + "'"), "20:'" + longest + "' 6:CALL 1");
+  EXPECT_EQ(parse("CALL/ 'SUB '"), "20:'SUB ' 6:CALL 1");
+  EXPECT_EQ(parse("CALL/ 'SUB X'"), "20:'SUB X' 6:CALL 1");
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
