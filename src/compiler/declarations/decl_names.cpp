@@ -174,6 +174,12 @@ void declare_variable(int32_t type, int32_t count, const int32_t* dims, int32_t*
     syntax_error_at(DECL__column() - 1, DECL_ERROR_STRING_LENGTH);
     return;
   }
+  // A string's last dimension is its length, which no module may carry above the maximum.
+  const bool string = type == SYM_TYPE_STRING || type == SYM_TYPE_STR_ARRAY;
+  if (string && dims[count - 1] > MODULE_STRING_LENGTH_MAXIMUM) {
+    syntax_error_at(DECL__column() - 1, DECL_ERROR_BAD_DIMENSION);
+    return;
+  }
   int32_t address = 0;
   if (!allocate_variable(type, count, dims, &address)) return;
   const int32_t attributes[SYM_ATTRIBUTE_COUNT] = {type, address, dims[0], dims[1], dims[2]};
@@ -198,12 +204,6 @@ void number_declaration() {
     if (kind == KIND_NUMBER) type = count > 0 ? SYM_TYPE_NUM_ARRAY : SYM_TYPE_NUMBER;
     else if (kind == KIND_ENTITY) type = count > 0 ? SYM_TYPE_ENT_ARRAY : SYM_TYPE_ENTITY;
     else type = count >= 2 ? SYM_TYPE_STR_ARRAY : SYM_TYPE_STRING;
-    // A string's last dimension is its length, which no module may carry above the maximum.
-    if (kind != KIND_NUMBER && kind != KIND_ENTITY && count > 0 &&
-        dims[count - 1] > MODULE_STRING_LENGTH_MAXIMUM) {
-      syntax_error_at(DECL__column() - 1, DECL_ERROR_BAD_DIMENSION);
-      return;
-    }
     declare_variable(type, count, dims, &status);
     if (status != 0) return;
     const int32_t next = DECL__next_token();
