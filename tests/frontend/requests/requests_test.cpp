@@ -144,9 +144,60 @@ TEST_F(Requests, DirectoryListingOnTheScreen) {
   EXPECT_NE(run.output.find("\n2 file(s) were listed  [RETURN]\n"), std::string::npos);
   EXPECT_NE(run.output.find("List files [*.ve*] "), std::string::npos);
   EXPECT_NE(run.output.find("c.txt\n\n1 file(s) were listed  [RETURN]\n"), std::string::npos);
-  // A pattern longer than a name component cannot list anything.
-  const TolmaRun failed = session.run("5\n*" + std::string(31, 'a') + "\n\n");
-  EXPECT_NE(failed.output.find("\n\n\n\n*ERROR* trying to open directory [RETURN]"), std::string::npos);
+  // A pattern longer than a name component cannot list anything; the failure says why.
+  const std::string pattern = "*" + std::string(31, 'a');
+  const TolmaRun failed = session.run("5\n" + pattern + "\n\n");
+  EXPECT_NE(failed.output.find("\n\n\n\nCannot list " + pattern +
+                               ": Filename out of range\n*ERROR* trying to open directory [RETURN]"),
+            std::string::npos);
+}
+
+TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
+  session.use_work_directory("work dir");
+  write_file(session.work() + "/a.ves", "");
+  const std::string failure = "\nDirectory " + session.work() +
+                              ": the directory name holds a character the file layer does not accept\n"
+                              "*ERROR* trying to open directory [RETURN]";
+  for (const std::string answers : {"5\n\n\n", "2 *.ves\n\n", "9\n4\n\n\nq\n"}) {
+    std::remove(session.root("vant.argv").c_str());
+    const TolmaRun run = session.run(answers);
+    EXPECT_NE(run.output.find(failure), std::string::npos) << answers << run.output;
+    EXPECT_TRUE(session.vant_argv().empty()) << answers;
+    EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"a.ves"})) << answers;
+  }
+}
+
+TEST_F(Requests, InterruptDuringAWildcardRequestEndsTolmaAndLeavesNoListFile) {
+  write_file(session.work() + "/a.ves", "");
+  write_file(session.work() + "/velt.out", "");
+  const std::set<std::string> before = entries_of(session.work());
+  struct Case {
+    const char* when;
+    bool hold_vant;
+    std::string device_answers;
+    std::string interrupt_after;
+  };
+  const Case cases[] = {
+      {"at the overwrite prompt", false, "6\n3\n\n", "overwrite? [Y] "},
+      {"while vant runs", true, "", "Working..."},
+  };
+  for (const Case& c : cases) {
+    if (c.hold_vant) write_file(session.root("hold"), "");
+    TolmaTerminal terminal(session);
+    ASSERT_TRUE(terminal.wait_for("Enter option: [1] ")) << c.when;
+    terminal.type(c.device_answers + "2 *.ves\n");
+    ASSERT_TRUE(terminal.wait_for(c.interrupt_after)) << c.when;
+    if (c.hold_vant) {
+      ASSERT_TRUE(session.wait_for_file("vant.started")) << c.when;
+    }
+    terminal.type("\x03");
+    ASSERT_TRUE(terminal.wait_for("Failed to handle error condition correctly - exiting")) << c.when;
+    const TolmaRun run = terminal.finish();
+    EXPECT_TRUE(run.exited) << c.when;
+    EXPECT_EQ(run.exit_code, 1) << c.when;
+    EXPECT_EQ(entries_of(session.work()), before) << c.when;
+    std::remove(session.root("hold").c_str());
+  }
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ if [ -n "$PROC_TEST_SIGNAL" ]; then kill -"$PROC_TEST_SIGNAL" $$; fi
 exit "${PROC_TEST_EXIT:-0}"
 )";
 
-constexpr const char* variables[] = {"KORA_ROOT_DIR", "KORA_USERFCN", "KORA_EDITOR",     "VISUAL",
-                                     "EDITOR",        "KORA_TMP_DIR", "PROC_TEST_OUT",   "PROC_TEST_MARK",
-                                     "PROC_TEST_EXIT", "PROC_TEST_SIGNAL", "PROC_TEST_SLEEP", "PROC_TEST_RETURN",
-                                     "PROC_TEST_WHERE", "cwd"};
+constexpr const char* variables[] = {
+    "KORA_ROOT_DIR",    "KORA_USERFCN",    "KORA_EDITOR",      "VISUAL",          "EDITOR",
+    "KORA_TMP_DIR",     "PROC_TEST_OUT",   "PROC_TEST_MARK",   "PROC_TEST_EXIT",  "PROC_TEST_SIGNAL",
+    "PROC_TEST_SLEEP",  "PROC_TEST_RETURN", "PROC_TEST_WHERE", "cwd"};
 
 }  // namespace
 
