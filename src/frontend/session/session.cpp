@@ -83,7 +83,7 @@ std::string TOLM_directory_refusal() {
   if (failure) return "The working directory cannot be had: " + failure.message();
   const char* why = working.size() > static_cast<size_t>(L_SPEC)
                         ? "its name is longer than the file layer accepts"
-                        : "the directory name holds a character the file layer does not accept";
+                        : "its name holds a character the file layer does not accept";
   return "Directory " + working + ": " + why;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,7 +158,7 @@ TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
   session.use_work_directory("work dir");
   write_file(session.work() + "/a.ves", "");
   const std::string failure = "\nDirectory " + session.work() +
-                              ": the directory name holds a character the file layer does not accept\n"
+                              ": its name holds a character the file layer does not accept\n"
                               "*ERROR* trying to open directory [RETURN]";
   for (const std::string answers : {"5\n\n\n", "2 *.ves\n\n", "9\n4\n\n\nq\n"}) {
     std::remove(session.root("vant.argv").c_str());
@@ -167,25 +169,31 @@ TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
   }
 }
 
-TEST_F(Requests, InterruptDuringAWildcardRequestEndsTolmaAndLeavesNoListFile) {
+// Ctrl-C ends tolma through the error module (banner, kept system log, status 1); during
+// a wildcard request the temporary list file goes first.
+TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
   write_file(session.work() + "/a.ves", "");
   write_file(session.work() + "/velt.out", "");
   const std::set<std::string> before = entries_of(session.work());
   struct Case {
     const char* when;
     bool hold_vant;
-    std::string device_answers;
-    std::string interrupt_after;
+    std::string keys;
+    std::string interrupt_after;  // output to wait for before Ctrl-C ("" none)
   };
   const Case cases[] = {
-      {"at the overwrite prompt", false, "6\n3\n\n", "overwrite? [Y] "},
-      {"while vant runs", true, "", "Working..."},
+      {"at the option prompt", false, "", ""},
+      {"at the overwrite prompt", false, "6\n3\n\n2 *.ves\n", "overwrite? [Y] "},
+      {"while vant runs", true, "2 *.ves\n", "Working..."},
   };
   for (const Case& c : cases) {
+    for (const std::string& log : entries_of(session.root(""))) {
+      if (log.ends_with(".syslog")) std::remove(session.root(log).c_str());
+    }
     if (c.hold_vant) write_file(session.root("hold"), "");
     TolmaTerminal terminal(session);
     ASSERT_TRUE(terminal.wait_for("Enter option: [1] ")) << c.when;
-    terminal.type(c.device_answers + "2 *.ves\n");
+    terminal.type(c.keys);
     ASSERT_TRUE(terminal.wait_for(c.interrupt_after)) << c.when;
     if (c.hold_vant) {
       ASSERT_TRUE(session.wait_for_file("vant.started")) << c.when;
@@ -196,6 +204,10 @@ TEST_F(Requests, InterruptDuringAWildcardRequestEndsTolmaAndLeavesNoListFile) {
     EXPECT_TRUE(run.exited) << c.when;
     EXPECT_EQ(run.exit_code, 1) << c.when;
     EXPECT_EQ(entries_of(session.work()), before) << c.when;
+    const std::set<std::string> left = entries_of(session.root(""));
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& name) {
+      return name.starts_with("tolma") && name.ends_with(".syslog");
+    })) << c.when;
     std::remove(session.root("hold").c_str());
   }
 }
