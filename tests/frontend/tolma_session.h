@@ -240,10 +240,8 @@ class TolmaSession {
   // tolma on a pseudo-terminal: each answer is typed after the next output arrives;
   // the terminal's end-of-file character (Ctrl-D) follows the last answer.
   TolmaRun run_on_terminal(const std::string& input) {
-    Launch launch(work(), variables_);
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) launch.exec();
+    const pid_t child = start_on_terminal(&terminal);
     if (child < 0) return {};
     std::string output;
     const bool in_time = tolma_test::drain(terminal, &output, input + "\x04");
