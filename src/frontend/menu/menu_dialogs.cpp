@@ -12,9 +12,9 @@
 #include "frontend/child/command_words.h"
 #include "frontend/menu/menu.h"
 #include "frontend/requests/requests.h"
-#include "services/cfi/cfi_dir.h"
-#include "services/cfi/cfi_names.h"
 #include "services/cmsg/cmsg.h"
+#include "services/dirs/cfi_dir.h"
+#include "services/names/cfi_names.h"
 #include "services/proc/proc.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "services/cfi/cfi_dir.h"
 #include "services/cfi/cfi_layer.h"
+#include "services/dirs/cfi_dir.h"
 
 namespace {
 
