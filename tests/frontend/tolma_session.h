@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/files.h"
@@ -326,9 +327,17 @@ class TolmaTerminal {
       output_.append(chunk, static_cast<size_t>(count));
     }
   }
-  // Types keys as a user would ("\x03" is Ctrl-C on a terminal).
+  // Types keys as a user would ("\x03" is Ctrl-C, "\x04" end of input on a terminal).
   void type(const std::string& keys) {
     if (write(master_, keys.data(), keys.size()) < 0) ADD_FAILURE() << "cannot type on the terminal";
+  }
+  // Waits for each prompt in turn and types its answer; false when a prompt never came.
+  bool answer(const std::vector<std::pair<std::string, std::string>>& prompts_and_keys) {
+    for (const auto& [prompt, keys] : prompts_and_keys) {
+      if (!wait_for(prompt)) return false;
+      type(keys);
+    }
+    return true;
   }
   // Closes the terminal, as closing its window or losing the connection does.
   void hang_up() {
@@ -352,7 +361,10 @@ class TolmaTerminal {
     TolmaRun run;
     run.exited = in_time && WIFEXITED(status);
     run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
-    run.output = output_;
+    // The terminal ends its lines with carriage return and line feed.
+    for (const char c : output_) {
+      if (c != '\r') run.output += c;
+    }
     return run;
   }
 

@@ -137,15 +137,12 @@ TEST_F(BatchMenu, AJobFinishesAfterTolmaIsGone) {
     std::remove(session.root("vant.started").c_str());
     write_file(session.root("hold"), "");
     TolmaTerminal terminal(session);
-    for (const char* step :
-         {"Enter option: [1] ", "9\n", "Enter option: [1] ", "1\n", "Enter Option 1-4 [RUN] ", "1\n",
-          "Filename [] ", "prog\n", "Is this a list [NO] ", "\n"}) {
-      if (std::string(step).back() == '\n') {
-        terminal.type(step);
-      } else {
-        ASSERT_TRUE(terminal.wait_for(step)) << c.how << ": " << step;
-      }
-    }
+    ASSERT_TRUE(terminal.answer({{"Enter option: [1] ", "9\n"},
+                                 {"Enter option: [1] ", "1\n"},
+                                 {"Enter Option 1-4 [RUN] ", "1\n"},
+                                 {"Filename [] ", "prog\n"},
+                                 {"Is this a list [NO] ", "\n"}}))
+        << c.how;
     ASSERT_TRUE(terminal.wait_for("COMPILE of prog started in the background")) << c.how;
     ASSERT_TRUE(session.wait_for_file("vant.started")) << c.how;  // the job runs, held
     c.end_tolma(terminal);

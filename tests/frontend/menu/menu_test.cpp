@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/tolma_session.h"
@@ -229,32 +230,45 @@ TEST_F(MainMenu, AnOptionTypedAsAWordTakesTheNextWord) {
   EXPECT_NE(session.run("compile\n").output.find("Enter option: [1] Compile [*] "), std::string::npos);
 }
 
+// On an 80x24 terminal the redrawn menu would scroll a message printed before it off
+// at once: it is shown again under the DIR line.
 TEST_F(MainMenu, MessagesOfTheLastActionAreStillOnTheScreenAtTheNextPrompt) {
   session.set("KORA_EDITOR", session.root("no-such-editor"));
+  const std::string main_prompt = "Enter option: [1] ";
   struct Case {
-    std::string answers;
+    std::vector<std::pair<std::string, std::string>> answers;
     std::string message;
-    std::string prompt;  // the prompt of the redrawn menu
-    size_t nth;
+    std::string next_prompt;  // of the redrawn menu
   };
   const Case cases[] = {
-      {"z\n", "Invalid Option\n", "Enter option: [z] ", 1},
-      {"1 prog\n",
+      {{{main_prompt, "z\n"}}, "Invalid Option\n", "Enter option: [z] "},
+      {{{main_prompt, "1 prog\n"}},
        "*ERROR* starting the editor\nThe editor " + session.root("no-such-editor") +
            " cannot be started: No such file or directory\n",
-       "Enter option: [1] ", 2},
-      {"9\nz\n", "Invalid Option\n", "Enter option: [z] ", 1},
-      {"9\n1\n1\nprog\n\n", "COMPILE of prog started in the background\n", "Enter option: [1] ", 3},
+       main_prompt},
+      {{{main_prompt, "9\n"}, {main_prompt, "z\n"}}, "Invalid Option\n", "Enter option: [z] "},
+      {{{main_prompt, "9\n"},
+        {main_prompt, "1\n"},
+        {"Enter Option 1-4 [RUN] ", "1\n"},
+        {"Filename [] ", "prog\n"},
+        {"Is this a list [NO] ", "\n"}},
+       "COMPILE of prog started in the background\n",
+       main_prompt},
   };
   for (const Case& c : cases) {
-    const TolmaRun run = session.run(c.answers);
-    const std::string screen = tolma_test::screen_at(run.output, c.prompt, c.nth);
-    EXPECT_NE(screen.find("\nDIR = " + session.work() + "\n" + c.message + "\n" + c.prompt),
+    TolmaTerminal terminal(session);
+    ASSERT_TRUE(terminal.answer(c.answers)) << c.message;
+    ASSERT_TRUE(terminal.wait_for(c.next_prompt)) << c.message;
+    terminal.type("\x04");
+    const TolmaRun run = terminal.finish();
+    EXPECT_EQ(run.exit_code, 0) << c.message;
+    const std::string screen =
+        tolma_test::screen_at(run.output, c.next_prompt, count_of(run.output, c.next_prompt));
+    EXPECT_NE(screen.find("\nDIR = " + session.work() + "\n" + c.message + "\n" + c.next_prompt),
               std::string::npos)
-        << c.answers << "\n"
-        << screen;
+        << c.message << "\n" << screen;
     // Shown once more, only under the next screen.
-    EXPECT_EQ(count_of(run.output, c.message), 2u) << c.answers;
+    EXPECT_EQ(count_of(run.output, c.message), 2u) << c.message;
   }
   // With the menu off the message stands just above the prompt already.
   const TolmaRun menu_off = session.run("0\nz\n");
