@@ -99,6 +99,15 @@ inline bool drain(int fd, std::string* text, const std::string& input_for_termin
   }
 }
 
+// The output of a terminal as a pipe would have it: line ends without carriage returns.
+inline std::string without_carriage_returns(const std::string& output) {
+  std::string text;
+  for (const char c : output) {
+    if (c != '\r') text += c;
+  }
+  return text;
+}
+
 inline TolmaRun finish(pid_t child, bool in_time, std::string output) {
   TolmaRun run;
   if (!in_time) kill(child, SIGKILL);
@@ -239,7 +248,8 @@ class TolmaSession {
   }
 
   // tolma on a pseudo-terminal: each answer is typed after the next output arrives;
-  // the terminal's end-of-file character (Ctrl-D) follows the last answer.
+  // the terminal's end-of-file character (Ctrl-D) follows the last answer. The output
+  // holds the echo of what was typed, without carriage returns.
   TolmaRun run_on_terminal(const std::string& input) {
     int terminal = -1;
     const pid_t child = start_on_terminal(&terminal);
@@ -247,7 +257,7 @@ class TolmaSession {
     std::string output;
     const bool in_time = tolma_test::drain(terminal, &output, input + "\x04");
     close(terminal);
-    return tolma_test::finish(child, in_time, std::move(output));
+    return tolma_test::finish(child, in_time, tolma_test::without_carriage_returns(output));
   }
 
  private:
@@ -361,10 +371,7 @@ class TolmaTerminal {
     TolmaRun run;
     run.exited = in_time && WIFEXITED(status);
     run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
-    // The terminal ends its lines with carriage return and line feed.
-    for (const char c : output_) {
-      if (c != '\r') run.output += c;
-    }
+    run.output = tolma_test::without_carriage_returns(output_);
     return run;
   }
 

@@ -116,8 +116,8 @@ TEST_F(BatchMenu, ASubmissionTellsWhetherItsJobStarted) {
   };
   for (const Case& c : cases) {
     if (c.prepare != nullptr) c.prepare(session);
-    const TolmaRun run = session.run(c.answers);
-    EXPECT_NE(run.output.find("] \n" + c.line + "\n"), std::string::npos) << c.answers << run.output;
+    const TolmaRun run = session.run_on_terminal(c.answers);
+    EXPECT_NE(run.output.find("\n" + c.line + "\n"), std::string::npos) << c.answers << run.output;
   }
 }
 

@@ -219,7 +219,7 @@ TEST_F(MainMenu, AnOptionTypedAsAWordTakesTheNextWord) {
   for (const Case& c : cases) {
     std::remove(session.root("vant.argv").c_str());
     std::remove(session.root("editor.argv").c_str());
-    const TolmaRun run = session.run(c.answer + "\n\n");
+    const TolmaRun run = session.run_on_terminal(c.answer + "\n\n");
     const Words argv = c.edits ? session.editor_argv() : session.vant_argv();
     ASSERT_FALSE(argv.empty()) << c.answer;
     EXPECT_EQ(argv.back(), c.file) << c.answer;
@@ -295,7 +295,7 @@ TEST_F(MainMenu, EditorSettingWithArguments) {
   for (const Case& c : cases) {
     std::remove(session.root("editor.argv").c_str());
     session.set("KORA_EDITOR", c.setting);
-    const TolmaRun run = session.run("1 prog.ves\n");
+    const TolmaRun run = session.run_on_terminal("1 prog.ves\n");
     EXPECT_EQ(session.editor_argv(), c.argv) << c.setting;
     EXPECT_EQ(run.output.find("*ERROR*"), std::string::npos) << c.setting;
   }
@@ -320,7 +320,7 @@ TEST_F(MainMenu, EditorThatCannotBeStartedTellsWhy) {
   };
   for (const Case& c : cases) {
     session.set("KORA_EDITOR", c.setting);
-    const TolmaRun run = session.run("1 prog\n");
+    const TolmaRun run = session.run_on_terminal("1 prog\n");
     EXPECT_NE(run.output.find("\n*ERROR* starting the editor\n" + c.reason + "\n"), std::string::npos)
         << c.setting << "\n"
         << run.output;
