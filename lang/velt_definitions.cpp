@@ -1,0 +1,95 @@
+// velt_definitions: the language definitions file from its source, and back.
+//   velt_definitions SOURCE OUTPUT   checks SOURCE and assembles it into OUTPUT (08.kof)
+//   velt_definitions --list FILE     prints a definitions file as source text
+// A bad source line is told as "SOURCE:LINE: message"; then the exit status is 1 and
+// nothing is written. The output is written beside its place and renamed over it, so a
+// failed run leaves the old file as it was.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assembler/definitions_check.h"
+#include "assembler/definitions_layout.h"
+#include "assembler/definitions_listing.h"
+#include "assembler/definitions_source.h"
+
+namespace {
+
+bool read_bytes(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  *bytes = text.str();
+  return !in.bad();
+}
+
+bool write_replacing(const std::string& path, const std::string& bytes) {
+  const std::string partial = path + ".partial";
+  std::ofstream output(partial, std::ios::binary | std::ios::trunc);
+  output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  output.close();
+  if (output && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+  std::remove(partial.c_str());
+  return false;
+}
+
+int assemble_file(const std::string& source_path, const std::string& output_path) {
+  std::ifstream source(source_path);
+  if (!source) {
+    std::cerr << source_path << ": cannot be read\n";
+    return 1;
+  }
+  lang::Definitions definitions;
+  std::vector<lang::Problem> problems;
+  std::vector<int32_t> words;
+  if (lang::parse_definitions(source, &definitions, &problems) && lang::check_definitions(definitions, &problems))
+    lang::assemble(&definitions, &words, &problems);
+  for (const lang::Problem& problem : problems) std::cerr << source_path << ":" << problem.line << ": " << problem.message << "\n";
+  if (!problems.empty()) return 1;
+  if (!write_replacing(output_path, lang::little_endian(words))) {
+    std::cerr << output_path << ": cannot be written\n";
+    return 1;
+  }
+  return 0;
+}
+
+int list_file(const std::string& path) {
+  std::string bytes;
+  std::vector<int32_t> words;
+  if (!read_bytes(path, &bytes)) {
+    std::cerr << path << ": cannot be read\n";
+    return 1;
+  }
+  lang::Definitions definitions;
+  std::string problem = "not a whole number of 32-bit words";
+  if (!lang::words_of_bytes(bytes, &words) || !lang::disassemble(words, &definitions, &problem)) {
+    std::cerr << path << ": not a definitions file: " << problem << "\n";
+    return 1;
+  }
+  const std::string text = lang::list_definitions(definitions);
+  std::cout << text;
+  // Said when the text would not assemble into this very file (a file laid out otherwise,
+  // or one the checks refuse).
+  std::istringstream again(text);
+  lang::Definitions reread;
+  std::vector<lang::Problem> problems;
+  std::vector<int32_t> rewords;
+  if (!lang::parse_definitions(again, &reread, &problems) || !lang::assemble(&reread, &rewords, &problems) ||
+      rewords != words)
+    std::cerr << path << ": note: this listing does not assemble into the same bytes\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "--list") return list_file(args[1]);
+  if (args.size() == 2 && args[0].rfind("--", 0) != 0) return assemble_file(args[0], args[1]);
+  std::cerr << "usage: velt_definitions SOURCE OUTPUT\n       velt_definitions --list FILE\n";
+  return 2;
+}
