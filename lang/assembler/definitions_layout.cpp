@@ -84,7 +84,7 @@ bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>*
       const auto slot = std::find(slots.begin(), slots.end(), item.target);
       if (slot == slots.end()) {
         problems->push_back({item.line, "label \"" + item.target + "\" is not in the table"});
-      } else if (positions.count(item.target) == 0) {
+      } else if (item.target[0] != '=' && positions.count(item.target) == 0) {
         problems->push_back({item.line, "label \"" + item.target + "\" is not defined"});
       }
       a1 = static_cast<int32_t>(slot - slots.begin() + 1);

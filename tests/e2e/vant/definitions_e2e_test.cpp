@@ -78,14 +78,14 @@ TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
   TempDir dir;
   const ProgramRun result = run_builder(dir,
                                         "# declarations\n"
-                                        "NUMBER 30 200 1 0 0\n"
+                                        "keyword NUMBER 30 200\n"
                                         "\n"
-                                        "  ELSEIF  -8 1026 1 0 0   # a condition keyword\n");
+                                        "  keyword  NOT  34 4   # an operator\n");
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   DefinitionsFile expected;
-  expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {-8, 1026, 1, 0, 0, "ELSEIF"}};
+  expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {34, 4, 1, 0, 0, "NOT"}};
   expected.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
   std::vector<int32_t> words = expected.words();
   words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords + static_cast<size_t>(words[1])] = 0;
@@ -95,33 +95,70 @@ TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
 TEST(DefinitionsBuilder, BadLinesAreToldWithTheirNumbersAndNoFileIsWritten) {
   const struct {
     std::string source;
-    std::string message;
+    std::string messages;
   } cases[] = {
-      {"NUMBER 30 200 1 0\n", ":1: expected NAME TYPE CODE CLASS DIM2 DIM3, found 5 fields\n"},
-      {"# one\nnumber 30 200 1 0 0\n",
-       ":2: bad name \"number\": 1 to 6 upper-case letters or digits, a letter first\n"},
-      {"NUMBERS 30 200 1 0 0\n",
-       ":1: bad name \"NUMBERS\": 1 to 6 upper-case letters or digits, a letter first\n"},
-      {"9LIVES 30 200 1 0 0\n",
-       ":1: bad name \"9LIVES\": 1 to 6 upper-case letters or digits, a letter first\n"},
-      {"DO -7 198 1 0 0\nDO -7 198 1 0 0\n", ":2: name \"DO\" defined twice\n"},
-      {"DO -7 19x 1 0 0\n", ":1: CODE \"19x\" is not a 32-bit integer\n"},
-      {"DO -7 198 1 0 2147483648\n", ":1: DIM3 \"2147483648\" is not a 32-bit integer\n"},
-      {"DO -1 198 1 0 0\n", ":1: TYPE -1 would end the records\n"},
+      {"keyword NUMBER 30 200 1 0\n", ":1: expected keyword NAME TYPE CODE [CLASS]\n"},
+      {"# one\nkeyword number 30 200\nentry SIN -9 300\n  numval\nend\n",
+       ":2: bad name \"number\": 1 to 6 upper-case letters or digits, a letter first\n"
+       ":3: a path runs past the last item without generate, a handler, an error or a return\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     const ProgramRun result = run_builder(dir, c.source);
     ASSERT_TRUE(result.exited) << c.source;
     EXPECT_EQ(result.exit_code, 1) << c.source;
-    EXPECT_EQ(result.errors, dir.file("definitions.txt") + c.message) << c.source;
+    std::string expected;
+    for (size_t at = 0; at < c.messages.size();) {
+      const size_t end = c.messages.find('\n', at) + 1;
+      expected += dir.file("definitions.txt") + c.messages.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(result.errors, expected) << c.source;
     EXPECT_FALSE(fs::exists(dir.file("08.kof"))) << c.source;
+  }
+}
+
+TEST(DefinitionsBuilder, TheBuiltFileListsAsASourceThatAssemblesIntoTheSameBytes) {
+  TempDir dir;
+  const ProgramRun listed = run_program(built("lang/velt_definitions"),
+                                        {"velt_definitions", "--list", built("lang/08.kof")},
+                                        {"PATH=/usr/bin:/bin"}, dir.path());
+  ASSERT_TRUE(listed.exited);
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(listed.errors, "");
+  EXPECT_NE(listed.output.find("entry DO -7 198\n"), std::string::npos) << listed.output;
+  const ProgramRun again = run_builder(dir, listed.output, "again.kof");
+  ASSERT_TRUE(again.exited);
+  EXPECT_EQ(again.exit_code, 0) << again.errors;
+  EXPECT_EQ(read_file(dir.file("again.kof")), read_file(built("lang/08.kof")));
+}
+
+TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
+  TempDir dir;
+  write_file(dir.file("odd.kof"), "abc");
+  write_file(dir.file("short.kof"), little_endian_bytes({0, 40, 0, 0, 30}));
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"odd.kof", ": not a definitions file: not a whole number of 32-bit words\n"},
+      {"short.kof", ": not a definitions file: a record is cut short\n"},
+      {"absent.kof", ": cannot be read\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun result = run_program(built("lang/velt_definitions"),
+                                          {"velt_definitions", "--list", dir.file(c.file)},
+                                          {"PATH=/usr/bin:/bin"}, dir.path());
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, 1) << c.file;
+    EXPECT_EQ(result.errors, dir.file(c.file) + c.message);
+    EXPECT_EQ(result.output, "");
   }
 }
 
 TEST(DefinitionsBuilder, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
   TempDir dir;
-  const ProgramRun result = run_builder(dir, "DO -7 198 1 0 0\n", "absent/08.kof");
+  const ProgramRun result = run_builder(dir, "keyword NOT 34 4\n", "absent/08.kof");
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.errors, dir.file("absent/08.kof") + ": cannot be written\n");
