@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "compiler/codegen/codegen.h"
+#include "compiler/definitions/definitions.h"
 #include "compiler/grammar/grammar.h"
 #include "compiler/grammar/grammar_internal.h"
 #include "compiler/handlers/handlers.h"
@@ -171,7 +172,7 @@ class GRAMMAR_interpreter {
     argument_pointer() = static_cast<int32_t>(first);
     if (!GRAMMAR__load(GRAMMAR_area::main,
                        {entry.attributes[SYM_DIM2], entry.attributes[SYM_DIM3]})) {
-      return fail(ERROR_BAD_ITEM_INDEX);
+      return unreadable();
     }
     for (int32_t step = 0; !m_.ended; ++step) {
       if (step == STEP_LIMIT || m_.ip < 1 || m_.ip > GRAMMAR_PROGRAM_SLOTS)
@@ -189,6 +190,11 @@ class GRAMMAR_interpreter {
     m_.ended = true;
     m_.status = -1;
     return -1;
+  }
+  // A grammar the file does not hold whole is the file's fault, not the program's.
+  int32_t unreadable() {
+    definitions_report_unreadable();
+    return fail(ERROR_BAD_ITEM_INDEX);
   }
   void invalid_field() {
     compile_error_argument(ERROR_INVALID_FIELD);
@@ -266,8 +272,12 @@ class GRAMMAR_interpreter {
 
   void call_sub_grammar(int32_t k) {
     COMPILER_position at{};
-    if (!GRAMMAR__sub_position(k, &at) || !GRAMMAR__load(GRAMMAR_area::sub, at)) {
+    if (!GRAMMAR__sub_position(k, &at)) {
       fail(ERROR_BAD_ITEM_INDEX);
+      return;
+    }
+    if (!GRAMMAR__load(GRAMMAR_area::sub, at)) {
+      unreadable();
       return;
     }
     m_.return_ip = m_.ip;

@@ -166,3 +166,67 @@ TEST(DefinitionsBuilder, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compiles prog.ves against a definitions file of the given words.
+ProgramRun compile_against(const TempDir& dir, const std::vector<int32_t>& definitions,
+                           const std::string& source) {
+  const std::string work = dir.file("work");
+  fs::create_directories(work);
+  write_file(dir.file("08.kof"), little_endian_bytes(definitions));
+  write_file(work + "/prog.ves", source);
+  return run_program(built("apps/vant/vant"), {"vant", "-c", "prog"},
+                     {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
+                      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
+                     work);
+}
+
+TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesFault) {
+  const std::string program = "NUMBER/X\nX = SIN/1\n";
+  // SIN's grammar: no jumps, then "numval; generate 0 numeric".
+  const std::vector<int32_t> grammar = {0, 2, 2, 24 | 1 << 24};
+  const auto file_with_grammar_at = [&](int32_t block, int32_t word, size_t keep) {
+    DefinitionsFile file;
+    file.records = {{30, 200, 1, 0, 0, "NUMBER"}, {-9, 300, 1, block, word, "SIN"}};
+    file.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
+    std::vector<int32_t> words = file.words();
+    words.insert(words.end(), grammar.begin(), grammar.begin() + static_cast<ptrdiff_t>(keep));
+    return words;
+  };
+  const size_t end = file_with_grammar_at(0, 0, 0).size();  // where a grammar would follow
+  const auto at = [](size_t word) {
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(word / 512), static_cast<int32_t>(word % 512));
+  };
+  DefinitionsFile no_directory;
+  no_directory.records = {{30, 200, 1, 0, 0, "NUMBER"}};
+  no_directory.directory = {0, 0, 0};  // 3 of the 200 words
+  const struct {
+    std::string what;
+    std::vector<int32_t> words;
+    const char* error;
+  } cases[] = {
+      {"whole", file_with_grammar_at(at(end).first, at(end).second, 4), nullptr},
+      {"past the end", file_with_grammar_at(at(end + 600).first, at(end + 600).second, 4), " Error no. 104 in line no. 2"},
+      {"cut short", file_with_grammar_at(at(end).first, at(end).second, 3), " Error no. 104 in line no. 2"},
+      {"a word outside its block", file_with_grammar_at(0, 600, 4), " Error no. 104 in line no. 2"},
+      {"directory cut short", no_directory.words(), "Invalid file format"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const ProgramRun result = compile_against(dir, c.words, program);
+    ASSERT_TRUE(result.exited) << c.what;
+    const bool told = result.output.find(" *ERROR* Cannot read the 08.kof file\n") != std::string::npos;
+    if (c.error == nullptr) {
+      EXPECT_FALSE(told) << c.what << "\n" << result.output;
+      EXPECT_NE(result.output.find(" 0 ERRORS"), std::string::npos) << c.what << "\n" << result.output;
+      continue;
+    }
+    EXPECT_TRUE(told) << c.what << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.error), std::string::npos) << c.what << "\n" << result.output;
+    EXPECT_NE(result.output.find("1 VELT PROGRAM FAILED COMPILATION"), std::string::npos) << c.what;
+    EXPECT_FALSE(fs::exists(dir.file("work/prog.vei"))) << c.what;
+  }
+}
+
+}  // namespace
