@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,15 @@ class LanguageTest : public CompilerTest {
     return result;
   }
 
-  // The listing's error lines.
-  static std::vector<std::string> errors() {
-    std::vector<std::string> found;
-    for (const std::string& line : lines())
-      if (line.rfind("Error no. ", 0) == 0) found.push_back(line);
-    return found;
+  // "number@line" for each error line of the listing.
+  static std::vector<std::string> error_marks() {
+    std::vector<std::string> marks;
+    const std::regex form("Error no\\. (\\d+)\\b.*? in line no\\. (\\d+)\\b[\\s\\S]*");
+    for (const std::string& line : lines()) {
+      std::smatch match;
+      if (std::regex_match(line, match, form)) marks.push_back(match[1].str() + "@" + match[2].str());
+    }
+    return marks;
   }
 
   static std::string listing() {

@@ -129,8 +129,7 @@ const Program kPrograms[] = {
      "ENTITY/E\n"
      "PRINT/'X IS', X, S, E, X + 1\n"
      "PRINT\n"
-     "PAUSE/'READY?'\n"
-     "PAUSE\n"},
+     "PAUSE/'READY?'\n"},
     {"operators",
      "OPTION/NOIMPL\n"
      "NUMBER/X, Y\n"
