@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,30 +49,56 @@ ProgramRun run_builder(const TempDir& dir, const std::string& source,
                      {"PATH=/usr/bin:/bin"}, dir.path());
 }
 
-TEST(BuiltDefinitions, ExampleCompilesAndLinks) {
+// The example set as the README's main command runs it: the list file compiled, the main
+// program linked with the sub-programs it calls.
+TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
   TempDir dir;
   const std::string work = dir.file("work"), tmp = dir.file("tmp");
   fs::create_directory(work);
   fs::create_directory(tmp);
-  const fs::path example = fs::path(__FILE__).parent_path() / "../../../examples/hello.ves";
-  fs::copy_file(example, work + "/hello.ves");
-  const ProgramRun result = run_program(
-      built("apps/vant/vant"), {"vant", "-c", "-l", "hello.ves"},
-      {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
-       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built("lang/08.kof")},
-      work);
-  ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_code, 0) << result.errors;
-  size_t at = 0;
-  for (const char* line :
-       {" 0 ERRORS, PROGRAM = 38, DATA = 17\n", " *** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n",
-        " LINKING COMPLETE\n", " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"}) {
-    at = result.output.find(line, at);
-    EXPECT_NE(at, std::string::npos) << "lacks " << line << " in\n" << result.output;
+  const fs::path examples = fs::path(__FILE__).parent_path() / "../../../examples";
+  for (const char* name : {"survey.lst", "survey.ves", "measure.ves", "title.ves"})
+    fs::copy_file(examples / name, work + "/" + name);
+  const std::vector<std::string> environment{
+      "PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
+      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built("lang/08.kof")};
+  const ProgramRun compiled =
+      run_program(built("apps/vant/vant"), {"vant", "-c", "-list", "survey.lst"}, environment, work);
+  const ProgramRun linked = run_program(built("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
+  for (const ProgramRun* run : {&compiled, &linked}) {
+    ASSERT_TRUE(run->exited);
+    EXPECT_EQ(run->exit_code, 0) << run->errors;
+    EXPECT_EQ(run->output.find("FAILED"), std::string::npos) << run->output;
+    EXPECT_EQ(run->output.find("Error no."), std::string::npos) << run->output;
   }
-  EXPECT_EQ(result.output.find("FAILED"), std::string::npos) << result.output;
-  EXPECT_EQ(entries_of(work), (std::vector<std::string>{"hello.vei", "hello.ves", "hello.vex"}));
+  EXPECT_NE(compiled.output.find(" *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"), std::string::npos) << compiled.output;
+  EXPECT_NE(compiled.output.find(" INTERACTIVE LINK FILE\n"), std::string::npos) << compiled.output;
+  EXPECT_NE(linked.output.find(" LINKING COMPLETE\n"), std::string::npos) << linked.output;
+  EXPECT_NE(linked.output.find(" *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"), std::string::npos) << linked.output;
+  EXPECT_EQ(entries_of(work), (std::vector<std::string>{"measure.vei", "measure.ves", "survey.lst", "survey.vei",
+                                                        "survey.ves", "survey.vex", "title.vei", "title.ves"}));
   EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// Between them the examples use every keyword, function, operator, EDA and GPA symbol of
+// the language.
+TEST(BuiltDefinitions, TheExamplesUseEveryEntryOfTheLanguage) {
+  const fs::path root = fs::path(__FILE__).parent_path() / "../../..";
+  std::string examples;
+  for (const char* name : {"survey.ves", "measure.ves", "title.ves"}) examples += read_file((root / "examples" / name).string());
+  std::istringstream source(read_file((root / "lang/definitions.txt").string()));
+  int entries = 0;
+  for (std::string line; std::getline(source, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind >> name;
+    if (kind != "keyword" && kind != "entry" && kind != "eda" && kind != "gpa") continue;
+    ++entries;
+    const std::string spelled = (kind == "eda" || kind == "gpa" ? "&" : "") + name;
+    const std::regex used("(^|[^A-Z0-9&])" + spelled + "([^A-Z0-9]|$)");
+    EXPECT_TRUE(std::regex_search(examples, used)) << spelled << " is used by no example";
+  }
+  EXPECT_GT(entries, 80);
 }
 
 TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
