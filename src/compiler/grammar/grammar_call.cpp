@@ -128,6 +128,10 @@ bool class_accepts(int32_t operand_class, int32_t a1, int32_t type, int32_t valu
 
 void advance_operand() { argument_pointer() += 2; }
 
+// The opcode a look-ahead (item 36) tests for: its 16-bit argument read as signed, so a
+// grammar can look for the negative opcodes (argument end, subrange, relations).
+int32_t look_ahead_opcode(int32_t a1) { return static_cast<int16_t>(static_cast<uint16_t>(a1)); }
+
 bool accept(int32_t operand_class, int32_t a1) {
   if (!operand_left() || !class_accepts(operand_class, a1, operand_type(), operand_value()))
     return false;
@@ -316,7 +320,8 @@ class GRAMMAR_interpreter {
         advance_operand();
       }
     } else if (next.code == ITEM_TEST_NEXT) {
-      matched = ic_match_next(1, &next.a1);
+      const int32_t wanted = look_ahead_opcode(next.a1);
+      matched = ic_match_next(1, &wanted);
     } else {
       fail(ERROR_NOT_AN_OPERAND_CLASS);
       return;
@@ -503,7 +508,7 @@ class GRAMMAR_interpreter {
       fail(ERROR_BAD_ITEM_INDEX);
       return;
     }
-    const int32_t wanted = GRAMMAR__decode(GRAMMAR__item_word(m_.ip)).a1;
+    const int32_t wanted = look_ahead_opcode(GRAMMAR__decode(GRAMMAR__item_word(m_.ip)).a1);
     m_.r[1] = ic_match_next(1, &wanted) ? 1 : 0;
   }
 
