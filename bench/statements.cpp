@@ -29,7 +29,8 @@ class Workspace {
  public:
   explicit Workspace(int lines) {
     const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/velt-bench-XXXXXX";
+    std::string pattern =
+        std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/velt-bench-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     std::ofstream main_program(dir_ + "/prog.ves");
@@ -47,15 +48,17 @@ class Workspace {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables{"PATH=/usr/bin:/bin", "HOME=" + dir_, "KORA_TMP_DIR=" + dir_,
-                                       "KORA_ENV_FILE=" + dir_ + "/kora_env.dat",
-                                       std::string("KORA_08_FILE=") + VELT_BUILD_DIR + "/lang/08.kof"};
+    std::vector<std::string> variables{
+        "PATH=/usr/bin:/bin", "HOME=" + dir_, "KORA_TMP_DIR=" + dir_,
+        "KORA_ENV_FILE=" + dir_ + "/kora_env.dat",
+        std::string("KORA_08_FILE=") + VELT_BUILD_DIR + "/lang/08.kof"};
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
     const std::string program = std::string(VELT_BUILD_DIR) + "/apps/vant/vant";
     pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+      return false;
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
@@ -79,7 +82,8 @@ void BM_compile_and_link_statements(benchmark::State& state) {
     return;
   }
   const std::string listing = workspace.listing("prog.lis");
-  if (listing.find("0 ERRORS") == std::string::npos || listing.find("1 VELT PROGRAM LINKED WITHOUT ERROR") == std::string::npos) {
+  if (listing.find("0 ERRORS") == std::string::npos ||
+      listing.find("1 VELT PROGRAM LINKED WITHOUT ERROR") == std::string::npos) {
     state.SkipWithError("the generated program does not compile and link cleanly");
     return;
   }
@@ -90,9 +94,14 @@ void BM_compile_and_link_statements(benchmark::State& state) {
     }
   }
   state.counters["lines_per_second"] =
-      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_compile_and_link_statements)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_compile_and_link_statements)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

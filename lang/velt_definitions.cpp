@@ -46,9 +46,11 @@ int assemble_file(const std::string& source_path, const std::string& output_path
   lang::Definitions definitions;
   std::vector<lang::Problem> problems;
   std::vector<int32_t> words;
-  if (lang::parse_definitions(source, &definitions, &problems) && lang::check_definitions(definitions, &problems))
+  if (lang::parse_definitions(source, &definitions, &problems) &&
+      lang::check_definitions(definitions, &problems))
     lang::assemble(&definitions, &words, &problems);
-  for (const lang::Problem& problem : problems) std::cerr << source_path << ":" << problem.line << ": " << problem.message << "\n";
+  for (const lang::Problem& problem : problems)
+    std::cerr << source_path << ":" << problem.line << ": " << problem.message << "\n";
   if (!problems.empty()) return 1;
   if (!write_replacing(output_path, lang::little_endian(words))) {
     std::cerr << output_path << ": cannot be written\n";
@@ -78,8 +80,8 @@ int list_file(const std::string& path) {
   lang::Definitions reread;
   std::vector<lang::Problem> problems;
   std::vector<int32_t> rewords;
-  if (!lang::parse_definitions(again, &reread, &problems) || !lang::assemble(&reread, &rewords, &problems) ||
-      rewords != words)
+  if (!lang::parse_definitions(again, &reread, &problems) ||
+      !lang::assemble(&reread, &rewords, &problems) || rewords != words)
     std::cerr << path << ": note: this listing does not assemble into the same bytes\n";
   return 0;
 }

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   lang::Definitions definitions;
   std::vector<lang::Problem> problems;
   if (!lang::parse_definitions(source, &definitions, &problems)) {
-    for (const lang::Problem& p : problems) std::cerr << args[0] << ":" << p.line << ": " << p.message << "\n";
+    for (const lang::Problem& p : problems)
+      std::cerr << args[0] << ":" << p.line << ": " << p.message << "\n";
     return 1;
   }
   std::string filled;
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
   }
   if (check) {
     if (filled == page) return 0;
-    std::cerr << args[1] << ": its generated parts are stale; rebuild them with the target language_reference\n";
+    std::cerr
+        << args[1]
+        << ": its generated parts are stale; rebuild them with the target language_reference\n";
     return 1;
   }
   if (filled == page) return 0;

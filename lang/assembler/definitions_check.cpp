@@ -23,11 +23,15 @@ struct FixedRole {
   const char* what;
 };
 constexpr FixedRole FIXED_ROLES[] = {
-    {200, TYPE_DECLARATION, "NUMBER"},   {201, TYPE_DECLARATION, "ENTITY"},
-    {202, TYPE_DECLARATION, "STRING"},   {203, TYPE_DECLARATION, "DATA"},
+    {200, TYPE_DECLARATION, "NUMBER"},
+    {201, TYPE_DECLARATION, "ENTITY"},
+    {202, TYPE_DECLARATION, "STRING"},
+    {203, TYPE_DECLARATION, "DATA"},
     {1028, TYPE_DECLARATION, "the options statement"},
-    {197, 6, "CALL"},                    {198, -7, "DO"},
-    {179, -8, "the logical IF"},         {499, -8, "IFTHEN"},
+    {197, 6, "CALL"},
+    {198, -7, "DO"},
+    {179, -8, "the logical IF"},
+    {499, -8, "IFTHEN"},
     {1026, -8, "ELSEIF"},
 };
 
@@ -51,12 +55,17 @@ constexpr int32_t KIND_EDA_NUMBER = 34;
 constexpr int32_t KIND_EDA_VECTOR = 35;
 constexpr int32_t KIND_EDA_STRING = 37;
 
-bool is_three_element_code(int32_t code) { return (code >= 50 && code <= 99) || (code >= 208 && code <= 210); }
+bool is_three_element_code(int32_t code) {
+  return (code >= 50 && code <= 99) || (code >= 208 && code <= 210);
+}
 
 bool is_legal_name(const std::string& name) {
-  if (name.empty() || name.size() > NAME_LENGTH || !std::isupper(static_cast<unsigned char>(name[0]))) return false;
+  if (name.empty() || name.size() > NAME_LENGTH ||
+      !std::isupper(static_cast<unsigned char>(name[0])))
+    return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
+    return std::isupper(static_cast<unsigned char>(c)) ||
+           std::isdigit(static_cast<unsigned char>(c));
   });
 }
 
@@ -71,7 +80,13 @@ int name_space(const Entry& e) {
 // Types whose entries the statement parser writes as calls: each needs a grammar.
 bool is_called_type(const Entry& e) {
   switch (e.type) {
-    case 0: case 5: case 6: case 7: case -7: case -8: case -9: return true;
+    case 0:
+    case 5:
+    case 6:
+    case 7:
+    case -7:
+    case -8:
+    case -9: return true;
     case TYPE_EDA: return e.record_class == CLASS_SYMBOLS;
     case TYPE_OPERATOR: return e.code >= 7 && e.code <= 9;
     default: return false;
@@ -104,7 +119,8 @@ class Checker {
   void check_subs() {
     for (const SubGrammar& sub : d_.subs) {
       if (sub.number < 1 || sub.number > SUB_GRAMMAR_COUNT) {
-        bad(sub.grammar.line, "sub-grammar number " + std::to_string(sub.number) + " is not 1 to 100");
+        bad(sub.grammar.line,
+            "sub-grammar number " + std::to_string(sub.number) + " is not 1 to 100");
         continue;
       }
       if (!sub_lines_.emplace(sub.number, sub.grammar.line).second) {
@@ -129,7 +145,8 @@ class Checker {
     for (const Entry& e : d_.entries) {
       const int line = e.line;
       if (!is_legal_name(e.name))
-        bad(line, "bad name \"" + e.name + "\": 1 to 6 upper-case letters or digits, a letter first");
+        bad(line,
+            "bad name \"" + e.name + "\": 1 to 6 upper-case letters or digits, a letter first");
       else if (!names.emplace(name_space(e), e.name).second)
         bad(line, "name \"" + e.name + "\" defined twice");
       if (e.type == RECORDS_END) bad(line, "TYPE -1 would end the records");
@@ -141,15 +158,20 @@ class Checker {
       if (e.type == TYPE_DECLARATION) {
         const bool fixed = std::any_of(std::begin(FIXED_ROLES), std::end(FIXED_ROLES),
                                        [&](const FixedRole& r) { return r.code == e.code; });
-        if (!fixed && proc_seen) bad(line, "a second PROC statement: declaration codes other than 200 to 203 and 1028 are PROC");
+        if (!fixed && proc_seen)
+          bad(line,
+              "a second PROC statement: declaration codes other than 200 to 203 and 1028 are PROC");
         if (!fixed) proc_seen = true;
       }
       if ((e.type == TYPE_EDA || e.type == TYPE_GPA) && e.record_class != CLASS_SYMBOLS)
         bad(line, "EDA and GPA symbols are of class 4");
       if (e.type == TYPE_OPERATOR && (e.code < 4 || e.code > 9))
-        bad(line, "an operator name has the value 4 (prefix boolean), 5 or 6 (binary boolean) or 7 to 9");
-      if (is_called_type(e) && !e.has_grammar) bad(line, "entry \"" + e.name + "\" is called and needs a grammar");
-      if (!is_called_type(e) && e.has_grammar) bad(line, "entry \"" + e.name + "\" is never called: no grammar");
+        bad(line,
+            "an operator name has the value 4 (prefix boolean), 5 or 6 (binary boolean) or 7 to 9");
+      if (is_called_type(e) && !e.has_grammar)
+        bad(line, "entry \"" + e.name + "\" is called and needs a grammar");
+      if (!is_called_type(e) && e.has_grammar)
+        bad(line, "entry \"" + e.name + "\" is never called: no grammar");
       if (name_space(e) == 2) check_gpa(e);
     }
   }
@@ -164,19 +186,26 @@ class Checker {
     if (access != GPA_CONSTANT) return;
     int32_t value = 0;
     if (kind != GPA_NUMERIC) bad(e.line, "a GPA constant is numeric");
-    if (e.code != GPA_PI && e.code != GPA_ZERO_FIRST && e.code != GPA_ZERO_LAST && !gpa_constant_value(e.code, &value))
-      bad(e.line, "GPA constant " + std::to_string(e.code) + " has no value in the code generator's table");
+    if (e.code != GPA_PI && e.code != GPA_ZERO_FIRST && e.code != GPA_ZERO_LAST &&
+        !gpa_constant_value(e.code, &value))
+      bad(e.line,
+          "GPA constant " + std::to_string(e.code) + " has no value in the code generator's table");
   }
 
   void check_block(const Block& block, const Grammar& grammar, bool sub, const std::string& what) {
-    const auto line_of = [&](size_t i) { return i < grammar.items.size() ? grammar.items[i].line : grammar.line; };
+    const auto line_of = [&](size_t i) {
+      return i < grammar.items.size() ? grammar.items[i].line : grammar.line;
+    };
     const auto count = static_cast<int32_t>(block.words.size());
     if (count == 0) bad(grammar.line, what + " has no items");
-    if (count > AREA_ITEMS) bad(grammar.line, what + " has " + std::to_string(count) + " items, more than 100");
+    if (count > AREA_ITEMS)
+      bad(grammar.line, what + " has " + std::to_string(count) + " items, more than 100");
     if (block.jumps.size() > static_cast<size_t>(AREA_JUMPS))
-      bad(grammar.line, what + " has " + std::to_string(block.jumps.size()) + " jump-table words, more than 20");
+      bad(grammar.line,
+          what + " has " + std::to_string(block.jumps.size()) + " jump-table words, more than 20");
     for (const int32_t target : block.jumps)
-      if (target < 1 || target > count) bad(grammar.line, what + ": jump target " + std::to_string(target) + " lies outside it");
+      if (target < 1 || target > count)
+        bad(grammar.line, what + ": jump target " + std::to_string(target) + " lies outside it");
     for (size_t i = 0; i < block.words.size(); ++i) check_item(block, i, line_of(i), sub);
   }
 
@@ -187,8 +216,10 @@ class Checker {
   void check_item(const Block& block, size_t i, int line, bool sub) {
     const int32_t word = block.words[i];
     const ItemFields f = item_fields(word);
-    if (f.code > ITEM_CODE_LAST) return bad(line, "item code " + std::to_string(f.code) + " is above 43");
-    if (item_word(f.code, f.a1, f.a2) != word) return bad(line, "item word " + std::to_string(word) + " has bits its item does not use");
+    if (f.code > ITEM_CODE_LAST)
+      return bad(line, "item code " + std::to_string(f.code) + " is above 43");
+    if (item_word(f.code, f.a1, f.a2) != word)
+      return bad(line, "item word " + std::to_string(word) + " has bits its item does not use");
     if (f.code == 0) return bad(line, "item code 0 accepts no operand");
     const auto next = [&](size_t k) -> std::optional<ItemFields> {
       if (i + k >= block.words.size()) return std::nullopt;
@@ -199,13 +230,16 @@ class Checker {
         if (!sub) bad(line, "\"return\" outside a sub-grammar");
         break;
       case ITEM_DEFINITIONS_VALUE:
-        if (std::none_of(d_.entries.begin(), d_.entries.end(),
-                         [&](const Entry& e) { return name_space(e) == 0 && std::abs(int64_t{e.code}) == f.a1; }))
+        if (std::none_of(d_.entries.begin(), d_.entries.end(), [&](const Entry& e) {
+              return name_space(e) == 0 && std::abs(int64_t{e.code}) == f.a1;
+            }))
           bad(line, "item \"keyword\" names no entry's code " + std::to_string(f.a1));
         break;
       case ITEM_SUB_GRAMMAR:
-        if (sub) bad(line, "a sub-grammar cannot call a sub-grammar");
-        else if (subs_.count(f.a1) == 0) bad(line, "sub-grammar " + std::to_string(f.a1) + " is not defined");
+        if (sub)
+          bad(line, "a sub-grammar cannot call a sub-grammar");
+        else if (subs_.count(f.a1) == 0)
+          bad(line, "sub-grammar " + std::to_string(f.a1) + " is not defined");
         break;
       case ITEM_HANDLER:
         if (sub) bad(line, "a handler runs from a main grammar only");
@@ -213,18 +247,28 @@ class Checker {
         break;
       case ITEM_JUMP:
       case ITEM_OPTIONAL:
-        if (f.a1 < 1 || f.a1 > static_cast<int32_t>(block.jumps.size())) bad(line, "jump-table slot outside the table");
+        if (f.a1 < 1 || f.a1 > static_cast<int32_t>(block.jumps.size()))
+          bad(line, "jump-table slot outside the table");
         if (f.code == ITEM_OPTIONAL) {
           const auto n = next(1);
-          if (!n || !(is_operand_class(n->code) || (n->code >= ITEM_COUNT_NUMERIC && n->code <= ITEM_COUNT_STRING) ||
+          if (!n || !(is_operand_class(n->code) ||
+                      (n->code >= ITEM_COUNT_NUMERIC && n->code <= ITEM_COUNT_STRING) ||
                       n->code == ITEM_RELATION || n->code == ITEM_TEST_NEXT))
-            bad(line, "\"optional\" is followed by an operand class, a count, \"relation\" or \"nextis\"");
+            bad(line,
+                "\"optional\" is followed by an operand class, a count, \"relation\" or "
+                "\"nextis\"");
         }
         break;
-      case 20: case ITEM_RELATION: case 31: case 32: case ITEM_COUNT_STRING: case ITEM_APPEND_REGISTER:
-      case 25: case 26: case 28: case 29:
-        check_register(f.a1, line);
-        break;
+      case 20:
+      case ITEM_RELATION:
+      case 31:
+      case 32:
+      case ITEM_COUNT_STRING:
+      case ITEM_APPEND_REGISTER:
+      case 25:
+      case 26:
+      case 28:
+      case 29: check_register(f.a1, line); break;
       case 27:
         check_register(f.a1, line);
         check_register(f.a2, line);
@@ -235,14 +279,16 @@ class Checker {
         for (int32_t k = 1; k <= f.a2; ++k) {
           const auto n = next(static_cast<size_t>(k));
           if (!n || !is_plain_operand_class(n->code)) {
-            bad(line, "\"alternatives\" is followed by " + std::to_string(f.a2) + " operand classes");
+            bad(line,
+                "\"alternatives\" is followed by " + std::to_string(f.a2) + " operand classes");
             break;
           }
         }
         break;
       case ITEM_REPETITION: {
         const auto n = next(1);
-        if (!n || !is_plain_operand_class(n->code)) bad(line, "\"repeat\" is followed by an operand class");
+        if (!n || !is_plain_operand_class(n->code))
+          bad(line, "\"repeat\" is followed by an operand class");
         if (f.a2 < 1 || f.a1 > f.a2) bad(line, "\"repeat\" needs 1 <= high and low <= high");
         break;
       }
@@ -253,15 +299,19 @@ class Checker {
         break;
       case ITEM_PACK_VALUE:
       case ITEM_PACK_REGISTER:
-        if (f.a1 < 1 || f.a1 > PACK_BITS) bad(line, "pack width " + std::to_string(f.a1) + " is not 1 to 16");
-        if (f.code == ITEM_PACK_REGISTER) check_register(f.a2, line);
-        else if (f.a1 < PACK_BITS && (f.a2 >> f.a1) != 0) bad(line, "value " + std::to_string(f.a2) + " does not fit its width");
+        if (f.a1 < 1 || f.a1 > PACK_BITS)
+          bad(line, "pack width " + std::to_string(f.a1) + " is not 1 to 16");
+        if (f.code == ITEM_PACK_REGISTER)
+          check_register(f.a2, line);
+        else if (f.a1 < PACK_BITS && (f.a2 >> f.a1) != 0)
+          bad(line, "value " + std::to_string(f.a2) + " does not fit its width");
         break;
       case ITEM_TEST_NEXT:
         if (!next(1)) bad(line, "\"nextis\" is followed by the item it tests for");
         break;
       case ITEM_EMIT_CODE:
-        if (f.a1 != 62 && f.a1 != 64 && f.a1 != 71 && f.a1 != 72) bad(line, "\"emit\" emits only EDAR, PNS, EDARS or EDAWS");
+        if (f.a1 != 62 && f.a1 != 64 && f.a1 != 71 && f.a1 != 72)
+          bad(line, "\"emit\" emits only EDAR, PNS, EDARS or EDAWS");
         break;
       case ITEM_ERROR:
         if (!known_message(f.a1)) bad(line, "error " + std::to_string(f.a1) + " has no message");
@@ -285,7 +335,7 @@ class Checker {
 
    private:
     struct State {
-      int32_t sub;  // the sub-grammar in use, 0 the main grammar
+      int32_t sub;        // the sub-grammar in use, 0 the main grammar
       int32_t ip;         // 1-based in the block in use
       int32_t return_ip;  // in the main grammar, 0 none
       int32_t collected;
@@ -324,13 +374,16 @@ class Checker {
     void step(State s, std::vector<State>* pending) {
       const Block& block = block_of(s);
       if (s.ip < 1 || s.ip > static_cast<int32_t>(block.words.size()))
-        return tell("a path runs past the last item without generate, a handler, an error or a return");
+        return tell(
+            "a path runs past the last item without generate, a handler, an error or a return");
       const ItemFields f = item_fields(block.words[static_cast<size_t>(s.ip - 1)]);
       State n = s;
       n.ip = s.ip + 1;
       const auto target = [&](int32_t slot) {
         State t = s;
-        t.ip = slot >= 1 && slot <= static_cast<int32_t>(block.jumps.size()) ? block.jumps[static_cast<size_t>(slot - 1)] : 0;
+        t.ip = slot >= 1 && slot <= static_cast<int32_t>(block.jumps.size())
+                   ? block.jumps[static_cast<size_t>(slot - 1)]
+                   : 0;
         return t;
       };
       switch (f.code) {
@@ -386,25 +439,34 @@ class Checker {
     for (size_t i = 0; i < block.words.size(); ++i) {
       const ItemFields f = item_fields(block.words[i]);
       if (f.code == ITEM_HANDLER && f.a1 >= 1 && f.a1 <= 7 && HANDLER_CODES[f.a1] != code)
-        bad(e.grammar.items[i].line, "handler " + std::string(name_by_number(f.a1, HANDLERS, HANDLER_COUNT)) +
-                                         " belongs to the entry of code " + std::to_string(HANDLER_CODES[f.a1]));
+        bad(e.grammar.items[i].line,
+            "handler " + std::string(name_by_number(f.a1, HANDLERS, HANDLER_COUNT)) +
+                " belongs to the entry of code " + std::to_string(HANDLER_CODES[f.a1]));
     }
     const std::set<int32_t>& kinds = paths.result_kinds();
     if (!kinds.empty()) {
-      if (code < FIRST_CALL_CODE || std::find(std::begin(RESERVED_CODES), std::end(RESERVED_CODES), code) != std::end(RESERVED_CODES))
-        bad(e.line, "code " + std::to_string(code) + " cannot be emitted: codes of calls are 100 or more, and not 233, 234, 244 or 245");
+      if (code < FIRST_CALL_CODE || std::find(std::begin(RESERVED_CODES), std::end(RESERVED_CODES),
+                                              code) != std::end(RESERVED_CODES))
+        bad(e.line,
+            "code " + std::to_string(code) +
+                " cannot be emitted: codes of calls are 100 or more, and not 233, 234, 244 or 245");
     }
     for (const int32_t kind : kinds) {
-      if ((kind == KIND_VECTOR12) != (code == CODE_TWELVE) && (kind == KIND_VECTOR12 || code == CODE_TWELVE))
+      if ((kind == KIND_VECTOR12) != (code == CODE_TWELVE) &&
+          (kind == KIND_VECTOR12 || code == CODE_TWELVE))
         bad(e.line, "code 151 and only code 151 gives a 12-element result (vector12)");
       // The parser counts a function's result by its code; an EDA item is never counted
       // as three (it has no code of 50 to 99 or 208 to 210 that a grammar could emit).
       if (name_space(e) == 0 && (kind == KIND_VECTOR3) != is_three_element_code(code) &&
           (kind == KIND_VECTOR3 || is_three_element_code(code)))
         bad(e.line, "codes 208 to 210 and only they give 3-element results (vector3)");
-      const bool eda_target = kind == KIND_EDA_NUMBER || kind == KIND_EDA_VECTOR || kind == KIND_EDA_STRING;
-      if (eda_target && (name_space(e) != 1 || (code >= EDA_NO_STATEMENT_FIRST && code <= EDA_NO_STATEMENT_LAST)))
-        bad(e.line, "an EDA item to be written begins a statement: an EDA symbol of a code outside 100 to 2046");
+      const bool eda_target =
+          kind == KIND_EDA_NUMBER || kind == KIND_EDA_VECTOR || kind == KIND_EDA_STRING;
+      if (eda_target &&
+          (name_space(e) != 1 || (code >= EDA_NO_STATEMENT_FIRST && code <= EDA_NO_STATEMENT_LAST)))
+        bad(e.line,
+            "an EDA item to be written begins a statement: an EDA symbol of a code outside 100 to "
+            "2046");
     }
   }
 };

@@ -98,9 +98,11 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
   const size_t before = problems->size();
   std::vector<Block> entry_blocks(d->entries.size());
   for (size_t i = 0; i < d->entries.size(); ++i)
-    if (d->entries[i].has_grammar) resolve_grammar(d->entries[i].grammar, &entry_blocks[i], problems);
+    if (d->entries[i].has_grammar)
+      resolve_grammar(d->entries[i].grammar, &entry_blocks[i], problems);
   std::vector<Block> sub_blocks(d->subs.size());
-  for (size_t i = 0; i < d->subs.size(); ++i) resolve_grammar(d->subs[i].grammar, &sub_blocks[i], problems);
+  for (size_t i = 0; i < d->subs.size(); ++i)
+    resolve_grammar(d->subs[i].grammar, &sub_blocks[i], problems);
   if (problems->size() != before) return false;
 
   words->assign(HEADER_WORDS, 0);
@@ -139,10 +141,16 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
   }
   for (size_t i = 0; i < d->entries.size(); ++i) {
     const Entry& e = d->entries[i];
-    const int32_t record[RECORD_WORDS] = {e.type, e.code, e.record_class, e.dim2, e.dim3,
-                                          word_of_name(e.name, 0), word_of_name(e.name, 1),
+    const int32_t record[RECORD_WORDS] = {e.type,
+                                          e.code,
+                                          e.record_class,
+                                          e.dim2,
+                                          e.dim3,
+                                          word_of_name(e.name, 0),
+                                          word_of_name(e.name, 1),
                                           word_of_name(e.name, 2)};
-    std::copy(record, record + RECORD_WORDS, words->begin() + static_cast<ptrdiff_t>(records_at + RECORD_WORDS * i));
+    std::copy(record, record + RECORD_WORDS,
+              words->begin() + static_cast<ptrdiff_t>(records_at + RECORD_WORDS * i));
   }
   return true;
 }
@@ -152,7 +160,8 @@ std::string little_endian(const std::vector<int32_t>& words) {
   bytes.reserve(4 * words.size());
   for (const int32_t word : words) {
     const auto value = static_cast<uint32_t>(word);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(value >> shift & 0xFFu));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<char>(value >> shift & 0xFFu));
   }
   return bytes;
 }
@@ -163,7 +172,8 @@ bool words_of_bytes(const std::string& bytes, std::vector<int32_t>* words) {
   words->reserve(bytes.size() / 4);
   for (size_t i = 0; i < bytes.size(); i += 4) {
     uint32_t value = 0;
-    for (size_t b = 0; b < 4; ++b) value |= uint32_t{static_cast<unsigned char>(bytes[i + b])} << (8 * b);
+    for (size_t b = 0; b < 4; ++b)
+      value |= uint32_t{static_cast<unsigned char>(bytes[i + b])} << (8 * b);
     words->push_back(static_cast<int32_t>(value));
   }
   return true;
@@ -201,7 +211,8 @@ Grammar grammar_of_block(const Block& block) {
   };
   std::vector<int32_t> targets;
   for (const int32_t target : block.jumps)
-    if (target >= 1 && target <= count && std::find(targets.begin(), targets.end(), target) == targets.end())
+    if (target >= 1 && target <= count &&
+        std::find(targets.begin(), targets.end(), target) == targets.end())
       targets.push_back(target);
   std::sort(targets.begin(), targets.end());
   for (const int32_t target : targets)
@@ -212,7 +223,8 @@ Grammar grammar_of_block(const Block& block) {
     Item item{fields.code, fields.a1, fields.a2, {}, 0, false, word};
     item.raw = fields.code > ITEM_CODE_LAST || item_word(fields.code, fields.a1, fields.a2) != word;
     const bool jumps = fields.code == ITEM_JUMP || fields.code == ITEM_OPTIONAL;
-    if (jumps && !item.raw && fields.a1 >= 1 && fields.a1 <= static_cast<int32_t>(block.jumps.size())) {
+    if (jumps && !item.raw && fields.a1 >= 1 &&
+        fields.a1 <= static_cast<int32_t>(block.jumps.size())) {
       item.target = slot_name(fields.a1);
       if (std::find(first_use.begin(), first_use.end(), item.target) == first_use.end())
         first_use.push_back(item.target);
@@ -220,7 +232,8 @@ Grammar grammar_of_block(const Block& block) {
     grammar.items.push_back(item);
   }
   std::vector<std::string> table;
-  for (int32_t slot = 1; slot <= static_cast<int32_t>(block.jumps.size()); ++slot) table.push_back(slot_name(slot));
+  for (int32_t slot = 1; slot <= static_cast<int32_t>(block.jumps.size()); ++slot)
+    table.push_back(slot_name(slot));
   if (table != first_use) grammar.table = table;
   return grammar;
 }
@@ -270,7 +283,8 @@ bool disassemble(const std::vector<int32_t>& words, Definitions* d, std::string*
     at += RECORD_WORDS;
   }
   const int64_t directory = int64_t{words[0]} * BLOCK_WORDS + words[1] + 1;
-  if (words[0] < 0 || words[1] < 0 || words[1] >= BLOCK_WORDS || directory + DIRECTORY_WORDS > size) {
+  if (words[0] < 0 || words[1] < 0 || words[1] >= BLOCK_WORDS ||
+      directory + DIRECTORY_WORDS > size) {
     *problem = "the directory lies outside the file";
     return false;
   }

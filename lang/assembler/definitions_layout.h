@@ -39,7 +39,8 @@ struct Block {
 bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>* problems);
 
 // The whole file. The entries with a grammar get their blocks' positions.
-bool assemble(Definitions* definitions, std::vector<int32_t>* words, std::vector<Problem>* problems);
+bool assemble(Definitions* definitions, std::vector<int32_t>* words,
+              std::vector<Problem>* problems);
 
 std::string little_endian(const std::vector<int32_t>& words);
 // false when the byte count is not a whole number of words.

@@ -18,7 +18,8 @@ std::string named_or_number(int32_t number, const NamedNumber* table, size_t n) 
 }
 
 bool is_plain(const Entry& entry) {
-  return !(entry.record_class == CLASS_SYMBOLS && (entry.type == TYPE_EDA || entry.type == TYPE_GPA));
+  return !(entry.record_class == CLASS_SYMBOLS &&
+           (entry.type == TYPE_EDA || entry.type == TYPE_GPA));
 }
 
 class Lister {
@@ -47,16 +48,17 @@ class Lister {
       out_ << "eda " << e.name << " " << e.code << "\n";
     } else if (e.has_grammar) {
       out_ << "entry " << e.name << " " << e.type << " " << e.code << optional_class(e) << "\n";
-    } else if (e.type == TYPE_GPA && e.record_class == CLASS_SYMBOLS && !gpa_access_name(access).empty() &&
-               !gpa_kind_name(kind).empty()) {
-      out_ << "gpa " << e.name << " " << e.code << " " << gpa_access_name(access) << " " << gpa_kind_name(kind);
+    } else if (e.type == TYPE_GPA && e.record_class == CLASS_SYMBOLS &&
+               !gpa_access_name(access).empty() && !gpa_kind_name(kind).empty()) {
+      out_ << "gpa " << e.name << " " << e.code << " " << gpa_access_name(access) << " "
+           << gpa_kind_name(kind);
       if (e.dim3 != 0) out_ << " " << e.dim3;
       out_ << "\n";
     } else if (e.dim2 == 0 && e.dim3 == 0) {
       out_ << "keyword " << e.name << " " << e.type << " " << e.code << optional_class(e) << "\n";
     } else {
-      out_ << "record " << e.name << " " << e.type << " " << e.code << " " << e.record_class << " " << e.dim2
-           << " " << e.dim3 << "\n";
+      out_ << "record " << e.name << " " << e.type << " " << e.code << " " << e.record_class << " "
+           << e.dim2 << " " << e.dim3 << "\n";
     }
     if (e.has_grammar) grammar(e.grammar);
   }
@@ -97,7 +99,9 @@ class Lister {
       case ItemForm::number16:
       case ItemForm::sub_grammar: text += " " + std::to_string(a1); break;
       case ItemForm::signed16: text += " " + std::to_string(static_cast<int16_t>(a1)); break;
-      case ItemForm::label: text += " " + (item.target.empty() ? "=" + std::to_string(a1) : item.target); break;
+      case ItemForm::label:
+        text += " " + (item.target.empty() ? "=" + std::to_string(a1) : item.target);
+        break;
       case ItemForm::register16: text += " " + reg(a1); break;
       case ItemForm::entry_code: text += " " + entry_name(a1); break;
       case ItemForm::handler: text += " " + named_or_number(a1, HANDLERS, HANDLER_COUNT); break;
@@ -105,9 +109,12 @@ class Lister {
       case ItemForm::register_value:
       case ItemForm::register_count: text += " " + reg(a1) + " " + std::to_string(a2); break;
       case ItemForm::two_counts:
-      case ItemForm::width_value: text += " " + std::to_string(a1) + " " + std::to_string(a2); break;
+      case ItemForm::width_value:
+        text += " " + std::to_string(a1) + " " + std::to_string(a2);
+        break;
       case ItemForm::count_kind:
-        text += " " + std::to_string(a1) + " " + named_or_number(a2, RESULT_KINDS, RESULT_KIND_COUNT);
+        text +=
+            " " + std::to_string(a1) + " " + named_or_number(a2, RESULT_KINDS, RESULT_KIND_COUNT);
         break;
       case ItemForm::register_pair: text += " " + reg(a1) + " " + reg(a2); break;
       case ItemForm::width_register: text += " " + std::to_string(a1) + " " + reg(a2); break;

@@ -10,8 +10,10 @@ namespace lang {
 
 namespace {
 
-const NamedNumber GPA_ACCESS_NAMES[] = {
-    {GPA_READ, "read"}, {GPA_WRITE, "write"}, {GPA_READ_WRITE, "readwrite"}, {GPA_CONSTANT, "constant"}};
+const NamedNumber GPA_ACCESS_NAMES[] = {{GPA_READ, "read"},
+                                        {GPA_WRITE, "write"},
+                                        {GPA_READ_WRITE, "readwrite"},
+                                        {GPA_CONSTANT, "constant"}};
 const NamedNumber GPA_KIND_NAMES[] = {
     {GPA_NUMERIC, "numeric"}, {GPA_ENTITY, "entity"}, {GPA_STRING, "string"}, {GPA_ARRAY, "array"}};
 
@@ -103,7 +105,8 @@ class SourceReader {
   void record_line(const std::vector<std::string>& w) {
     const std::string& kind = w[0];
     if (kind == "keyword" || kind == "entry") {
-      const char* form = kind == "keyword" ? "keyword NAME TYPE CODE [CLASS]" : "entry NAME TYPE CODE [CLASS]";
+      const char* form =
+          kind == "keyword" ? "keyword NAME TYPE CODE [CLASS]" : "entry NAME TYPE CODE [CLASS]";
       if (!count_is(w, 4, 5, form)) return;
       Entry& entry = new_entry(w[1]);
       if (!number(w[2], "TYPE", &entry.type) || !number(w[3], "CODE", &entry.code)) return;
@@ -232,28 +235,34 @@ class SourceReader {
         if (good && !parse_number(w[1], &item.a1)) item.target = w[1];
         break;
       case ItemForm::handler:
-        good = want(1, "a handler name") && named(w[1], HANDLERS, HANDLER_COUNT, "handler", &item.a1);
+        good =
+            want(1, "a handler name") && named(w[1], HANDLERS, HANDLER_COUNT, "handler", &item.a1);
         break;
       case ItemForm::vm_code:
-        good = want(1, "a machine code") && named(w[1], VM_CODES, VM_CODE_COUNT, "machine code", &item.a1);
+        good = want(1, "a machine code") &&
+               named(w[1], VM_CODES, VM_CODE_COUNT, "machine code", &item.a1);
         break;
       case ItemForm::register_value:
       case ItemForm::register_count:
-        good = want(2, "a register and a number") && reg(w[1], &item.a1) && number(w[2], "argument", &item.a2);
+        good = want(2, "a register and a number") && reg(w[1], &item.a1) &&
+               number(w[2], "argument", &item.a2);
         break;
       case ItemForm::two_counts:
       case ItemForm::width_value:
-        good = want(2, "two numbers") && number(w[1], "argument", &item.a1) && number(w[2], "argument", &item.a2);
+        good = want(2, "two numbers") && number(w[1], "argument", &item.a1) &&
+               number(w[2], "argument", &item.a2);
         break;
       case ItemForm::count_kind:
-        good = want(2, "a register count and a result kind") && number(w[1], "argument", &item.a1) &&
+        good = want(2, "a register count and a result kind") &&
+               number(w[1], "argument", &item.a1) &&
                named(w[2], RESULT_KINDS, RESULT_KIND_COUNT, "result kind", &item.a2);
         break;
       case ItemForm::register_pair:
         good = want(2, "two registers") && reg(w[1], &item.a1) && reg(w[2], &item.a2);
         break;
       case ItemForm::width_register:
-        good = want(2, "a width and a register") && number(w[1], "argument", &item.a1) && reg(w[2], &item.a2);
+        good = want(2, "a width and a register") && number(w[1], "argument", &item.a1) &&
+               reg(w[2], &item.a2);
         break;
     }
     if (good) grammar_->items.push_back(item);
@@ -266,7 +275,8 @@ class SourceReader {
         if (item.code != ITEM_DEFINITIONS_VALUE || item.target.empty()) continue;
         const Entry* named = nullptr;
         for (const Entry& entry : d_->entries)
-          if (entry.name == item.target && entry.type != TYPE_EDA && entry.type != TYPE_GPA) named = &entry;
+          if (entry.name == item.target && entry.type != TYPE_EDA && entry.type != TYPE_GPA)
+            named = &entry;
         if (named == nullptr) {
           bad(item.line, "item \"keyword\" names no entry \"" + item.target + "\"");
           continue;
@@ -282,7 +292,8 @@ class SourceReader {
 
 }  // namespace
 
-bool parse_definitions(std::istream& source, Definitions* definitions, std::vector<Problem>* problems) {
+bool parse_definitions(std::istream& source, Definitions* definitions,
+                       std::vector<Problem>* problems) {
   const size_t before = problems->size();
   SourceReader reader(definitions, problems);
   for (std::string line; std::getline(source, line);) reader.line(line);

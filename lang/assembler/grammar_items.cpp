@@ -58,10 +58,9 @@ constexpr std::array<ItemName, ITEM_CODE_LAST + 1> ITEMS{{
 }  // namespace
 
 const NamedNumber RESULT_KINDS[] = {
-    {0, "none"},         {1, "numeric"},      {2, "entity"},       {3, "string"},
-    {4, "vector12"},     {5, "vector3"},      {6, "marker"},       {7, "entityfill"},
-    {8, "numericfill"},  {9, "stringfill"},   {34, "edanumeric"},  {35, "edavector"},
-    {37, "edastring"},
+    {0, "none"},        {1, "numeric"},    {2, "entity"},     {3, "string"},      {4, "vector12"},
+    {5, "vector3"},     {6, "marker"},     {7, "entityfill"}, {8, "numericfill"}, {9, "stringfill"},
+    {34, "edanumeric"}, {35, "edavector"}, {37, "edastring"},
 };
 const size_t RESULT_KIND_COUNT = std::size(RESULT_KINDS);
 
@@ -74,8 +73,9 @@ const NamedNumber VM_CODES[] = {{62, "EDAR"}, {64, "PNS"}, {71, "EDARS"}, {72, "
 const size_t VM_CODE_COUNT = std::size(VM_CODES);
 
 std::optional<ItemName> item_by_mnemonic(std::string_view mnemonic) {
-  const auto* found = std::find_if(ITEMS.begin(), ITEMS.end(),
-                                   [mnemonic](const ItemName& item) { return item.mnemonic == mnemonic; });
+  const auto* found = std::find_if(ITEMS.begin(), ITEMS.end(), [mnemonic](const ItemName& item) {
+    return item.mnemonic == mnemonic;
+  });
   if (found == ITEMS.end()) return std::nullopt;
   return *found;
 }
@@ -103,7 +103,9 @@ std::string_view name_by_number(int32_t number, const NamedNumber* table, size_t
   return {};
 }
 
-bool takes_no_argument(int32_t code) { return code <= 12 || (code >= 39 && code <= ITEM_CODE_LAST); }
+bool takes_no_argument(int32_t code) {
+  return code <= 12 || (code >= 39 && code <= ITEM_CODE_LAST);
+}
 
 bool takes_two_arguments(int32_t code) { return (code >= 22 && code <= 30) || code == 35; }
 

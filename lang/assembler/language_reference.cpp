@@ -33,7 +33,9 @@ std::string result_of(const Entry& e) {
   }
   if (handler) return "statement";
   std::string text;
-  const auto add = [&text](const char* words) { text += (text.empty() ? "" : "; ") + std::string(words); };
+  const auto add = [&text](const char* words) {
+    text += (text.empty() ? "" : "; ") + std::string(words);
+  };
   for (const int32_t kind : kinds) {
     switch (kind) {
       case 0: add("statement"); break;
@@ -45,7 +47,9 @@ std::string result_of(const Entry& e) {
       case 7: add("fills an entity array"); break;
       case 8: add("fills a numeric array"); break;
       case 9: add("fills a string array"); break;
-      case 34: case 35: case 37: add("written when on the left of \"=\""); break;
+      case 34:
+      case 35:
+      case 37: add("written when on the left of \"=\""); break;
       default: add("other"); break;
     }
   }
@@ -84,16 +88,17 @@ std::string vocabulary(const Definitions& d) {
       const int32_t kind = e.dim2 >> 8;
       std::string kind_text(gpa_kind_name(kind));
       if (kind == GPA_ARRAY) kind_text += " of " + std::to_string(e.dim3);
-      out << "| `" << cell(syntax_of(e)) << "` | " << gpa_access_name(e.dim2 & 0xFF) << " | " << kind_text << " | "
-          << code_text << " | " << cell(description_of(e)) << " |\n";
+      out << "| `" << cell(syntax_of(e)) << "` | " << gpa_access_name(e.dim2 & 0xFF) << " | "
+          << kind_text << " | " << code_text << " | " << cell(description_of(e)) << " |\n";
       continue;
     }
     std::string gives = e.has_grammar ? result_of(e) : "";
     if (e.type == TYPE_DECLARATION) gives = "declaration";
     if (e.type == TYPE_OPERATOR) gives = "condition";
-    if (e.type == TYPE_EDA) gives = gives.find("written") != std::string::npos ? "read and write" : "read only";
-    out << "| `" << cell(syntax_of(e)) << "` | " << gives << " | " << code_text << " | " << cell(description_of(e))
-        << " |\n";
+    if (e.type == TYPE_EDA)
+      gives = gives.find("written") != std::string::npos ? "read and write" : "read only";
+    out << "| `" << cell(syntax_of(e)) << "` | " << gives << " | " << code_text << " | "
+        << cell(description_of(e)) << " |\n";
   }
   return out.str();
 }
@@ -139,11 +144,13 @@ std::string items() {
   out << "\n| Item | Code | Arguments |\n|---|---|---|\n";
   for (int32_t code = 1; code <= ITEM_CODE_LAST; ++code) {
     const auto item = item_by_code(code);
-    out << "| `" << item->mnemonic << "` | " << code << " | " << argument_text(item->form) << " |\n";
+    out << "| `" << item->mnemonic << "` | " << code << " | " << argument_text(item->form)
+        << " |\n";
   }
   out << "\nResult kinds of `generate`:";
   for (size_t i = 0; i < RESULT_KIND_COUNT; ++i)
-    out << (i == 0 ? " " : ", ") << "`" << RESULT_KINDS[i].name << "` (" << RESULT_KINDS[i].number << ")";
+    out << (i == 0 ? " " : ", ") << "`" << RESULT_KINDS[i].name << "` (" << RESULT_KINDS[i].number
+        << ")";
   out << ".\n";
   return out.str();
 }

@@ -28,7 +28,8 @@ class LanguageTest : public CompilerTest {
   }
 
   void TearDown() override {
-    for (const int32_t slot : {COMPILER_INTERMEDIATE_SLOT, COMPILER_OBJECT_SLOT, COMPILER_DEFINITIONS_SLOT}) {
+    for (const int32_t slot :
+         {COMPILER_INTERMEDIATE_SLOT, COMPILER_OBJECT_SLOT, COMPILER_DEFINITIONS_SLOT}) {
       int32_t result = 0;
       if (fm_slot(slot) != FM_SLOT_CLOSED) fm_ftn_close(&slot, &result);
     }
@@ -56,7 +57,8 @@ class LanguageTest : public CompilerTest {
     const std::regex form("Error no\\. (\\d+)\\b.*? in line no\\. (\\d+)\\b[\\s\\S]*");
     for (const std::string& line : lines()) {
       std::smatch match;
-      if (std::regex_match(line, match, form)) marks.push_back(match[1].str() + "@" + match[2].str());
+      if (std::regex_match(line, match, form))
+        marks.push_back(match[1].str() + "@" + match[2].str());
     }
     return marks;
   }

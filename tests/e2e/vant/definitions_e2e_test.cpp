@@ -36,7 +36,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> entries_of(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -62,21 +63,26 @@ TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
   const std::vector<std::string> environment{
       "PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built("lang/08.kof")};
-  const ProgramRun compiled =
-      run_program(built("apps/vant/vant"), {"vant", "-c", "-list", "survey.lst"}, environment, work);
-  const ProgramRun linked = run_program(built("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
+  const ProgramRun compiled = run_program(built("apps/vant/vant"),
+                                          {"vant", "-c", "-list", "survey.lst"}, environment, work);
+  const ProgramRun linked =
+      run_program(built("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
   for (const ProgramRun* run : {&compiled, &linked}) {
     ASSERT_TRUE(run->exited);
     EXPECT_EQ(run->exit_code, 0) << run->errors;
     EXPECT_EQ(run->output.find("FAILED"), std::string::npos) << run->output;
     EXPECT_EQ(run->output.find("Error no."), std::string::npos) << run->output;
   }
-  EXPECT_NE(compiled.output.find(" *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"), std::string::npos) << compiled.output;
+  EXPECT_NE(compiled.output.find(" *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"),
+            std::string::npos)
+      << compiled.output;
   EXPECT_NE(compiled.output.find(" INTERACTIVE LINK FILE\n"), std::string::npos) << compiled.output;
   EXPECT_NE(linked.output.find(" LINKING COMPLETE\n"), std::string::npos) << linked.output;
-  EXPECT_NE(linked.output.find(" *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"), std::string::npos) << linked.output;
-  EXPECT_EQ(entries_of(work), (std::vector<std::string>{"measure.vei", "measure.ves", "survey.lst", "survey.vei",
-                                                        "survey.ves", "survey.vex", "title.vei", "title.ves"}));
+  EXPECT_NE(linked.output.find(" *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"), std::string::npos)
+      << linked.output;
+  EXPECT_EQ(entries_of(work),
+            (std::vector<std::string>{"measure.vei", "measure.ves", "survey.lst", "survey.vei",
+                                      "survey.ves", "survey.vex", "title.vei", "title.ves"}));
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
@@ -85,7 +91,8 @@ TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
 TEST(BuiltDefinitions, TheExamplesUseEveryEntryOfTheLanguage) {
   const fs::path root = fs::path(__FILE__).parent_path() / "../../..";
   std::string examples;
-  for (const char* name : {"survey.ves", "measure.ves", "title.ves"}) examples += read_file((root / "examples" / name).string());
+  for (const char* name : {"survey.ves", "measure.ves", "title.ves"})
+    examples += read_file((root / "examples" / name).string());
   std::istringstream source(read_file((root / "lang/definitions.txt").string()));
   int entries = 0;
   for (std::string line; std::getline(source, line);) {
@@ -115,7 +122,8 @@ TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
   expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {34, 4, 1, 0, 0, "NOT"}};
   expected.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
   std::vector<int32_t> words = expected.words();
-  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords + static_cast<size_t>(words[1])] = 0;
+  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords +
+        static_cast<size_t>(words[1])] = 0;
   EXPECT_EQ(read_file(dir.file("08.kof")), little_endian_bytes(words));
 }
 
@@ -192,9 +200,6 @@ TEST(DefinitionsBuilder, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
   EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"definitions.txt"});
 }
 
-}  // namespace
-
-namespace {
 
 // Compiles prog.ves against a definitions file of the given words.
 ProgramRun compile_against(const TempDir& dir, const std::vector<int32_t>& definitions,
@@ -203,10 +208,11 @@ ProgramRun compile_against(const TempDir& dir, const std::vector<int32_t>& defin
   fs::create_directories(work);
   write_file(dir.file("08.kof"), little_endian_bytes(definitions));
   write_file(work + "/prog.ves", source);
-  return run_program(built("apps/vant/vant"), {"vant", "-c", "prog"},
-                     {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
-                      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
-                     work);
+  return run_program(
+      built("apps/vant/vant"), {"vant", "-c", "prog"},
+      {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
+       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
+      work);
 }
 
 TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesFault) {
@@ -223,7 +229,8 @@ TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesF
   };
   const size_t end = file_with_grammar_at(0, 0, 0).size();  // where a grammar would follow
   const auto at = [](size_t word) {
-    return std::pair<int32_t, int32_t>(static_cast<int32_t>(word / 512), static_cast<int32_t>(word % 512));
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(word / 512),
+                                       static_cast<int32_t>(word % 512));
   };
   DefinitionsFile no_directory;
   no_directory.records = {{30, 200, 1, 0, 0, "NUMBER"}};
@@ -234,8 +241,10 @@ TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesF
     const char* error;
   } cases[] = {
       {"whole", file_with_grammar_at(at(end).first, at(end).second, 4), nullptr},
-      {"past the end", file_with_grammar_at(at(end + 600).first, at(end + 600).second, 4), " Error no. 104 in line no. 2"},
-      {"cut short", file_with_grammar_at(at(end).first, at(end).second, 3), " Error no. 104 in line no. 2"},
+      {"past the end", file_with_grammar_at(at(end + 600).first, at(end + 600).second, 4),
+       " Error no. 104 in line no. 2"},
+      {"cut short", file_with_grammar_at(at(end).first, at(end).second, 3),
+       " Error no. 104 in line no. 2"},
       {"a word outside its block", file_with_grammar_at(0, 600, 4), " Error no. 104 in line no. 2"},
       {"directory cut short", no_directory.words(), "Invalid file format"},
   };
@@ -243,10 +252,12 @@ TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesF
     TempDir dir;
     const ProgramRun result = compile_against(dir, c.words, program);
     ASSERT_TRUE(result.exited) << c.what;
-    const bool told = result.output.find(" *ERROR* Cannot read the 08.kof file\n") != std::string::npos;
+    const bool told =
+        result.output.find(" *ERROR* Cannot read the 08.kof file\n") != std::string::npos;
     if (c.error == nullptr) {
       EXPECT_FALSE(told) << c.what << "\n" << result.output;
-      EXPECT_NE(result.output.find(" 0 ERRORS"), std::string::npos) << c.what << "\n" << result.output;
+      EXPECT_NE(result.output.find(" 0 ERRORS"), std::string::npos) << c.what << "\n"
+                                                                    << result.output;
       continue;
     }
     EXPECT_TRUE(told) << c.what << "\n" << result.output;

@@ -28,7 +28,8 @@ Assembled assemble_text(const std::string& text) {
   result.good = lang::parse_definitions(source, &definitions, &problems) &&
                 lang::check_definitions(definitions, &problems) &&
                 lang::assemble(&definitions, &result.words, &problems);
-  for (const lang::Problem& p : problems) result.problems += std::to_string(p.line) + ": " + p.message + "\n";
+  for (const lang::Problem& p : problems)
+    result.problems += std::to_string(p.line) + ": " + p.message + "\n";
   return result;
 }
 
@@ -76,9 +77,12 @@ TEST(DefinitionsLayout, RecordsDirectoryAndGrammarBlocksWordByWord) {
   const int32_t directory_at = 4 + 3 * 8 + 1;
   const int32_t first_block = directory_at + 1 + 200;
   std::vector<int32_t> expected = {0, directory_at, 0, 0};
-  expected.insert(expected.end(), {30, 200, 1, 0, 0, name_word("NUMB"), name_word("ER  "), name_word("    ")});
-  expected.insert(expected.end(), {-9, 315, 1, 0, first_block, name_word("MAX "), name_word("    "), name_word("    ")});
-  expected.insert(expected.end(), {-9, 316, 1, 0, first_block, name_word("TWIC"), name_word("E   "), name_word("    ")});
+  expected.insert(expected.end(),
+                  {30, 200, 1, 0, 0, name_word("NUMB"), name_word("ER  "), name_word("    ")});
+  expected.insert(expected.end(), {-9, 315, 1, 0, first_block, name_word("MAX "), name_word("    "),
+                                   name_word("    ")});
+  expected.insert(expected.end(), {-9, 316, 1, 0, first_block, name_word("TWIC"), name_word("E   "),
+                                   name_word("    ")});
   expected.push_back(-1);
   expected.push_back(0);
   std::vector<int32_t> directory(200, 0);
@@ -87,7 +91,8 @@ TEST(DefinitionsLayout, RecordsDirectoryAndGrammarBlocksWordByWord) {
   directory[3] = sub_block;
   expected.insert(expected.end(), directory.begin(), directory.end());
   // MAX: jump table [5, 2] (done, again: the order of first use), then 5 items.
-  expected.insert(expected.end(), {2, 5, 2, 5, 20 | 1 << 16, 18 | 1 << 16, 2, 16 | 2 << 16, 24 | 1 << 16 | 1 << 24});
+  expected.insert(expected.end(), {2, 5, 2, 5, 20 | 1 << 16, 18 | 1 << 16, 2, 16 | 2 << 16,
+                                   24 | 1 << 16 | 1 << 24});
   expected.insert(expected.end(), {0, 2, 2, 1});
   EXPECT_EQ(a.words, expected);
 }
@@ -142,7 +147,8 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
   }();
   const std::string jumps21 = [] {
     std::string text;
-    for (int i = 0; i < 21; ++i) text += "  jump l" + std::to_string(i) + "\nl" + std::to_string(i) + ":\n";
+    for (int i = 0; i < 21; ++i)
+      text += "  jump l" + std::to_string(i) + "\nl" + std::to_string(i) + ":\n";
     return text + "  generate 0 numeric\n";
   }();
   const std::string packs43 = [] {
@@ -154,43 +160,59 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
     std::string source;
     std::string problem;
   } cases[] = {
-      {"entry F -9 300\n" + items100 + "  generate 0 numeric\nend\n", "has 101 items, more than 100"},
+      {"entry F -9 300\n" + items100 + "  generate 0 numeric\nend\n",
+       "has 101 items, more than 100"},
       {"entry F -9 300\n" + jumps21 + "end\n", "jump-table words, more than 20"},
       {"entry F -9 300\n  set R16 1\n  generate 0 numeric\nend\n", "register R16 is not R1 to R15"},
-      {"entry F -9 300\n  operands R0\n  generate 0 numeric\nend\n", "register R0 is not R1 to R15"},
+      {"entry F -9 300\n  operands R0\n  generate 0 numeric\nend\n",
+       "register R0 is not R1 to R15"},
       {"entry F -9 300\n  pack 17 1\n  generate 0 numeric\nend\n", "pack width 17 is not 1 to 16"},
       {"entry F -9 300\n  pack 0 0\n  generate 0 numeric\nend\n", "pack width 0 is not 1 to 16"},
       {"entry F -9 300\n  pack 2 4\n  generate 0 numeric\nend\n", "value 4 does not fit its width"},
-      {"entry F -9 300\n  table =7\n  jump =7\n  generate 0 numeric\nend\n", "jump target 7 lies outside it"},
-      {"entry F -9 300\n  jump nowhere\n  generate 0 numeric\nend\n", "label \"nowhere\" is not defined"},
+      {"entry F -9 300\n  table =7\n  jump =7\n  generate 0 numeric\nend\n",
+       "jump target 7 lies outside it"},
+      {"entry F -9 300\n  jump nowhere\n  generate 0 numeric\nend\n",
+       "label \"nowhere\" is not defined"},
       {"entry F -9 300\n  call 3\n  generate 0 numeric\nend\n", "sub-grammar 3 is not defined"},
       {"sub 101\n  return\nend\n", "sub-grammar number 101 is not 1 to 100"},
       {"sub 1\n  return\nend\nsub 1\n  return\nend\n", "sub-grammar 1 defined twice"},
       {"entry F -9 300\n  alternatives R1 2\n  numval\n  boolean\n  generate 0 numeric\nend\n",
        "\"alternatives\" is followed by 2 operand classes"},
-      {"entry F -9 300\n  repeat 1 3\n  set R1 1\n  generate 0 numeric\nend\n", "\"repeat\" is followed by an operand class"},
-      {"entry F -9 300\n  optional x\n  set R1 1\nx:\n  generate 0 numeric\nend\n", "\"optional\" is followed by"},
-      {"entry F -9 300\n" + packs43 + "  generate 0 numeric\nend\n", "a path collects more than 42 words"},
-      {"entry F -9 300\n" + packs43.substr(0, 9 * 40) + "  generate 9 numeric\nend\n", "a path emits more than 48 words"},
+      {"entry F -9 300\n  repeat 1 3\n  set R1 1\n  generate 0 numeric\nend\n",
+       "\"repeat\" is followed by an operand class"},
+      {"entry F -9 300\n  optional x\n  set R1 1\nx:\n  generate 0 numeric\nend\n",
+       "\"optional\" is followed by"},
+      {"entry F -9 300\n" + packs43 + "  generate 0 numeric\nend\n",
+       "a path collects more than 42 words"},
+      {"entry F -9 300\n" + packs43.substr(0, 9 * 40) + "  generate 9 numeric\nend\n",
+       "a path emits more than 48 words"},
       {"entry F -9 300\n  numval\nend\n", "a path runs past the last item"},
       {"sub 1\n  numval\nend\n", "a path runs past the last item"},
       {"entry F -9 300\n  return\nend\n", "\"return\" outside a sub-grammar"},
       {"entry F -9 300\n  raw 44\nend\n", "item code 44 is above 43"},
-      {"entry F -9 300\n  raw 65538\n  generate 0 numeric\nend\n", "has bits its item does not use"},
-      {"entry F -9 300\n  emit 63\n  generate 0 numeric\nend\n", "\"emit\" emits only EDAR, PNS, EDARS or EDAWS"},
+      {"entry F -9 300\n  raw 65538\n  generate 0 numeric\nend\n",
+       "has bits its item does not use"},
+      {"entry F -9 300\n  emit 63\n  generate 0 numeric\nend\n",
+       "\"emit\" emits only EDAR, PNS, EDARS or EDAWS"},
       {"entry F -9 300\n  generate 0 10\nend\n", "result kind 10 is not known"},
       {"entry F -9 300\n  handler DO\nend\n", "handler DO belongs to the entry of code 198"},
-      {"sub 1\n  handler CALL\nend\nentry CALL 6 197\n  call 1\n  generate 0 none\nend\n", "a handler runs from a main grammar only"},
+      {"sub 1\n  handler CALL\nend\nentry CALL 6 197\n  call 1\n  generate 0 none\nend\n",
+       "a handler runs from a main grammar only"},
       {"entry F -9 300\n  error 2\nend\n", "error 2 has no message"},
       {"entry F -9 300\n  keyword 4321\n  generate 0 numeric\nend\n", "names no entry's code 4321"},
       {"entry F -9 99\n  generate 0 numeric\nend\n", "code 99 cannot be emitted"},
       {"entry F -9 233\n  generate 0 numeric\nend\n", "code 233 cannot be emitted"},
       {"entry F -9 -244\n  generate 0 numeric\nend\n", "code 244 cannot be emitted"},
-      {"entry F -9 300\n  generate 0 vector3\nend\n", "codes 208 to 210 and only they give 3-element results"},
-      {"entry F -9 208\n  generate 0 numeric\nend\n", "codes 208 to 210 and only they give 3-element results"},
-      {"entry F -9 300\n  generate 0 vector12\nend\n", "code 151 and only code 151 gives a 12-element result"},
-      {"eda F 400\n  entval\n  generate 0 edanumeric\nend\n", "an EDA item to be written begins a statement"},
-      {"entry F -9 300\n  generate 0 edastring\nend\n", "an EDA item to be written begins a statement"},
+      {"entry F -9 300\n  generate 0 vector3\nend\n",
+       "codes 208 to 210 and only they give 3-element results"},
+      {"entry F -9 208\n  generate 0 numeric\nend\n",
+       "codes 208 to 210 and only they give 3-element results"},
+      {"entry F -9 300\n  generate 0 vector12\nend\n",
+       "code 151 and only code 151 gives a 12-element result"},
+      {"eda F 400\n  entval\n  generate 0 edanumeric\nend\n",
+       "an EDA item to be written begins a statement"},
+      {"entry F -9 300\n  generate 0 edastring\nend\n",
+       "an EDA item to be written begins a statement"},
       {"keyword number 30 200\n", "bad name \"number\""},
       {"keyword NUMBERS 30 200\n", "bad name \"NUMBERS\""},
       {"keyword 9LIVES 30 200\n", "bad name \"9LIVES\""},
@@ -206,7 +228,8 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
       {"gpa G 600 read array\n", "a GPA numeric array has an element count above 0"},
       {"gpa G 600 read numeric 3\n", "a GPA numeric array has an element count above 0"},
       {"gpa G 600 constant string\n", "a GPA constant is numeric"},
-      {"gpa G 178 constant numeric\n", "GPA constant 178 has no value in the code generator's table"},
+      {"gpa G 178 constant numeric\n",
+       "GPA constant 178 has no value in the code generator's table"},
       {"record G 32 600 4 1280 0\n", "a GPA symbol's access is 1 to 4 and its kind 1 to 4"},
       {"record E 4 600 1 0 0\n", "EDA and GPA symbols are of class 4"},
       {"entry F -9 300\n  frobnicate\nend\n", "unknown item \"frobnicate\""},
@@ -214,7 +237,8 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
       {"keyword F -9\n", "expected keyword NAME TYPE CODE [CLASS]"},
       {"keyword F -9 x3\n", "CODE \"x3\" is not a 32-bit integer"},
       {"gpa G 600 sometimes numeric\n", "ACCESS \"sometimes\" is none of"},
-      {"entry F -9 300\n  set R1\n  generate 0 numeric\nend\n", "item \"set\" takes a register and a number"},
+      {"entry F -9 300\n  set R1\n  generate 0 numeric\nend\n",
+       "item \"set\" takes a register and a number"},
   };
   for (const auto& c : cases) {
     const Assembled a = assemble_text(c.source);
