@@ -72,17 +72,11 @@ int list_file(const std::string& path) {
     std::cerr << path << ": not a definitions file: " << problem << "\n";
     return 1;
   }
-  const std::string text = lang::list_definitions(definitions);
-  std::cout << text;
-  // Said when the text would not assemble into this very file (a file laid out otherwise,
-  // or one the checks refuse).
-  std::istringstream again(text);
-  lang::Definitions reread;
-  std::vector<lang::Problem> problems;
-  std::vector<int32_t> rewords;
-  if (!lang::parse_definitions(again, &reread, &problems) ||
-      !lang::assemble(&reread, &rewords, &problems) || rewords != words)
-    std::cerr << path << ": note: this listing does not assemble into the same bytes\n";
+  bool exact = false;
+  std::cout << lang::list_file(words, definitions, &exact);
+  // Said when the text would not assemble into this very file (a name with bytes after its
+  // sixth, or records the checks refuse).
+  if (!exact) std::cerr << path << ": note: this listing does not assemble into the same bytes\n";
   return 0;
 }
 

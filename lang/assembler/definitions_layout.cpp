@@ -29,24 +29,68 @@ Position position_of(size_t index) {
   return {static_cast<int32_t>(index / BLOCK_WORDS), static_cast<int32_t>(index % BLOCK_WORDS)};
 }
 
-// Places blocks after what is written so far, one copy of each distinct block.
+// The file as it is laid out: its words and which of them something holds.
+class FileImage {
+ public:
+  explicit FileImage(std::vector<int32_t>* words) : words_(words) {}
+
+  size_t end() const { return words_->size(); }
+
+  // Puts the words at `at`; false when a word there is held already with another value.
+  bool put(size_t at, const std::vector<int32_t>& words) {
+    if (words_->size() < at + words.size()) {
+      words_->resize(at + words.size(), 0);
+      used_.resize(at + words.size(), false);
+    }
+    for (size_t i = 0; i < words.size(); ++i)
+      if (used_[at + i] && (*words_)[at + i] != words[i]) return false;
+    for (size_t i = 0; i < words.size(); ++i) {
+      (*words_)[at + i] = words[i];
+      used_[at + i] = true;
+    }
+    return true;
+  }
+  void set(size_t at, int32_t word) { (*words_)[at] = word; }
+  const std::vector<bool>& used() const { return used_; }
+
+ private:
+  std::vector<int32_t>* words_;
+  std::vector<bool> used_;
+};
+
+std::vector<int32_t> block_words(const Block& block) {
+  std::vector<int32_t> words{static_cast<int32_t>(block.jumps.size())};
+  words.insert(words.end(), block.jumps.begin(), block.jumps.end());
+  words.push_back(static_cast<int32_t>(block.words.size()));
+  words.insert(words.end(), block.words.begin(), block.words.end());
+  return words;
+}
+
+// Places grammar blocks: where the source says, else after what is placed, one copy of
+// each distinct block.
 class BlockStore {
  public:
-  explicit BlockStore(std::vector<int32_t>* words) : words_(words) {}
-  Position place(const Block& block) {
+  BlockStore(FileImage* image, std::vector<Problem>* problems)
+      : image_(image), problems_(problems) {}
+  Position place(const Block& block, const Grammar& grammar) {
+    const std::vector<int32_t> words = block_words(block);
+    if (grammar.placed) {
+      if (!image_->put(static_cast<size_t>(grammar.at), words))
+        problems_->push_back({grammar.line, "the grammar overlaps other words of the file"});
+      placed_.emplace_back(block, position_of(static_cast<size_t>(grammar.at)));
+      return placed_.back().second;
+    }
     for (const auto& [held, at] : placed_)
       if (held == block) return at;
-    const Position at = position_of(words_->size());
-    words_->push_back(static_cast<int32_t>(block.jumps.size()));
-    words_->insert(words_->end(), block.jumps.begin(), block.jumps.end());
-    words_->push_back(static_cast<int32_t>(block.words.size()));
-    words_->insert(words_->end(), block.words.begin(), block.words.end());
+    const Position at = position_of(image_->end());
+    image_->put(image_->end(), words);
     placed_.emplace_back(block, at);
     return at;
   }
 
  private:
-  std::vector<int32_t>* words_;
+  FileImage* image_;
+  std::vector<Problem>* problems_;
   std::vector<std::pair<Block, Position>> placed_;
 };
 
@@ -94,7 +138,8 @@ bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>*
   return problems->size() == before;
 }
 
-bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>* problems) {
+bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>* problems,
+              std::vector<bool>* used) {
   const size_t before = problems->size();
   std::vector<Block> entry_blocks(d->entries.size());
   for (size_t i = 0; i < d->entries.size(); ++i)
@@ -105,20 +150,20 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
     resolve_grammar(d->subs[i].grammar, &sub_blocks[i], problems);
   if (problems->size() != before) return false;
 
-  words->assign(HEADER_WORDS, 0);
-  (*words)[2] = d->header_word3;
-  (*words)[3] = d->header_word4;
-  const size_t records_at = words->size();
-  words->resize(records_at + RECORD_WORDS * d->entries.size(), 0);
-  words->push_back(RECORDS_END);
-  const Position directory = position_of(words->size());
-  (*words)[0] = directory.block;
-  (*words)[1] = directory.word;
-  words->push_back(0);  // the word the compiler skips
-  const size_t directory_at = words->size();
-  words->resize(directory_at + DIRECTORY_WORDS, 0);
+  words->clear();
+  FileImage image(words);
+  const size_t records_at = HEADER_WORDS;
+  image.put(0, std::vector<int32_t>(records_at + RECORD_WORDS * d->entries.size(), 0));
+  image.put(image.end(), {RECORDS_END});
+  const size_t directory_at =
+      d->directory_placed ? static_cast<size_t>(d->directory_at) : image.end();
+  std::vector<int32_t> directory(1 + DIRECTORY_WORDS, 0);
+  directory[0] = d->skipped_word;  // the word the compiler skips
+  if (!image.put(directory_at, directory))
+    problems->push_back({d->directory_line, "the directory overlaps the records"});
+  const Position directory_position = position_of(directory_at);
 
-  BlockStore store(words);
+  BlockStore store(&image, problems);
   // Sub-grammars follow the entries' grammars in the order of their numbers, as a listing
   // gives them back.
   std::vector<size_t> sub_order(d->subs.size());
@@ -128,17 +173,21 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
   for (size_t i = 0; i < d->entries.size(); ++i) {
     Entry& entry = d->entries[i];
     if (!entry.has_grammar) continue;
-    const Position at = store.place(entry_blocks[i]);
+    const Position at = store.place(entry_blocks[i], entry.grammar);
     entry.dim2 = at.block;
     entry.dim3 = at.word;
   }
   for (const size_t i : sub_order) {
-    const Position at = store.place(sub_blocks[i]);
+    const Position at = store.place(sub_blocks[i], d->subs[i].grammar);
     const auto k = static_cast<size_t>(d->subs[i].number);
     if (k < 1 || k > static_cast<size_t>(SUB_GRAMMAR_COUNT)) continue;  // refused by the checks
-    (*words)[directory_at + 2 * k - 2] = at.block;
-    (*words)[directory_at + 2 * k - 1] = at.word;
+    image.set(directory_at + 2 * k - 1, at.block);
+    image.set(directory_at + 2 * k, at.word);
   }
+  image.set(0, directory_position.block);
+  image.set(1, directory_position.word);
+  image.set(2, d->header_word3);
+  image.set(3, d->header_word4);
   for (size_t i = 0; i < d->entries.size(); ++i) {
     const Entry& e = d->entries[i];
     const int32_t record[RECORD_WORDS] = {e.type,
@@ -149,10 +198,20 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
                                           word_of_name(e.name, 0),
                                           word_of_name(e.name, 1),
                                           word_of_name(e.name, 2)};
-    std::copy(record, record + RECORD_WORDS,
-              words->begin() + static_cast<ptrdiff_t>(records_at + RECORD_WORDS * i));
+    for (size_t w = 0; w < RECORD_WORDS; ++w)
+      image.set(records_at + RECORD_WORDS * i + w, record[w]);
   }
-  return true;
+  for (const DataRun& run : d->data)
+    if (!image.put(static_cast<size_t>(run.at), run.words))
+      problems->push_back({run.line, "the data overlaps other words of the file"});
+  if (d->length >= 0) {
+    if (static_cast<size_t>(d->length) < image.end())
+      problems->push_back({0, "the length is shorter than what the file holds"});
+    else
+      words->resize(static_cast<size_t>(d->length), 0);
+  }
+  if (used != nullptr) *used = image.used();
+  return problems->size() == before;
 }
 
 std::string little_endian(const std::vector<int32_t>& words) {
@@ -278,6 +337,8 @@ bool disassemble(const std::vector<int32_t>& words, Definitions* d, std::string*
         read_block(words, entry.dim2, entry.dim3, &block)) {
       entry.has_grammar = true;
       entry.grammar = grammar_of_block(block);
+      entry.grammar.placed = true;
+      entry.grammar.at = int64_t{entry.dim2} * BLOCK_WORDS + entry.dim3;
     }
     d->entries.push_back(entry);
     at += RECORD_WORDS;
@@ -288,6 +349,10 @@ bool disassemble(const std::vector<int32_t>& words, Definitions* d, std::string*
     *problem = "the directory lies outside the file";
     return false;
   }
+  d->directory_placed = true;
+  d->directory_at = directory - 1;
+  d->skipped_word = words[static_cast<size_t>(directory - 1)];
+  d->length = size;
   for (int32_t k = 1; k <= SUB_GRAMMAR_COUNT; ++k) {
     const int32_t block_at = words[static_cast<size_t>(directory + 2 * k - 2)];
     const int32_t word_at = words[static_cast<size_t>(directory + 2 * k - 1)];
@@ -297,7 +362,9 @@ bool disassemble(const std::vector<int32_t>& words, Definitions* d, std::string*
       *problem = "sub-grammar " + std::to_string(k) + " lies outside the file";
       return false;
     }
-    d->subs.push_back({k, grammar_of_block(block)});
+    SubGrammar& sub = d->subs.emplace_back(SubGrammar{k, grammar_of_block(block)});
+    sub.grammar.placed = true;
+    sub.grammar.at = int64_t{block_at} * BLOCK_WORDS + word_at;
   }
   return true;
 }

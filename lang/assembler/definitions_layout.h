@@ -38,9 +38,10 @@ struct Block {
 // of first use) and its items words. false when a label is missing or defined twice.
 bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>* problems);
 
-// The whole file. The entries with a grammar get their blocks' positions.
-bool assemble(Definitions* definitions, std::vector<int32_t>* words,
-              std::vector<Problem>* problems);
+// The whole file. The entries with a grammar get their blocks' positions. `used`, when
+// given, tells which words a header, record, directory, grammar or data line holds.
+bool assemble(Definitions* definitions, std::vector<int32_t>* words, std::vector<Problem>* problems,
+              std::vector<bool>* used = nullptr);
 
 std::string little_endian(const std::vector<int32_t>& words);
 // false when the byte count is not a whole number of words.

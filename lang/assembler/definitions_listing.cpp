@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "definitions_layout.h"
 #include "definitions_source.h"
 #include "grammar_items.h"
 
@@ -24,22 +25,37 @@ bool is_plain(const Entry& entry) {
 
 class Lister {
  public:
-  explicit Lister(const Definitions& d) : d_(d) {}
+  Lister(const Definitions& d, ListedLayout layout)
+      : d_(d), as_read_(layout == ListedLayout::as_read) {}
 
   std::string text() {
     if (d_.header_word3 != 0 || d_.header_word4 != 0)
       out_ << "header " << d_.header_word3 << " " << d_.header_word4 << "\n";
+    if (as_read_ && d_.directory_placed)
+      out_ << "directory " << position(d_.directory_at) << " " << d_.skipped_word << "\n";
     for (const Entry& entry : d_.entries) record(entry);
     for (const SubGrammar& sub : d_.subs) {
       out_ << "sub " << sub.number << "\n";
       grammar(sub.grammar);
     }
+    if (!as_read_) return out_.str();
+    for (const DataRun& run : d_.data) {
+      out_ << "data " << position(run.at) << ":";
+      for (const int32_t word : run.words) out_ << " " << word;
+      out_ << "\n";
+    }
+    if (d_.length >= 0) out_ << "length " << d_.length << "\n";
     return out_.str();
   }
 
  private:
   const Definitions& d_;
+  const bool as_read_;
   std::ostringstream out_;
+
+  static std::string position(int64_t at) {
+    return std::to_string(at / BLOCK_WORDS) + " " + std::to_string(at % BLOCK_WORDS);
+  }
 
   void record(const Entry& e) {
     const int32_t access = e.dim2 & 0xFF;
@@ -68,6 +84,7 @@ class Lister {
   }
 
   void grammar(const Grammar& g) {
+    if (as_read_ && g.placed) out_ << "  at " << position(g.at) << "\n";
     if (!g.table.empty()) {
       out_ << "  table";
       for (const std::string& slot : g.table) out_ << " " << slot;
@@ -125,6 +142,52 @@ class Lister {
 
 }  // namespace
 
-std::string list_definitions(const Definitions& definitions) { return Lister(definitions).text(); }
+std::string list_definitions(const Definitions& definitions, ListedLayout layout) {
+  return Lister(definitions, layout).text();
+}
+
+namespace {
+
+constexpr size_t DATA_LINE_WORDS = 8;
+
+// Assembles a listing again: false when it does not assemble.
+bool assemble_listing(const std::string& text, std::vector<int32_t>* words,
+                      std::vector<bool>* used) {
+  std::istringstream source(text);
+  Definitions definitions;
+  std::vector<Problem> problems;
+  return parse_definitions(source, &definitions, &problems) &&
+         assemble(&definitions, words, &problems, used);
+}
+
+}  // namespace
+
+std::string list_file(const std::vector<int32_t>& words, const Definitions& read, bool* exact) {
+  std::vector<int32_t> again;
+  std::vector<bool> used;
+  std::string text = list_definitions(read);
+  if (assemble_listing(text, &again, &used) && again == words) {
+    *exact = true;
+    return text;
+  }
+  Definitions as_read = read;
+  text = list_definitions(as_read, ListedLayout::as_read);
+  if (assemble_listing(text, &again, &used)) {
+    // The words that nothing of the listing holds become data lines.
+    for (size_t i = 0; i < words.size(); ++i) {
+      const bool held = i < used.size() && used[i];
+      if (held || words[i] == 0) continue;
+      DataRun* last = as_read.data.empty() ? nullptr : &as_read.data.back();
+      const bool extends = last != nullptr &&
+                           static_cast<size_t>(last->at) + last->words.size() == i &&
+                           last->words.size() < DATA_LINE_WORDS;
+      if (!extends) last = &as_read.data.emplace_back(DataRun{static_cast<int64_t>(i), {}, 0});
+      last->words.push_back(words[i]);
+    }
+    text = list_definitions(as_read, ListedLayout::as_read);
+  }
+  *exact = assemble_listing(text, &again, &used) && again == words;
+  return text;
+}
 
 }  // namespace lang

@@ -47,6 +47,9 @@ struct Grammar {
   // in the order of their first use. A slot is a label name or "=N" for a raw word.
   std::vector<std::string> table;
   int line = 0;
+  // Where the block goes ("at BLOCK WORD"); without it, after what is placed already.
+  bool placed = false;
+  int64_t at = 0;  // word index in the file
 };
 
 struct Entry {
@@ -70,11 +73,28 @@ struct SubGrammar {
   Grammar grammar;
 };
 
+// Words of a file that no record, directory or grammar holds ("data BLOCK WORD: ...").
+struct DataRun {
+  int64_t at = 0;
+  std::vector<int32_t> words;
+  int line = 0;
+};
+
 struct Definitions {
   std::vector<Entry> entries;
   std::vector<SubGrammar> subs;  // in source order
   int32_t header_word3 = 0;
   int32_t header_word4 = 0;
+  // A listing of a file laid out otherwise says where its directory is and what its
+  // skipped word holds ("directory BLOCK WORD SKIPPED"), and how long the file is
+  // ("length WORDS"); without them the directory follows the records and the file ends
+  // with its last grammar.
+  bool directory_placed = false;
+  int64_t directory_at = 0;  // word index of the skipped word
+  int32_t skipped_word = 0;
+  std::vector<DataRun> data;
+  int64_t length = -1;
+  int directory_line = 0;
 };
 
 // A problem found in a source or a file: the source line (0 when none) and the message.

@@ -141,11 +141,51 @@ class SourceReader {
       if (!count_is(w, 3, 3, "header WORD3 WORD4")) return;
       number(w[1], "WORD3", &d_->header_word3);
       number(w[2], "WORD4", &d_->header_word4);
+    } else if (kind == "directory") {
+      int32_t block = 0, word = 0;
+      if (!count_is(w, 4, 4, "directory BLOCK WORD SKIPPED") || !number(w[1], "BLOCK", &block) ||
+          !number(w[2], "WORD", &word) || !number(w[3], "SKIPPED", &d_->skipped_word) ||
+          !position(block, word, &d_->directory_at))
+        return;
+      d_->directory_placed = true;
+      d_->directory_line = line_;
+    } else if (kind == "data") {
+      data_line(w);
+    } else if (kind == "length") {
+      int32_t length = 0;
+      if (count_is(w, 2, 2, "length WORDS") && number(w[1], "WORDS", &length)) d_->length = length;
     } else if (kind == "end") {
       bad("\"end\" outside a grammar");
     } else {
       bad("unknown statement \"" + kind + "\"");
     }
+  }
+
+  // A (block, word) pair as a word index of the file.
+  bool position(int32_t block, int32_t word, int64_t* at) {
+    if (block < 0 || word < 0 || word >= 512) {
+      bad("(" + std::to_string(block) + ", " + std::to_string(word) + ") is no position of a file");
+      return false;
+    }
+    *at = int64_t{block} * 512 + word;
+    return true;
+  }
+
+  void data_line(const std::vector<std::string>& w) {
+    DataRun run;
+    run.line = line_;
+    int32_t block = 0, word = 0;
+    if (w.size() < 4 || w[2].empty() || w[2].back() != ':')
+      return bad("expected data BLOCK WORD: WORDS");
+    if (!number(w[1], "BLOCK", &block) || !number(w[2].substr(0, w[2].size() - 1), "WORD", &word) ||
+        !position(block, word, &run.at))
+      return;
+    for (size_t i = 3; i < w.size(); ++i) {
+      int32_t value = 0;
+      if (!number(w[i], "WORD", &value)) return;
+      run.words.push_back(value);
+    }
+    d_->data.push_back(run);
   }
 
   void gpa_line(const std::vector<std::string>& w) {
@@ -174,6 +214,13 @@ class SourceReader {
       if (!count_is(w, 2, 2, "raw WORD") || !number(w[1], "WORD", &item.word)) return;
       item.code = item_fields(item.word).code;
       grammar_->items.push_back(item);
+      return;
+    }
+    if (w[0] == "at") {
+      int32_t block = 0, word = 0;
+      if (count_is(w, 3, 3, "at BLOCK WORD") && number(w[1], "BLOCK", &block) &&
+          number(w[2], "WORD", &word) && position(block, word, &grammar_->at))
+        grammar_->placed = true;
       return;
     }
     if (w[0] == "table") {

@@ -7,10 +7,14 @@
 //   record NAME TYPE CODE CLASS DIM2 DIM3   a record exactly as given
 //   sub K                                   sub-grammar K of the directory: items up to "end"
 //   header WORD3 WORD4                      the header's last two words (0 unless given)
+//   directory BLOCK WORD SKIPPED            where the directory is (else after the records)
+//   data BLOCK WORD: WORDS                  words that nothing else holds
+//   length WORDS                            the file's length (else its last grammar's end)
 //
-// Inside a grammar: "NAME:" defines a label before the next item, "table L1 L2 ..." gives
-// the jump table's order, every other line is one item: its mnemonic and arguments
-// (grammar_items.h). "#=" lines name the reference section of the entries that follow,
+// Inside a grammar: "at BLOCK WORD" gives its place, "NAME:" defines a label before the
+// next item, "table L1 L2 ..." gives the jump table's order, "raw WORD" is a word as it
+// stands, every other line is one item: its mnemonic and arguments (grammar_items.h). "#=" lines
+// name the reference section of the entries that follow,
 // "#|" lines describe the entry that follows.
 #pragma once
 

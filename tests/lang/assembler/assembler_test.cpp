@@ -127,6 +127,50 @@ TEST(DefinitionsLayout, TheListingAssemblesIntoTheSameBytes) {
   EXPECT_NE(listed.find("  table L7 L4\n"), std::string::npos) << listed;
 }
 
+// A file laid out by another hand: the directory after a gap of stray words, a skipped
+// word that is not 0, grammars in the order and places it chose, zeros at its end.
+TEST(DefinitionsLayout, AFileLaidOutOtherwiseListsAsASourceThatGivesItBack) {
+  std::vector<int32_t> words(2000, 0);
+  words[0] = 1;
+  words[1] = 10;  // the directory's skipped word at 522
+  words[2] = 5;
+  const int32_t records[2][8] = {
+      {-9, 300, 1, 2, 100, name_word("SIN "), name_word("    "), name_word("    ")},
+      {-9, 301, 1, 1, 300, name_word("COS "), name_word("    "), name_word("    ")}};
+  for (int r = 0; r < 2; ++r)
+    for (int w = 0; w < 8; ++w) words[static_cast<size_t>(4 + 8 * r + w)] = records[r][w];
+  words[20] = -1;
+  words[21] = 99;  // stray words between the records and the directory
+  words[300] = 12345;
+  words[522] = 777;
+  words[523 + 2 * 4] = 3;  // sub-grammar 5 at (3, 7)
+  words[523 + 2 * 4 + 1] = 7;
+  const std::vector<int32_t> sin = {0, 2, 2, 24 | 1 << 24};
+  const std::vector<int32_t> cos = {1, 3, 3, 18 | 1 << 16, 2, 24 | 1 << 24};
+  const std::vector<int32_t> sub = {0, 1, 1};
+  std::copy(sin.begin(), sin.end(), words.begin() + 2 * 512 + 100);
+  std::copy(cos.begin(), cos.end(), words.begin() + 1 * 512 + 300);
+  std::copy(sub.begin(), sub.end(), words.begin() + 3 * 512 + 7);
+  lang::Definitions read;
+  std::string problem;
+  ASSERT_TRUE(lang::disassemble(words, &read, &problem)) << problem;
+  bool exact = false;
+  const std::string listed = lang::list_file(words, read, &exact);
+  EXPECT_TRUE(exact) << listed;
+  for (const char* line : {"directory 1 10 777\n", "  at 2 100\n", "data 0 21: 99\n",
+                           "data 0 300: 12345\n", "length 2000\n"})
+    EXPECT_NE(listed.find(line), std::string::npos) << line << " in\n" << listed;
+  const Assembled again = assemble_text(listed);
+  ASSERT_TRUE(again.good) << again.problems << listed;
+  EXPECT_EQ(again.words, words);
+  // A name with bytes after its sixth cannot be given back.
+  words[4 + 7] = name_word("  X ");
+  lang::Definitions odd;
+  ASSERT_TRUE(lang::disassemble(words, &odd, &problem)) << problem;
+  lang::list_file(words, odd, &exact);
+  EXPECT_FALSE(exact);
+}
+
 TEST(DefinitionsLayout, TheLanguageItselfRoundTrips) {
   std::ifstream file(std::string(VELT_SOURCE_DIR) + "/lang/definitions.txt");
   std::ostringstream text;
