@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "assembler/definitions_layout.h"
 #include "assembler/definitions_listing.h"
 #include "assembler/definitions_source.h"
+#include "assembler/language_reference.h"
 
 namespace {
 
@@ -288,6 +290,28 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
     const Assembled a = assemble_text(c.source);
     EXPECT_FALSE(a.good) << c.source;
     EXPECT_NE(a.problems.find(c.problem), std::string::npos) << c.source << "gave\n" << a.problems;
+  }
+}
+
+
+TEST(LanguageReference, GeneratedPartsAreReplacedBetweenTheirMarks) {
+  const std::map<std::string, std::string> parts = {{"a", "new\n"}};
+  std::string filled, problem;
+  ASSERT_TRUE(lang::fill_generated_parts(
+      "top\n<!-- BEGIN generated a -->\nold\nlines\n<!-- END generated a -->\nend\n", parts,
+      &filled, &problem));
+  EXPECT_EQ(filled, "top\n<!-- BEGIN generated a -->\nnew\n<!-- END generated a -->\nend\n");
+  const struct {
+    const char* page;
+    const char* problem;
+  } refused[] = {
+      {"<!-- BEGIN generated b -->\n<!-- END generated b -->\n", "no generated part is named \"b\""},
+      {"<!-- BEGIN generated a -->\nold\n", "the part \"a\" has no END mark"},
+      {"<!-- BEGIN generated a", "a BEGIN mark is cut short"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(lang::fill_generated_parts(c.page, parts, &filled, &problem)) << c.page;
+    EXPECT_EQ(problem, c.problem);
   }
 }
 
