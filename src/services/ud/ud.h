@@ -132,6 +132,9 @@ inline constexpr int32_t UD_MODE_NO_HEADER = 0x100;
 
 inline constexpr int32_t UD_BLOCK_SIZE = 512;
 inline constexpr int32_t UD_RECORD_MAX = 9999;  // length-prefixed records
+// Bytes of a text line passed over beyond what the reader takes before the input
+// counts as not text (a device, or a file without line ends).
+inline constexpr int64_t UD_LINE_SKIP_MAX = 1 << 20;
 
 // A listing's pattern: at most one node per listing.
 struct udPattern {

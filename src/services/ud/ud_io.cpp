@@ -27,27 +27,25 @@ bool is_fixed_records(const udFcb* block) {
 int32_t stream_end(FILE* stream) { return std::ferror(stream) ? udSysErr(-1) : CFI_END_OF_FILE; }
 
 // One text line: the line feed and a carriage return right before it are not stored,
-// zero bytes are dropped, and the rest of a line longer than n is passed over. The
-// line is taken whole from the stream's buffer (one call, not one per character) into
-// a buffer kept for the next line.
+// and the rest of a line longer than n is passed over without being kept. Zero bytes
+// are kept like any other byte, so a reader can tell a file that holds them. A run of
+// more than UD_LINE_SKIP_MAX bytes past n with no line end is not text: -149, so no
+// read of a device or of a file without line ends goes on for ever. The bytes are
+// taken from the stream's buffer without locking, one macro step each.
 int32_t read_line(FILE* stream, int32_t n, char* buffer) {
-  static char* line = nullptr;
-  static size_t capacity = 0;
-  ssize_t length = getline(&line, &capacity, stream);
-  if (length < 0) return stream_end(stream);
-  if (line[length - 1] == '\n') {
-    --length;
-    if (length > 0 && line[length - 1] == '\r') --length;
-  }
   int32_t stored = 0;
-  for (const char* c = line; c < line + length && stored < n;) {
-    const char* zero = static_cast<const char*>(std::memchr(c, '\0', static_cast<size_t>(line + length - c)));
-    const char* end = zero != nullptr ? zero : line + length;
-    const int32_t piece = static_cast<int32_t>(std::min<ptrdiff_t>(end - c, n - stored));
-    std::memcpy(buffer + stored, c, static_cast<size_t>(piece));
-    stored += piece;
-    c = end + 1;
+  int64_t passed = 0;
+  int c = getc_unlocked(stream);
+  if (c == EOF) return stream_end(stream);
+  for (; c != EOF && c != '\n'; c = getc_unlocked(stream)) {
+    if (stored < n) {
+      buffer[stored++] = static_cast<char>(c);
+    } else if (++passed > UD_LINE_SKIP_MAX) {
+      return CFI_NOT_TEXT;
+    }
   }
+  if (c == EOF && std::ferror(stream)) return udSysErr(-1);
+  if (c == '\n' && passed == 0 && stored > 0 && buffer[stored - 1] == '\r') --stored;
   return stored;
 }
 

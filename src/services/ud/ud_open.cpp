@@ -61,13 +61,17 @@ void give_stream_buffer(const udFcb* block, FILE* stream) {
 
 // Opens path into the block: a descriptor, and a stream over it for stream
 // organisations. Directories are refused as a file system without them as files
-// would; errno tells a failure.
+// would; errno tells a failure. The open itself never waits (a FIFO would wait for a
+// writer for ever); the descriptor blocks again once opened, and check_opened decides
+// whether the file is of a kind that may be used.
 bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
-  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC, mode); });
+  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
   if (fd < 0) {
     if (errno == EISDIR) errno = EACCES;
     return false;
   }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags >= 0) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   if (is_stream_organisation(block->organisation)) {
     const char* stream_mode = open_forms[block->access].stream_mode;
     FILE* stream = fdopen(fd, stream_mode);
@@ -123,6 +127,17 @@ int32_t set_temp_dir(CMSG* dir) {
 
 bool exists(const char* path) {
   return UD__retry([&] { return access(path, F_OK); }) == 0;
+}
+
+// The permissions of a replacement: those of the regular file it replaces. A name that
+// is a symbolic link gets a new file in the link's place, with the mode a new file
+// gets under the umask, never that of whatever the link pointed at.
+mode_t replacement_mode(const char* path, const struct stat& target) {
+  struct stat name {};
+  if (lstat(path, &name) == 0 && !S_ISLNK(name.st_mode)) return target.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return NEW_FILE_MODE & ~mask;
 }
 
 // The channel takes one of the three standard streams ("<0", "<1", "<2").
@@ -202,8 +217,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         if (status < 0) return status;
         status = create_unique(block, &dir, "", form.flags);
         if (status < 0) return status;
-        // The replacement keeps the permissions of the file it replaces.
-        fchmod(block->fd, old.st_mode & 07777);
+        fchmod(block->fd, replacement_mode(block->spec.text, old));
       }
       return 0;
     case UD_ACC_PRINT: {
@@ -235,7 +249,8 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
     // dangling link never makes its target appear.
     if (!stream_append || errno != ENOENT ||
         !open_into(block, block->spec.text, O_WRONLY | O_APPEND | TEMPORARY_FLAGS, mode)) {
-      return udSysErr(-1);
+      // ENXIO: a FIFO that no one reads, refused as check_opened refuses one that is read.
+      return errno == ENXIO ? CFI_BAD_FORMAT : udSysErr(-1);
     }
     creates = true;
   }
@@ -247,8 +262,17 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   return 0;
 }
 
-// Step 8: the opened file's status: directories and files of 2 GiB or more are
-// refused; the header is filled unless the caller keeps it.
+// What a file opened by name may be: a read takes a regular file only; appending and
+// updating also a character device (a terminal, /dev/null). A FIFO or a socket never:
+// waiting on its other end could hold the run for ever.
+bool kind_allowed(mode_t mode, int32_t access_mode) {
+  if (S_ISREG(mode)) return true;
+  return S_ISCHR(mode) && (access_mode == UD_ACC_APPEND || access_mode == UD_ACC_UPDATE);
+}
+
+// Step 8: the opened file's status: directories, files of a kind that is not allowed
+// and files of 2 GiB or more are refused; the header is filled unless the caller keeps
+// it.
 int32_t check_opened(udFcb* block, const OpenRequest& request) {
   posix::stat status;
   if (UD__retry([&] { return posix::fdstat(block->fd, &status); }) != 0) return udSysErr(-1);
@@ -256,6 +280,9 @@ int32_t check_opened(udFcb* block, const OpenRequest& request) {
     errno = EACCES;
     return udSysErr(-1);
   }
+  struct stat kind {};
+  if (fstat(block->fd, &kind) != 0) return udSysErr(-1);
+  if (!kind_allowed(kind.st_mode, block->access)) return CFI_BAD_FORMAT;
   if (status.size > INT32_MAX) return CFI_PARAMETER_TOO_BIG;
   if (request.keep_header || request.header == nullptr) return 0;
   udHdr* header = request.header;
