@@ -55,8 +55,15 @@ void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
   }
 }
 
-// Types the temporary listing to standard output, one record per line, and deletes it.
-void LIST__type_listing(const CMSG* spec) {
+}  // namespace
+
+void LIST__type_line(const char* text, int32_t length) {
+  if (length > 0) vant_write_console_record(text, length);
+  else vant_write_console_record(" ", 1);
+}
+
+// One record per line.
+void LIST__type_collected(const CMSG* spec) {
   int32_t channel = 0;
   fm1010_(spec, &LIST__ACCESS_READ, &LIST__TYPE_TEMPORARY, &channel);
   if (channel < 0) return;
@@ -66,20 +73,18 @@ void LIST__type_listing(const CMSG* spec) {
     int32_t status = 0;
     fm1110_(&channel, &length, line, &status);
     if (status < 0) break;
-    if (length > 0) vant_write_console_record(line, length);
-    else vant_write_console_record(" ", 1);
+    LIST__type_line(line, length);
   }
   int32_t status = 0;
   fm1400_(&channel, &LIST__KEEP, &status);
   fm1510_(spec, &LIST__TYPE_TEMPORARY, &status);
 }
 
-}  // namespace
-
 void vant_open_listing(const int32_t* kind, char* name, int32_t* status, int32_t name_length) {
   *status = 0;
   if (*kind == LIST_KIND_CONSOLE) {
     LIST__open_temporary(name, status, name_length);
+    if (*status >= 0) list_device_record.console_file = LIST_CONSOLE_COLLECTING;
   } else {
     const CMSG spec = LIST__counted(name, name_length);
     const int32_t mode_index = LIST_MODE_NEW_OR_APPEND;
@@ -98,8 +103,10 @@ void vant_close_listing(const int32_t* kind, const char* name, int32_t* status,
   const int32_t closed = LIST_KIND_NONE;
   const int32_t mode_index = LIST_MODE_APPEND;
   const CMSG no_name{0, {}};
+  // A collected listing typed early (its file could not be written) is gone already.
+  const bool typed = list_device_record.console_file == LIST_CONSOLE_DIRECT;
   list_device_select(&closed, &no_name, &mode_index, status);
-  if (*kind != LIST_KIND_CONSOLE) return;
+  if (*kind != LIST_KIND_CONSOLE || typed) return;
   const CMSG spec = LIST__counted(name, name_length);
-  if (spec.length > 0) LIST__type_listing(&spec);
+  if (spec.length > 0) LIST__type_collected(&spec);
 }

@@ -153,6 +153,7 @@ struct udFcb {
   udPattern* last_pattern;
   CMSG spec;        // resolved specification, zero-terminated
   CMSG* temp_spec;  // replacement or print file
+  bool write_through;  // text: each line reaches the file as it is written
 };
 
 extern udFcb CFI_null_udfcb;
@@ -168,9 +169,15 @@ int32_t udClose(int32_t channel, int32_t disposition);  // 0 keep, other discard
 int32_t udRead(int32_t channel, int32_t n, void* buffer);
 int32_t udWrite(int32_t channel, int32_t n, const void* buffer);  // text: n = -1 page break
 int32_t udSeek(int32_t channel, int32_t position);
+// Text channels: from now on each line written reaches the file at once, so a failed
+// write (a full file system) is told by the line that meets it.
+int32_t udWriteThrough(int32_t channel);
 int32_t udNote(int32_t channel);
 
 int32_t udCheck(const CMSG* spec, int32_t type);
+// True when a and b, each found as a read under its type would find it, are one file:
+// the same file when both exist, else the same full name.
+bool udSameFile(const CMSG* a, int32_t type_a, const CMSG* b, int32_t type_b);
 int32_t udDelete(const CMSG* spec, int32_t type);
 int32_t udPurge(const CMSG* spec, int32_t type);
 

@@ -4,7 +4,7 @@
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 
-udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr};
+udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false};
 udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
 
 void UD__free_channel_slots() {
@@ -23,6 +23,7 @@ void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
   block->spec.length = 0;
   block->spec.text[0] = '\0';
   block->temp_spec = nullptr;
+  block->write_through = false;
 }
 
 int32_t udAlcChn() {

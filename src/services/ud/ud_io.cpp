@@ -78,12 +78,17 @@ int32_t read_record(udFcb* block, int32_t n, char* buffer) {
   return status < 0 ? status : static_cast<int32_t>(got);
 }
 
-int32_t write_line(FILE* stream, int32_t n, const char* buffer) {
-  if (n == -1) return std::fputs("\f\n", stream) < 0 ? udSysErr(-1) : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (buffer[i] != '\0' && putc(buffer[i], stream) == EOF) return udSysErr(-1);
+int32_t write_line(const udFcb* block, int32_t n, const char* buffer) {
+  FILE* stream = block->stream;
+  if (n == -1) {
+    if (std::fputs("\f\n", stream) < 0) return udSysErr(-1);
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\0' && putc(buffer[i], stream) == EOF) return udSysErr(-1);
+    }
+    if (putc('\n', stream) == EOF) return udSysErr(-1);
   }
-  return putc('\n', stream) == EOF ? udSysErr(-1) : 0;
+  return block->write_through && std::fflush(stream) != 0 ? udSysErr(-1) : 0;
 }
 
 int32_t write_record(udFcb* block, int32_t n, const char* buffer) {
@@ -130,7 +135,7 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr || block->organisation == UD_ORG_LISTING) return CFI_NOT_OPEN;
   const char* bytes = static_cast<const char*>(buffer);
-  if (block->organisation == UD_ORG_TEXT) return write_line(block->stream, n, bytes);
+  if (block->organisation == UD_ORG_TEXT) return write_line(block, n, bytes);
   if (n < 0) return CFI_BAD_PARAMETER;
   if (block->organisation == UD_ORG_RECORDS) return write_record(block, n, bytes);
   int32_t written = 0;
@@ -141,6 +146,13 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
     written += static_cast<int32_t>(put);
   }
   return written;
+}
+
+int32_t udWriteThrough(int32_t channel) {
+  udFcb* block = UD__channel(channel);
+  if (block == nullptr || block->organisation != UD_ORG_TEXT) return CFI_NOT_OPEN;
+  block->write_through = true;
+  return 0;
 }
 
 int32_t udSeek(int32_t channel, int32_t position) {
