@@ -8,6 +8,7 @@
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_files.h"
 #include "services/state/state.h"
+#include "services/ud/ud.h"
 #include "services/ui/uistubs.h"
 
 LIST_device list_device_record{0, -1, {}, LIST_STATE_CLOSED, {}, 0, LIST_CONSOLE_NONE};
@@ -225,6 +226,10 @@ void list_device_close() {
     }
   }
   if (LIST__shows_console(list_device)) UI_flush_list();
+}
+
+bool LIST_is_same_file(const CMSG* listing, const CMSG* input, int32_t input_type) {
+  return udSameFile(listing, LIST__TYPE_LISTING, input, input_type);
 }
 
 void LIST__reset_device() {

@@ -8,6 +8,7 @@
 #include "services/cfi/cfi_files.h"
 #include "services/cfi/cfi_names.h"
 #include "services/cmsg/cmsg.h"
+#include "services/startup/startup.h"
 
 namespace {
 
@@ -47,12 +48,21 @@ bool LIST__create_temporary(char* name, int32_t* status, int32_t name_length) {
 }
 
 // The console kind collects the listing in a temporary file (mode 0600, as every listing
-// file the device creates). On failure the field is left blank, so that closing never
-// reads or deletes a file of another.
+// file the device creates), which the terminate signal removes. On failure the field is
+// left blank, so that closing never reads or deletes a file of another.
 void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
   if (!LIST__create_temporary(name, status, name_length)) {
     std::memset(name, ' ', static_cast<size_t>(name_length));
+    return;
   }
+  LIST_device& device = list_device_record;
+  device.console_file = LIST_CONSOLE_COLLECTING;
+  CMSG path;
+  int32_t spec_status = 0;
+  fm1440_(&device.channel, &CFI_ITEM_SPEC, &path, &spec_status);
+  if (spec_status < 0) return;
+  path.text[CMSG_bounded_length(path)] = '\0';
+  SYS_remove_on_terminate(path.text);
 }
 
 }  // namespace
@@ -62,7 +72,7 @@ void LIST__type_line(const char* text, int32_t length) {
   else vant_write_console_record(" ", 1);
 }
 
-// One record per line.
+// One record per line. The file is no longer the terminate signal's to remove.
 void LIST__type_collected(const CMSG* spec) {
   int32_t channel = 0;
   fm1010_(spec, &LIST__ACCESS_READ, &LIST__TYPE_TEMPORARY, &channel);
@@ -78,13 +88,13 @@ void LIST__type_collected(const CMSG* spec) {
   int32_t status = 0;
   fm1400_(&channel, &LIST__KEEP, &status);
   fm1510_(spec, &LIST__TYPE_TEMPORARY, &status);
+  SYS_remove_on_terminate(nullptr);
 }
 
 void vant_open_listing(const int32_t* kind, char* name, int32_t* status, int32_t name_length) {
   *status = 0;
   if (*kind == LIST_KIND_CONSOLE) {
     LIST__open_temporary(name, status, name_length);
-    if (*status >= 0) list_device_record.console_file = LIST_CONSOLE_COLLECTING;
   } else {
     const CMSG spec = LIST__counted(name, name_length);
     const int32_t mode_index = LIST_MODE_NEW_OR_APPEND;

@@ -87,6 +87,9 @@ int32_t LIST_write_formatted(const char* format, const Arguments*... arguments) 
 }
 // Ends the listing; a named file stays open until the next selection.
 void list_device_close();
+// True when the listing file name (as the named-file kinds open it) and the file input,
+// read under its type, are one file.
+bool LIST_is_same_file(const CMSG* listing, const CMSG* input, int32_t input_type);
 
 // The driver's wrappers: kind and name field as the switches deliver them. For the
 // console kind the listing is collected in a new temporary file, whose name is written
