@@ -81,6 +81,9 @@ int32_t LIST__open_protected(const CMSG* name, int32_t access, int32_t type) {
 void LIST__type_collected_early() {
   LIST_device& device = list_device_record;
   int32_t status = 0;
+  // The failed write would make the close discard the file and what it holds.
+  const int32_t no_failure = 0;
+  fm1441_(&device.channel, &CFI_ITEM_STICKY, &no_failure, &status);
   fm1400_(&device.channel, &LIST__KEEP, &status);
   device.channel = -1;
   LIST__type_collected(&device.device_name);

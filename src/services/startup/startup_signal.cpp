@@ -7,6 +7,7 @@
 
 #include "core/error/error.h"
 #include "services/startup/startup.h"
+#include "services/ud/ud.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void SYS_remove_on_terminate(const char* path) { keep_text(removal, path); }
 int SYS__signal_handler(int signal_number) {
   if (signal_number != SIGTERM) return 1;
   if (removal.set != 0) unlink(removal.text);
+  UD_remove_temporaries_signal_safe();
   write_note();
   ERROR_exit_module_signal_safe();
   _exit(0);

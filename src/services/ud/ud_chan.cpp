@@ -4,7 +4,7 @@
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 
-udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false};
+udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false, 0};
 udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
 
 void UD__free_channel_slots() {
@@ -24,6 +24,7 @@ void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
   block->spec.text[0] = '\0';
   block->temp_spec = nullptr;
   block->write_through = false;
+  block->temp_exists = 0;
 }
 
 int32_t udAlcChn() {
@@ -51,9 +52,17 @@ udFcb* UD__channel(int32_t channel) {
 void UD__release_channel(int32_t channel) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr) return;
+  // The slot is free before the block is gone, for the terminate signal's sake.
+  block->temp_exists = 0;
+  udFcbTbl[channel] = &CFI_null_udfcb;
   UD__free(block->temp_spec);
   UD__free(block);
-  udFcbTbl[channel] = &CFI_null_udfcb;
+}
+
+void UD_remove_temporaries_signal_safe() {
+  for (udFcb* block : udFcbTbl) {
+    if (block != nullptr && block != &CFI_null_udfcb && block->temp_exists != 0) unlink(block->temp_spec->text);
+  }
 }
 
 void UD__reset_module() {

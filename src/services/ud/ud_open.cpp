@@ -115,7 +115,10 @@ int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int fla
     name.length = static_cast<int32_t>(prefix_length) + unique.length;
     status = udSetSpec(dir, UD_TYPE_NO_FOLD, UD_OP_MERGE | UD_OP_TERMINATE, block->temp_spec, &name);
     if (status < 0) return status;
-    if (open_into(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) return 0;
+    if (open_into(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) {
+      block->temp_exists = 1;
+      return 0;
+    }
     if (errno != EEXIST) return udSysErr(-1);
   }
   return udSysErr(-1);
@@ -233,6 +236,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         status = create_unique(block, &dir, "ko", form.flags);
         if (status < 0) return status;
         unlink(block->temp_spec->text);
+        block->temp_exists = 0;
         return 0;
       }
       break;
@@ -301,6 +305,7 @@ int32_t fail_open(int32_t channel, int32_t status, bool created) {
   close_quietly(block);
   if (created && block->spec.length > 0) unlink(block->spec.text);
   if (temp_created) unlink(block->temp_spec->text);
+  block->temp_exists = 0;
   if (block->access == UD_ACC_READ && status == CFI_NO_WRITE_ACCESS) status = CFI_NO_READ_ACCESS;
   UD__release_channel(channel);
   return status;
@@ -369,9 +374,10 @@ int close_file(udFcb* block, bool discard) {
 // Kept replacement: one atomic rename puts the new file in the old one's place, so a
 // failure leaves the old file as it was.
 int32_t install_replacement(udFcb* block) {
-  if (rename(block->temp_spec->text, block->spec.text) == 0) return 0;
-  const int32_t status = udSysErr(-1);
-  unlink(block->temp_spec->text);
+  const bool renamed = rename(block->temp_spec->text, block->spec.text) == 0;
+  const int32_t status = renamed ? 0 : udSysErr(-1);
+  if (!renamed) unlink(block->temp_spec->text);
+  block->temp_exists = 0;
   return status;
 }
 
@@ -388,15 +394,21 @@ int32_t udClose(int32_t channel, int32_t disposition) {
     if (close_file(block, discard) != 0) {
       status = udSysErr(-1);
       unlink(block->temp_spec->text);
+      block->temp_exists = 0;
     } else {
       status = UD__print_file(block->spec.length > 0 ? block->spec.text : nullptr, block->temp_spec->text);
+      block->temp_exists = 0;  // printed and gone, or kept for the user
     }
   } else {
     const bool closed = close_file(block, discard) == 0;
     status = closed ? 0 : udSysErr(-1);
     if (block->access == UD_ACC_REPLACE && block->temp_spec != nullptr) {
-      if (closed && !discard) status = install_replacement(block);
-      else unlink(block->temp_spec->text);
+      if (closed && !discard) {
+        status = install_replacement(block);
+      } else {
+        unlink(block->temp_spec->text);
+        block->temp_exists = 0;
+      }
     } else if (closed && discard && block->access == UD_ACC_NEW && block->spec.length > 0) {
       unlink(block->spec.text);
     }
