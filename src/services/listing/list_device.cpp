@@ -121,7 +121,7 @@ bool LIST__write_piece(const char* text, int32_t length, int32_t* status) {
     int32_t write_status = 0;
     fm1210_(&device.channel, &length, text, &write_status);
     if (write_status < 0) {
-      LIST__report("Listing device write error; the listing is incomplete", write_status);
+      LIST__report("Listing device write error", write_status);
       if (device.console_file == LIST_CONSOLE_COLLECTING) {
         LIST__type_collected_early();
         LIST__type_line(text, length);

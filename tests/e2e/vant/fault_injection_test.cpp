@@ -115,7 +115,7 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesAndIsReported) {
     // same; its failure is told on the error stream when it happens.
     EXPECT_TRUE(contains(o.run.output, "TESSARIMATH VELT COMPILER")) << o.run.output;
     if (!o.run.errors.empty()) {
-      EXPECT_TRUE(contains(o.run.errors, "Listing device write error; the listing is incomplete"));
+      EXPECT_TRUE(contains(o.run.errors, "Listing device write error\n"));
       EXPECT_TRUE(contains(o.run.errors, "Disk full"));
     }
   }
