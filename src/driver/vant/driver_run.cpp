@@ -276,8 +276,7 @@ bool VANT__listing_is_a_run_file(const VANT__run& run) {
   int32_t length = 0;
   int32_t status = 0;
   for (fm1110_(&channel, &length, line, &status); status == 0 && !found; fm1110_(&channel, &length, line, &status)) {
-    CMSG program;
-    CMSG_convert_c_to_cmsg("", &program);
+    CMSG program{};
     program.length = std::clamp(length, 0, L_SPEC);
     std::memcpy(program.text, line, static_cast<size_t>(program.length));
     found = program.length > 0 && VANT__is_program_file(listing, program);

@@ -3,10 +3,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <cstring>
 
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
