@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
@@ -24,27 +26,63 @@ bool is_fixed_records(const udFcb* block) {
 // End of file, or the stream's error.
 int32_t stream_end(FILE* stream) { return std::ferror(stream) ? udSysErr(-1) : CFI_END_OF_FILE; }
 
+// Bytes a text line is taken from the stream in at once.
+constexpr int32_t LINE_PIECE = 1024;
+
+// What fgets left in piece, filled beforehand with a byte other than zero: its data end
+// at the last zero byte, whatever zero bytes the line itself holds.
+int32_t piece_length(const char* piece, size_t room) {
+  const void* end = memrchr(piece, '\0', room);
+  return static_cast<int32_t>(static_cast<const char*>(end) - piece);
+}
+
+// The rest of a line longer than the caller takes, from c on, is passed over up to its
+// line feed; more than UD_LINE_SKIP_MAX bytes with no line end is not text (-149).
+int32_t pass_over_line(FILE* stream, int c) {
+  for (int64_t passed = 1; c != EOF && c != '\n'; c = getc_unlocked(stream)) {
+    if (++passed > UD_LINE_SKIP_MAX) return CFI_NOT_TEXT;
+  }
+  return c == EOF && std::ferror(stream) ? udSysErr(-1) : 0;
+}
+
 // One text line: the line feed and a carriage return right before it are not stored,
 // and the rest of a line longer than n is passed over without being kept. Zero bytes
-// are kept like any other byte, so a reader can tell a file that holds them. A run of
-// more than UD_LINE_SKIP_MAX bytes past n with no line end is not text: -149, so no
-// read of a device or of a file without line ends goes on for ever. The bytes are
-// taken from the stream's buffer without locking, one macro step each.
+// are kept like any other byte, so a reader can tell a file that holds them. No read of
+// a device or of a file without line ends goes on for ever (pass_over_line). The line
+// comes from the stream's buffer in pieces of fgets, the last one a byte longer than
+// the caller's room so that it shows whether the line goes on.
 int32_t read_line(FILE* stream, int32_t n, char* buffer) {
+  char piece[LINE_PIECE + 2];
   int32_t stored = 0;
-  int64_t passed = 0;
-  int c = getc_unlocked(stream);
-  if (c == EOF) return stream_end(stream);
-  for (; c != EOF && c != '\n'; c = getc_unlocked(stream)) {
-    if (stored < n) {
-      buffer[stored++] = static_cast<char>(c);
-    } else if (++passed > UD_LINE_SKIP_MAX) {
-      return CFI_NOT_TEXT;
+  for (bool first = true;; first = false) {
+    const int32_t wanted = n - stored;
+    const bool last = wanted <= LINE_PIECE;
+    const size_t room = static_cast<size_t>(last ? wanted + 2 : LINE_PIECE + 1);
+    std::memset(piece, '\n', room);
+    if (std::fgets(piece, static_cast<int>(room), stream) == nullptr) {
+      if (first) return stream_end(stream);
+      break;
     }
+    int32_t length = piece_length(piece, room);
+    const bool ended = length > 0 && piece[length - 1] == '\n';
+    if (ended) --length;
+    const int32_t taken = std::min(length, wanted);
+    std::memcpy(buffer + stored, piece, static_cast<size_t>(taken));
+    stored += taken;
+    if (ended) {
+      if (stored > 0 && buffer[stored - 1] == '\r') --stored;
+      return stored;
+    }
+    if (length < (last ? wanted + 1 : LINE_PIECE)) break;  // the end of the file
+    if (!last) continue;
+    // One byte beyond the caller's room: the line goes on, unless that byte is the
+    // carriage return of the line end.
+    const int c = getc_unlocked(stream);
+    if (piece[wanted] == '\r' && c == '\n') return stored;
+    const int32_t status = pass_over_line(stream, c);
+    return status < 0 ? status : stored;
   }
-  if (c == EOF && std::ferror(stream)) return udSysErr(-1);
-  if (c == '\n' && passed == 0 && stored > 0 && buffer[stored - 1] == '\r') --stored;
-  return stored;
+  return std::ferror(stream) ? udSysErr(-1) : stored;
 }
 
 // Passes over the rest of a record that did not fit the caller's buffer.
