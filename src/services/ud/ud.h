@@ -10,7 +10,6 @@
 
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -156,16 +155,18 @@ struct udFcb {
   CMSG spec;        // resolved specification, zero-terminated
   CMSG* temp_spec;  // replacement or print file
   bool write_through;  // text: each line reaches the file as it is written
-  // 1 while the file named by temp_spec exists: the terminate signal may remove it.
-  volatile sig_atomic_t temp_exists;
+  // The file the terminate signal removes, while there is one: a replacement or print
+  // file, or the new file a replacement request created where none was.
+  const char* volatile terminate_removes;
 };
 
 extern udFcb CFI_null_udfcb;
 extern udFcb* udFcbTbl[UD_CHANNEL_COUNT];
 
 int32_t udAlcChn();
-// Inside the terminate signal: removes the replacement and print files of open channels
-// (async-signal-safe), so that an ended run leaves none behind.
+// Inside the terminate signal: removes the files of open channels that are not yet what
+// they are to be (replacement and print files, new files of replacement requests;
+// async-signal-safe), so that an ended run leaves none behind.
 void UD_remove_temporaries_signal_safe();
 void udFcbInit(udFcb* block, int32_t organisation, int32_t access);
 // The open block of channel, or null when the channel is out of range or free.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 #include "services/ud/ud.h"
@@ -99,6 +100,23 @@ void close_quietly(udFcb* block) {
   block->fd = -1;
 }
 
+// Creates path into the block as open_into does, with the terminate signal held off
+// until the block names the new file for removal: a run ended at that moment leaves no
+// file behind, and never removes one that someone else made.
+bool create_removable(udFcb* block, const char* path, int flags, mode_t mode) {
+  sigset_t terminate;
+  sigset_t previous;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  sigprocmask(SIG_BLOCK, &terminate, &previous);
+  const bool opened = open_into(block, path, flags, mode);
+  if (opened) block->terminate_removes = path;
+  const int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved;
+  return opened;
+}
+
 // Creates a new file of a unique name in dir (empty: the current directory), with an
 // optional name prefix, into the block's temporary specification.
 int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int flags) {
@@ -115,10 +133,7 @@ int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int fla
     name.length = static_cast<int32_t>(prefix_length) + unique.length;
     status = udSetSpec(dir, UD_TYPE_NO_FOLD, UD_OP_MERGE | UD_OP_TERMINATE, block->temp_spec, &name);
     if (status < 0) return status;
-    if (open_into(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) {
-      block->temp_exists = 1;
-      return 0;
-    }
+    if (create_removable(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) return 0;
     if (errno != EEXIST) return udSysErr(-1);
   }
   return udSysErr(-1);
@@ -236,7 +251,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         status = create_unique(block, &dir, "ko", form.flags);
         if (status < 0) return status;
         unlink(block->temp_spec->text);
-        block->temp_exists = 0;
+        block->terminate_removes = nullptr;
         return 0;
       }
       break;
@@ -247,7 +262,11 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   const bool stream_append = access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation);
   const int flags = stream_append ? O_WRONLY | O_APPEND : form.flags;
   const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
-  if (!open_into(block, block->spec.text, flags, mode)) {
+  // A replacement request that found no file writes the file itself: until it is kept
+  // it is no more than a replacement file.
+  const bool opened = access_mode == UD_ACC_REPLACE ? create_removable(block, block->spec.text, flags, mode)
+                                                    : open_into(block, block->spec.text, flags, mode);
+  if (!opened) {
     // Appending to a stream creates a missing file; a descriptor append needs it to
     // exist. The file is created exclusively and not through a symbolic link, so a
     // dangling link never makes its target appear.
@@ -305,7 +324,7 @@ int32_t fail_open(int32_t channel, int32_t status, bool created) {
   close_quietly(block);
   if (created && block->spec.length > 0) unlink(block->spec.text);
   if (temp_created) unlink(block->temp_spec->text);
-  block->temp_exists = 0;
+  block->terminate_removes = nullptr;
   if (block->access == UD_ACC_READ && status == CFI_NO_WRITE_ACCESS) status = CFI_NO_READ_ACCESS;
   UD__release_channel(channel);
   return status;
@@ -377,7 +396,7 @@ int32_t install_replacement(udFcb* block) {
   const bool renamed = rename(block->temp_spec->text, block->spec.text) == 0;
   const int32_t status = renamed ? 0 : udSysErr(-1);
   if (!renamed) unlink(block->temp_spec->text);
-  block->temp_exists = 0;
+  block->terminate_removes = nullptr;
   return status;
 }
 
@@ -394,12 +413,14 @@ int32_t udClose(int32_t channel, int32_t disposition) {
     if (close_file(block, discard) != 0) {
       status = udSysErr(-1);
       unlink(block->temp_spec->text);
-      block->temp_exists = 0;
+      block->terminate_removes = nullptr;
     } else {
       status = UD__print_file(block->spec.length > 0 ? block->spec.text : nullptr, block->temp_spec->text);
-      block->temp_exists = 0;  // printed and gone, or kept for the user
+      block->terminate_removes = nullptr;  // printed and gone, or kept for the user
     }
   } else {
+    // A kept file is the file from now on, written whole or not.
+    if (!discard && block->terminate_removes == block->spec.text) block->terminate_removes = nullptr;
     const bool closed = close_file(block, discard) == 0;
     status = closed ? 0 : udSysErr(-1);
     if (block->access == UD_ACC_REPLACE && block->temp_spec != nullptr) {
@@ -407,7 +428,7 @@ int32_t udClose(int32_t channel, int32_t disposition) {
         status = install_replacement(block);
       } else {
         unlink(block->temp_spec->text);
-        block->temp_exists = 0;
+        block->terminate_removes = nullptr;
       }
     } else if (closed && discard && block->access == UD_ACC_NEW && block->spec.length > 0) {
       unlink(block->spec.text);

@@ -124,25 +124,44 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesAndIsReported) {
 }
 
 TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {
+  write_file(work_file("prog.ves"), source_v2());
+  ASSERT_EQ(start_with({"-c", "prog"}, {}).exit_code, 0);
+  const std::string module = read_file(work_file("prog.vei"));
   std::string names;
   for (int i = 0; i < 400; ++i) names += "prog\n";
   write_file(work_file("names.lst"), names);
-  write_file(work_file("prog.ves"), source_v2());
-  bool signalled = false;
-  RunOptions options;
-  options.while_running = [&](pid_t child) {
-    // Once the module exists the run is well inside its compile loop.
-    if (!signalled && fs::exists(work_file("prog.vei"))) {
-      kill(child, SIGTERM);
-      signalled = true;
+  // Signalled as soon as a file beside the inputs and the collected listing shows: the
+  // module written anew, or a replacement of it.
+  int signals = 0;
+  for (bool module_exists : {false, true}) {
+    SCOPED_TRACE(module_exists ? "replacing the module" : "writing the module anew");
+    if (!module_exists) fs::remove(work_file("prog.vei"));
+    const size_t inputs = module_exists ? 3 : 2;
+    bool signalled = false;
+    RunOptions options;
+    options.while_running = [&](pid_t child) {
+      if (!signalled && entries_of(work_).size() > inputs + 1) {
+        kill(child, SIGTERM);
+        signalled = true;
+      }
+    };
+    const ProgramRun run = start_with({"-c", "-list", "names.lst"}, options);
+    if (!signalled) continue;
+    ++signals;
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(contains(run.errors, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n")) << run.errors;
+    // No collected listing, no replacement file, and no module but a whole one.
+    const std::vector<std::string> left = entries_of(work_);
+    EXPECT_TRUE(left == (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}) ||
+                left == (std::vector<std::string>{"names.lst", "prog.ves"}))
+        << ::testing::PrintToString(left);
+    if (fs::exists(work_file("prog.vei"))) {
+      EXPECT_EQ(read_file(work_file("prog.vei")), module);
     }
-  };
-  const ProgramRun run = start_with({"-c", "-list", "names.lst"}, options);
-  if (!signalled) GTEST_SKIP() << "the run ended before the signal could be sent";
-  ASSERT_TRUE(run.exited);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(contains(run.errors, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n")) << run.errors;
-  EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}));
+    write_file(work_file("prog.vei"), module);
+  }
+  if (signals == 0) GTEST_SKIP() << "every run ended before the signal could be sent";
 }
 
 TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
