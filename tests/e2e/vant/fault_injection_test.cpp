@@ -42,6 +42,7 @@ std::string source_v2() {
 }
 
 struct Outcome {
+  bool old_files;  // the run found the old module and executable (else none)
   rlim_t limit;
   ProgramRun run;
   std::string module;
@@ -49,7 +50,7 @@ struct Outcome {
   std::vector<std::string> entries;
 };
 
-TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesAndIsReported) {
+TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsReported) {
   write_file(work_file("prog.ves"), source_v1);
   ASSERT_EQ(start_with({"-c", "-l", "prog"}, {}).exit_code, 0);
   const std::string old_module = read_file(work_file("prog.vei"));
@@ -64,46 +65,54 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesAndIsReported) {
   const std::string new_executable = read_file(work_file("prog.vex"));
   ASSERT_NE(new_module, old_module);
   ASSERT_NE(new_executable, old_executable);
-  write_file(work_file("prog.vei"), old_module);
-  write_file(work_file("prog.vex"), old_executable);
-  // Limits from nothing at all to just short of the largest file the run writes (the
-  // executable, or the listing collected in the work directory).
+  // Each run starts from the old files, or from none. Limits from nothing at all to just
+  // short of the largest file the run writes (the executable, or the listing collected
+  // in the work directory).
   std::vector<Outcome> outcomes;
   const rlim_t largest = std::max(new_executable.size(), whole.output.size());
-  for (rlim_t limit = 0; limit < largest; limit += limit < 1024 ? 97 : 509) {
-    ProgramRun run = start_with({"-c", "-l", "prog"}, {.file_size_limit = limit, .while_running = {}});
-    outcomes.push_back({limit, run, read_file(work_file("prog.vei")), read_file(work_file("prog.vex")),
-                        entries_of(work_)});
-    // Each run starts from the old files again.
-    write_file(work_file("prog.vei"), old_module);
-    write_file(work_file("prog.vex"), old_executable);
+  for (bool old_files : {true, false}) {
+    for (rlim_t limit = 0; limit < largest; limit += limit < 1024 ? 97 : 509) {
+      for (const auto& [name, bytes] : {std::pair{"prog.vei", old_module}, std::pair{"prog.vex", old_executable}}) {
+        if (old_files) write_file(work_file(name), bytes);
+        else fs::remove(work_file(name));
+      }
+      ProgramRun run = start_with({"-c", "-l", "prog"}, {.file_size_limit = limit, .while_running = {}});
+      outcomes.push_back({old_files, limit, run, read_file(work_file("prog.vei")),
+                          read_file(work_file("prog.vex")), entries_of(work_)});
+    }
   }
 
   std::set<std::string> kinds;
   for (const Outcome& o : outcomes) {
-    SCOPED_TRACE("file size limit " + std::to_string(o.limit) + "\n" + o.run.output + o.run.errors);
+    SCOPED_TRACE((o.old_files ? "old files, " : "no old files, ") + std::string("file size limit ") +
+                 std::to_string(o.limit) + "\n" + o.run.output + o.run.errors);
     ASSERT_TRUE(o.run.exited);
+    // What was there before: the old file, or nothing (read as empty).
+    const std::string& module_before = o.old_files ? old_module : std::string();
+    const std::string& executable_before = o.old_files ? old_executable : std::string();
     // Nothing but the program's own files is left, in the work and temporary directories.
-    EXPECT_EQ(o.entries, (std::vector<std::string>{"prog.vei", "prog.ves", "prog.vex"}));
+    for (const std::string& name : o.entries) {
+      EXPECT_TRUE(name == "prog.vei" || name == "prog.ves" || name == "prog.vex") << name;
+    }
     EXPECT_TRUE(fs::is_empty(tmp_));
     if (o.run.exit_code == 1) {
       // Not even the system log's header could be written: start-up stops, touching nothing.
       EXPECT_TRUE(contains(o.run.errors, "Startup aborted.")) << o.run.errors;
-      EXPECT_EQ(o.module, old_module);
-      EXPECT_EQ(o.executable, old_executable);
+      EXPECT_EQ(o.module, module_before);
+      EXPECT_EQ(o.executable, executable_before);
       kinds.insert("start-up");
       continue;
     }
     ASSERT_EQ(o.run.exit_code, 0);
-    // A module or executable is the old one or the whole new one, never a part.
-    EXPECT_TRUE(o.module == old_module || o.module == new_module);
-    EXPECT_TRUE(o.executable == old_executable || o.executable == new_executable);
-    if (o.module == old_module) {
+    // A module or executable is what was there before or the whole new one, never a part.
+    EXPECT_TRUE(o.module == module_before || o.module == new_module);
+    EXPECT_TRUE(o.executable == executable_before || o.executable == new_executable);
+    if (o.module == module_before) {
       EXPECT_TRUE(contains(o.run.output, "***ERROR*** COULD NOT COMPILE: prog")) << o.run.output;
       EXPECT_TRUE(contains(o.run.output, "Disk full"));
       EXPECT_TRUE(contains(o.run.output, "***ERROR*** NOT LINKED, COMPILATION FAILED: prog"));
       kinds.insert("compile");
-    } else if (o.executable == old_executable) {
+    } else if (o.executable == executable_before) {
       EXPECT_TRUE(contains(o.run.output, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR"));
       EXPECT_TRUE(contains(o.run.output, "*** 1 VELT PROGRAM FAILED LINKING, IT IS:")) << o.run.output;
       kinds.insert("link");
