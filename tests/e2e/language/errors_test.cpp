@@ -52,8 +52,7 @@ TEST_F(LanguageTest, LimitsAndErrorsOfTheStatements) {
       {"a block left open", "NUMBER/X\nIFTHEN/X > 1\nX = 2\n", {"86@3"}},
       {"RETURN in a main program", "RETURN\n", {"77@1"}},
       {"an undefined label", "GOTO/L7:\n", {"63@1"}},
-      // A label's definition comes before its statement's line.
-      {"a label defined twice", "L1: STOP\nL1: STOP\n", {"64@1"}},
+      {"a label defined twice", "L1: STOP\nL1: STOP\n", {"64@2"}},
       {"calls that disagree in number, type and size",
        "NUMBER/X, V(3), W(4)\nSTRING/S(4)\nCALL/'SUB', X\nCALL/'SUB', X, X\nCALL/'SUB', S\n"
        "CALL/'ARR', V(1..2)\nCALL/'ARR', W(1..3)\n",
