@@ -42,6 +42,7 @@ constexpr int32_t HANDLER_CODES[] = {0, 198, 197, 181, 499, 1024, 1025, 1026};
 constexpr int32_t RESERVED_CODES[] = {233, 234, 244, 245};
 
 constexpr int32_t FIRST_CALL_CODE = 100;
+constexpr long LOADED_ENTRIES = 3640;            // the definitions table's size
 constexpr int32_t EDA_NO_STATEMENT_FIRST = 100;  // EDA codes that may not begin a statement
 constexpr int32_t EDA_NO_STATEMENT_LAST = 2046;
 constexpr int32_t CODE_TWELVE = 151;
@@ -142,6 +143,12 @@ class Checker {
   void check_records() {
     std::set<std::pair<int, std::string>> names;
     bool proc_seen = false;
+    const auto loaded = std::count_if(d_.entries.begin(), d_.entries.end(), [](const Entry& e) {
+      return e.record_class == CLASS_PLAIN || e.record_class == CLASS_SYMBOLS;
+    });
+    if (loaded > LOADED_ENTRIES)
+      bad(d_.entries[LOADED_ENTRIES].line,
+          std::to_string(loaded) + " entries of classes 1 and 4: the compiler loads at most 3640");
     for (const Entry& e : d_.entries) {
       const int line = e.line;
       if (!is_legal_name(e.name))

@@ -1,6 +1,7 @@
 #include "definitions_source.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -328,7 +329,10 @@ class SourceReader {
           bad(item.line, "item \"keyword\" names no entry \"" + item.target + "\"");
           continue;
         }
-        item.a1 = named->code < 0 ? -named->code : named->code;
+        const int64_t code = std::abs(int64_t{named->code});
+        if (code > 0xFFFF)
+          bad(item.line, "the code of \"" + item.target + "\" does not fit the item's 16 bits");
+        item.a1 = static_cast<int32_t>(code);
         item.target.clear();
       }
     };

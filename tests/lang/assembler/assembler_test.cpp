@@ -202,10 +202,15 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
     for (int i = 0; i < 43; ++i) text += "  word 1\n";
     return text;
   }();
+  std::string entries3641;
+  for (int i = 0; i < 3641; ++i) entries3641 += "keyword K" + std::to_string(i) + " 29 5\n";
   const struct {
     std::string source;
     std::string problem;
   } cases[] = {
+      {entries3641, "3641 entries of classes 1 and 4: the compiler loads at most 3640"},
+      {"keyword BIG 29 70000\nentry F -9 300\n  keyword BIG\n  generate 0 numeric\nend\n",
+       "the code of \"BIG\" does not fit the item's 16 bits"},
       {"entry F -9 300\n" + items100 + "  generate 0 numeric\nend\n",
        "has 101 items, more than 100"},
       {"entry F -9 300\n" + jumps21 + "end\n", "jump-table words, more than 20"},
@@ -293,7 +298,6 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
   }
 }
 
-
 TEST(LanguageReference, GeneratedPartsAreReplacedBetweenTheirMarks) {
   const std::map<std::string, std::string> parts = {{"a", "new\n"}};
   std::string filled, problem;
@@ -305,7 +309,8 @@ TEST(LanguageReference, GeneratedPartsAreReplacedBetweenTheirMarks) {
     const char* page;
     const char* problem;
   } refused[] = {
-      {"<!-- BEGIN generated b -->\n<!-- END generated b -->\n", "no generated part is named \"b\""},
+      {"<!-- BEGIN generated b -->\n<!-- END generated b -->\n",
+       "no generated part is named \"b\""},
       {"<!-- BEGIN generated a -->\nold\n", "the part \"a\" has no END mark"},
       {"<!-- BEGIN generated a", "a BEGIN mark is cut short"},
   };
