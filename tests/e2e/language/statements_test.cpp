@@ -124,10 +124,11 @@ const Program kPrograms[] = {
      "W(1..3) = &ORIGIN\n"
      "PRINT/&NOENT, &NONE\n"},
     {"print_pause",
-     "NUMBER/X\n"
+     "NUMBER/X, V(3)\n"
      "STRING/S(4)\n"
      "ENTITY/E\n"
      "PRINT/'X IS', X, S, E, X + 1\n"
+     "PRINT/V, V(1..2), (POINT/1, 2, 3)\n"
      "PRINT\n"
      "PAUSE/'READY?'\n"},
     {"operators",
