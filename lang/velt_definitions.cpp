@@ -18,13 +18,17 @@
 
 namespace {
 
-bool read_bytes(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
+// The file's bytes, when it can be read and is no larger than a definitions file can be.
+bool read_bytes(const std::string& path, std::string* bytes, bool* too_large) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  *bytes = text.str();
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  *too_large = size > 4 * lang::FILE_WORDS_MAXIMUM;
+  if (size < 0 || *too_large) return false;
+  in.seekg(0);
+  bytes->resize(static_cast<size_t>(size));
+  in.read(bytes->data(), size);
+  return static_cast<bool>(in);
 }
 
 bool write_replacing(const std::string& path, const std::string& bytes) {
@@ -62,8 +66,10 @@ int assemble_file(const std::string& source_path, const std::string& output_path
 int list_file(const std::string& path) {
   std::string bytes;
   std::vector<int32_t> words;
-  if (!read_bytes(path, &bytes)) {
-    std::cerr << path << ": cannot be read\n";
+  bool too_large = false;
+  if (!read_bytes(path, &bytes, &too_large)) {
+    std::cerr << path
+              << (too_large ? ": larger than any definitions file\n" : ": cannot be read\n");
     return 1;
   }
   lang::Definitions definitions;

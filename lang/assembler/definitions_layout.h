@@ -26,6 +26,9 @@ inline constexpr int32_t HEADER_WORDS = 4;
 inline constexpr int32_t RECORD_WORDS = 8;
 inline constexpr int32_t DIRECTORY_WORDS = 2 * SUB_GRAMMAR_COUNT;
 inline constexpr int32_t RECORDS_END = -1;
+// No definitions file is larger (the language's own has a few thousand words); positions
+// and lengths beyond it are refused, so no source or file makes the tools allocate more.
+inline constexpr int64_t FILE_WORDS_MAXIMUM = int64_t{1} << 22;
 
 // A grammar as the file holds it: its jump table (item positions, 1-based) and its items.
 struct Block {

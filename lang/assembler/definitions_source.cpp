@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "definitions_layout.h"
 #include "grammar_items.h"
 
 namespace lang {
@@ -154,7 +155,10 @@ class SourceReader {
       data_line(w);
     } else if (kind == "length") {
       int32_t length = 0;
-      if (count_is(w, 2, 2, "length WORDS") && number(w[1], "WORDS", &length)) d_->length = length;
+      if (!count_is(w, 2, 2, "length WORDS") || !number(w[1], "WORDS", &length)) return;
+      if (length < 0 || length > FILE_WORDS_MAXIMUM)
+        return bad("length " + w[1] + " is not 0 to " + std::to_string(FILE_WORDS_MAXIMUM));
+      d_->length = length;
     } else if (kind == "end") {
       bad("\"end\" outside a grammar");
     } else {
@@ -164,12 +168,15 @@ class SourceReader {
 
   // A (block, word) pair as a word index of the file.
   bool position(int32_t block, int32_t word, int64_t* at) {
-    if (block < 0 || word < 0 || word >= 512) {
+    if (block < 0 || word < 0 || word >= BLOCK_WORDS) {
       bad("(" + std::to_string(block) + ", " + std::to_string(word) + ") is no position of a file");
       return false;
     }
-    *at = int64_t{block} * 512 + word;
-    return true;
+    *at = int64_t{block} * BLOCK_WORDS + word;
+    if (*at < FILE_WORDS_MAXIMUM) return true;
+    bad("(" + std::to_string(block) + ", " + std::to_string(word) + ") lies beyond " +
+        std::to_string(FILE_WORDS_MAXIMUM) + " words, more than any definitions file has");
+    return false;
   }
 
   void data_line(const std::vector<std::string>& w) {

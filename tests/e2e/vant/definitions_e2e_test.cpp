@@ -172,6 +172,8 @@ TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
   TempDir dir;
   write_file(dir.file("odd.kof"), "abc");
   write_file(dir.file("short.kof"), little_endian_bytes({0, 40, 0, 0, 30}));
+  std::ofstream(dir.file("huge.kof"));
+  fs::resize_file(dir.file("huge.kof"), 4 * (size_t{1} << 22) + 4);  // sparse: no disk taken
   const struct {
     const char* file;
     const char* message;
@@ -179,6 +181,7 @@ TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
       {"odd.kof", ": not a definitions file: not a whole number of 32-bit words\n"},
       {"short.kof", ": not a definitions file: a record is cut short\n"},
       {"absent.kof", ": cannot be read\n"},
+      {"huge.kof", ": larger than any definitions file\n"},
   };
   for (const auto& c : cases) {
     const ProgramRun result = run_program(built("lang/velt_definitions"),

@@ -209,6 +209,11 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
     std::string problem;
   } cases[] = {
       {entries3641, "3641 entries of classes 1 and 4: the compiler loads at most 3640"},
+      {"entry F -9 300\n  at 8192 0\n  generate 0 numeric\nend\n",
+       "(8192, 0) lies beyond 4194304 words, more than any definitions file has"},
+      {"length 4194305\n", "length 4194305 is not 0 to 4194304"},
+      {"directory 0 4 0\nkeyword A 29 1\n", "the directory overlaps the records"},
+      {"data 0 2: 7\n", "the data overlaps other words of the file"},
       {"keyword BIG 29 70000\nentry F -9 300\n  keyword BIG\n  generate 0 numeric\nend\n",
        "the code of \"BIG\" does not fit the item's 16 bits"},
       {"entry F -9 300\n" + items100 + "  generate 0 numeric\nend\n",
