@@ -4,7 +4,6 @@
 // A bad source line is told as "SOURCE:LINE: message"; then the exit status is 1 and
 // nothing is written. The output is written beside its place and renamed over it, so a
 // failed run leaves the old file as it was.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "assembler/definitions_layout.h"
 #include "assembler/definitions_listing.h"
 #include "assembler/definitions_source.h"
+#include "assembler/file_replace.h"
 
 namespace {
 
@@ -29,16 +29,6 @@ bool read_bytes(const std::string& path, std::string* bytes, bool* too_large) {
   bytes->resize(static_cast<size_t>(size));
   in.read(bytes->data(), size);
   return static_cast<bool>(in);
-}
-
-bool write_replacing(const std::string& path, const std::string& bytes) {
-  const std::string partial = path + ".partial";
-  std::ofstream output(partial, std::ios::binary | std::ios::trunc);
-  output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  output.close();
-  if (output && std::rename(partial.c_str(), path.c_str()) == 0) return true;
-  std::remove(partial.c_str());
-  return false;
 }
 
 int assemble_file(const std::string& source_path, const std::string& output_path) {
@@ -56,7 +46,7 @@ int assemble_file(const std::string& source_path, const std::string& output_path
   for (const lang::Problem& problem : problems)
     std::cerr << source_path << ":" << problem.line << ": " << problem.message << "\n";
   if (!problems.empty()) return 1;
-  if (!write_replacing(output_path, lang::little_endian(words))) {
+  if (!lang::replace_file(output_path, lang::little_endian(words))) {
     std::cerr << output_path << ": cannot be written\n";
     return 1;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/definitions_source.h"
+#include "assembler/file_replace.h"
 #include "assembler/language_reference.h"
 
 namespace {
@@ -60,11 +61,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (filled == page) return 0;
-  std::ofstream out(args[1] + ".partial", std::ios::binary | std::ios::trunc);
-  out << filled;
-  out.close();
-  if (!out || std::rename((args[1] + ".partial").c_str(), args[1].c_str()) != 0) {
-    std::remove((args[1] + ".partial").c_str());
+  if (!lang::replace_file(args[1], filled)) {
     std::cerr << args[1] << ": cannot be written\n";
     return 1;
   }
