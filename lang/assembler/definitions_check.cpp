@@ -113,7 +113,7 @@ class Checker {
   const Definitions& d_;
   std::vector<Problem>* problems_;
   std::map<int32_t, Block> subs_;
-  std::map<int32_t, int> sub_lines_;
+  std::set<int32_t> sub_numbers_;
 
   void bad(int line, const std::string& message) { problems_->push_back({line, message}); }
 
@@ -124,7 +124,7 @@ class Checker {
             "sub-grammar number " + std::to_string(sub.number) + " is not 1 to 100");
         continue;
       }
-      if (!sub_lines_.emplace(sub.number, sub.grammar.line).second) {
+      if (!sub_numbers_.insert(sub.number).second) {
         bad(sub.grammar.line, "sub-grammar " + std::to_string(sub.number) + " defined twice");
         continue;
       }
