@@ -97,6 +97,14 @@ struct Definitions {
   int directory_line = 0;
 };
 
+// The name space a record is found in: plain names, &names of EDA symbols, &names of GPA
+// symbols.
+inline int name_space(const Entry& e) {
+  if (e.record_class == CLASS_SYMBOLS && e.type == TYPE_EDA) return 1;
+  if (e.record_class == CLASS_SYMBOLS && e.type == TYPE_GPA) return 2;
+  return 0;
+}
+
 // A problem found in a source or a file: the source line (0 when none) and the message.
 struct Problem {
   int line;
