@@ -5,8 +5,8 @@
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
+#include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
-#include "services/ud/ud.h"
 
 namespace {
 
@@ -20,14 +20,18 @@ bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* ar
   return true;
 }
 
-// A called name becomes the name of a module file in the current directory or in a
-// directory of the search list: it must be one valid name component, never a path.
-bool LINK__call_name_good(const CMSG& name) {
-  if (name.length < 1 || name.length > UD_NAME_MAX) return false;
-  if (std::find(name.text, name.text + name.length, '/') != name.text + name.length) return false;
+// The sizes place the module and bound its records; each is checked before any memory
+// is taken for it. Code words and symbol words come from the module's own records, so
+// a section cannot hold more words than the file has bytes; data may be reserved
+// without records, up to LINK_DATA_SIZE_LIMIT.
+bool LINK__sizes_good(int32_t channel, const LINK_header& header) {
+  int32_t file_bytes = 0;
   int32_t status = 0;
-  fm1800_(&name, &LINK_MODULE_TYPE, &status);
-  return status >= 0;
+  fm1440_(&channel, &CFI_ITEM_SIZE, &file_bytes, &status);
+  if (status < 0) return false;
+  return header.program_size >= 1 && header.program_size - 1 <= file_bytes &&
+         header.symbol_size >= 1 && header.symbol_size - 1 <= file_bytes && header.data_size >= 0 &&
+         header.data_size <= LINK_DATA_SIZE_LIMIT;
 }
 
 }  // namespace
@@ -44,9 +48,7 @@ void link_read_header(const int32_t* channel, LINK_header* header, LINK_argument
   LINK_read_words(*channel, 5, words, status);
   if (*status < 0) return;
   *header = {words[0], words[1], words[2], words[3]};
-  // The sizes place the module and bound its records.
-  const bool sizes_good = header->program_size >= 1 && header->data_size >= 0 && header->symbol_size >= 1;
-  if (!sizes_good || !LINK__read_argument_list(*channel, words[4], arguments, status)) {
+  if (!LINK__sizes_good(*channel, *header) || !LINK__read_argument_list(*channel, words[4], arguments, status)) {
     *status = LINK_HEADER_BAD;
     return;
   }
@@ -88,7 +90,7 @@ void link_read_externals(const CMSG* module_name, const int32_t* channel, const 
       return;
     }
     LINK_read_text(*channel, called.length, called.text, status);
-    if (*status >= 0 && !LINK__call_name_good(called)) {
+    if (*status >= 0 && !CFI_is_name_component(&called, LINK_MODULE_TYPE)) {
       *status = LINK_TABLE_BAD;
       return;
     }
