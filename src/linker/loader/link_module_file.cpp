@@ -35,25 +35,30 @@ void LINK__start_reading(int32_t channel) {
   LINK__ahead.failure = 0;
 }
 
+// Reads ahead until n bytes (at most LINK__AHEAD_BYTES) are ready, or the file ends
+// before (the failure status is then kept for every later read).
+void LINK__read_ahead_bytes(int32_t channel, int32_t n) {
+  LINK__read_ahead& a = LINK__ahead;
+  std::memmove(a.bytes, a.bytes + a.next, static_cast<size_t>(a.filled - a.next));
+  a.filled -= a.next;
+  a.next = 0;
+  while (a.filled < n && !a.file_ended) {
+    // The chunk, or the bytes left before the end of the file.
+    const int32_t room = LINK__AHEAD_BYTES - a.filled;
+    int32_t read = 0;
+    fm1109_(&channel, &room, a.bytes + a.filled, &read);
+    if (read < 0 && read != CFI_END_OF_FILE) a.failure = read;
+    if (read < room) a.file_ended = true;
+    if (read > 0) a.filled += read;
+  }
+  if (a.failure == 0 && a.filled < n) a.failure = CFI_END_OF_FILE;
+}
+
 // n bytes (at most LINK__AHEAD_BYTES) from the channel, or null with the failure status.
 const unsigned char* LINK__take_bytes(int32_t channel, int32_t n, int32_t* status) {
   LINK__read_ahead& a = LINK__ahead;
   if (a.channel != channel) LINK__start_reading(channel);
-  if (a.failure == 0 && a.filled - a.next < n) {
-    std::memmove(a.bytes, a.bytes + a.next, static_cast<size_t>(a.filled - a.next));
-    a.filled -= a.next;
-    a.next = 0;
-    while (a.filled < n && !a.file_ended) {
-      // The chunk, or the bytes left before the end of the file.
-      const int32_t room = LINK__AHEAD_BYTES - a.filled;
-      int32_t read = 0;
-      fm1109_(&channel, &room, a.bytes + a.filled, &read);
-      if (read < 0 && read != CFI_END_OF_FILE) a.failure = read;
-      if (read < room) a.file_ended = true;
-      if (read > 0) a.filled += read;
-    }
-    if (a.failure == 0 && a.filled < n) a.failure = CFI_END_OF_FILE;
-  }
+  if (a.failure == 0 && a.filled - a.next < n) LINK__read_ahead_bytes(channel, n);
   if (a.failure != 0) {
     *status = a.failure;
     return nullptr;
@@ -96,9 +101,8 @@ void LINK_read_words(int32_t channel, int32_t n, int32_t* words, int32_t* status
 }
 
 int32_t LINK_read_word(int32_t channel, int32_t* status) {
-  int32_t word = 0;
-  LINK_read_words(channel, 1, &word, status);
-  return word;
+  const unsigned char* bytes = LINK__take_bytes(channel, LINK_WORD_BYTES, status);
+  return bytes == nullptr ? 0 : LINK_decode_word(bytes);
 }
 
 void LINK_read_text(int32_t channel, int32_t n, char* text, int32_t* status) {
