@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int32_t LINK__AHEAD_BYTES = 4096;
+// Large enough for the file layer to read most of each chunk straight into it.
+constexpr int32_t LINK__AHEAD_BYTES = 65536;
 
 // A module is read a word or two at a time, and a call of the file layer per word costs
 // more than loading the word: its bytes are read ahead in chunks. The read-ahead belongs

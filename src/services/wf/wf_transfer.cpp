@@ -56,6 +56,16 @@ void WF__move(WF__entry* entry, int64_t bytes, bool to_buffer, void* buffer) {
   }
 }
 
+// The one, two or five words of most transfers are moved inline, not by a library call.
+void WF__copy(void* to, const void* from, int64_t bytes) {
+  switch (bytes) {
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    case 20: std::memcpy(to, from, 20); return;
+    default: std::memcpy(to, from, static_cast<size_t>(bytes));
+  }
+}
+
 // Most transfers lie inside the current page, short of its end: a copy and nothing more.
 bool WF__inside_page(const WF__entry* entry, int64_t bytes) {
   return bytes >= 0 && WF__words_of(bytes) < WF_PAGE_WORDS - entry->word_offset;
@@ -63,7 +73,7 @@ bool WF__inside_page(const WF__entry* entry, int64_t bytes) {
 
 bool WF__read(WF__entry* entry, int64_t bytes, void* buffer) {
   if (WF__inside_page(entry, bytes)) {
-    std::memcpy(buffer, entry->current_page->words + entry->word_offset, static_cast<size_t>(bytes));
+    WF__copy(buffer, entry->current_page->words + entry->word_offset, bytes);
     entry->word_offset += static_cast<int32_t>(WF__words_of(bytes));
     return true;
   }
@@ -74,7 +84,7 @@ bool WF__read(WF__entry* entry, int64_t bytes, void* buffer) {
 
 void WF__write(WF__entry* entry, int64_t bytes, const void* buffer) {
   if (WF__inside_page(entry, bytes) && bytes % WF__WORD_BYTES == 0) {
-    std::memcpy(entry->current_page->words + entry->word_offset, buffer, static_cast<size_t>(bytes));
+    WF__copy(entry->current_page->words + entry->word_offset, buffer, bytes);
     entry->word_offset += static_cast<int32_t>(bytes / WF__WORD_BYTES);
     return;
   }
