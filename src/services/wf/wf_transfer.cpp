@@ -135,11 +135,22 @@ void wf_read_chars(const int32_t* id, const int32_t* n, char* buffer) { WF__tran
 void wf_write_chars(const int32_t* id, const int32_t* n, const char* buffer) {
   WF__transfer(*id, *n, false, const_cast<char*>(buffer));
 }
+// One word at a time is the commonest transfer of all: it takes the shortest way.
 void wf_read_ints(const int32_t* id, const int32_t* n, int32_t* buffer) {
-  WF__transfer(*id, int64_t{*n} * WF__WORD_BYTES, true, buffer);
+  WF__entry* entry = WF__positioned_entry(*id);
+  if (*n == 1 && entry->word_offset < WF_PAGE_WORDS - 1) {
+    *buffer = entry->current_page->words[entry->word_offset++];
+    return;
+  }
+  WF__read_or_raise(*id, entry, int64_t{*n} * WF__WORD_BYTES, buffer);
 }
 void wf_write_ints(const int32_t* id, const int32_t* n, const int32_t* buffer) {
-  WF__transfer(*id, int64_t{*n} * WF__WORD_BYTES, false, const_cast<int32_t*>(buffer));
+  WF__entry* entry = WF__positioned_entry(*id);
+  if (*n == 1 && entry->word_offset < WF_PAGE_WORDS - 1) {
+    entry->current_page->words[entry->word_offset++] = *buffer;
+    return;
+  }
+  WF__write(entry, int64_t{*n} * WF__WORD_BYTES, buffer);
 }
 void wf_read_words(const int32_t* id, const int32_t* n, int32_t* buffer) { wf_read_ints(id, n, buffer); }
 void wf_write_words(const int32_t* id, const int32_t* n, const int32_t* buffer) { wf_write_ints(id, n, buffer); }
