@@ -106,6 +106,18 @@ int32_t LINK_read_word(int32_t channel, int32_t* status) {
   return bytes == nullptr ? 0 : LINK_decode_word(bytes);
 }
 
+int32_t LINK_take_plain_words(int32_t channel, int32_t plain_kind, int32_t maximum, int32_t* words) {
+  LINK__read_ahead& a = LINK__ahead;
+  if (a.channel != channel || a.failure != 0) return 0;
+  int32_t count = 0;
+  constexpr int32_t pair_bytes = 2 * LINK_WORD_BYTES;
+  while (count < maximum && a.filled - a.next >= pair_bytes && LINK_decode_word(a.bytes + a.next) == plain_kind) {
+    words[count++] = LINK_decode_word(a.bytes + a.next + LINK_WORD_BYTES);
+    a.next += pair_bytes;
+  }
+  return count;
+}
+
 void LINK_read_text(int32_t channel, int32_t n, char* text, int32_t* status) {
   *status = 0;
   if (n <= 0) return;

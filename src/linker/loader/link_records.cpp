@@ -297,12 +297,25 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
 
 namespace {
 
+// Plain code words are most of a module's records: after one is loaded, the plain ones
+// that follow it are taken together, as far as the code area has room for them.
+void LINK__load_plain_code_words(LINK_module* module) {
+  int32_t words[LINK__RUN_WORDS];
+  const int64_t room = LINK__area_end(*module, true) - LINK_word_offset(module->code);
+  const auto maximum = static_cast<int32_t>(std::clamp<int64_t>(room, 0, LINK__RUN_WORDS));
+  const int32_t n = LINK_take_plain_words(module->channel, OBJECT_CODE_WORD, maximum, words);
+  if (n > 0) LINK__put_words(&module->code, n, words);
+}
+
 void LINK__load_records(LINK_module* module, int32_t* status) {
   for (;;) {
     const int32_t kind = LINK_read_word(module->channel, status);
     if (*status < 0) return;
     if (kind == OBJECT_END) break;
-    if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
+    if (kind == OBJECT_CODE_WORD) {
+      link_load_code(kind, module, status);
+      if (*status == LINK_RECORDS_GOOD) LINK__load_plain_code_words(module);
+    } else if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
       link_load_code(kind, module, status);
     } else if (kind >= LINK__FIRST_DATA_KIND && kind <= LINK__LAST_DATA_KIND) {
       link_load_data(kind, module, status);
