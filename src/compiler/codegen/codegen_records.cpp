@@ -1,4 +1,6 @@
 // The record loop's pieces: the next record of the intermediate file and label definitions.
+#include <cstring>
+
 #include "compiler/codegen/codegen_internal.h"
 #include "compiler/icode/icode.h"
 #include "compiler/messages/vanter.h"
@@ -9,6 +11,14 @@ CODEGEN_statement_state codegen_statement_state{};
 namespace {
 
 constexpr int32_t CG_ERROR_LABEL_REDEFINED = 64;
+
+// A label record stands before the record of its statement: messages about the label
+// carry that statement's line, not the line of the statement before it.
+void CG__take_line_of_labelled_statement() {
+  int32_t record[3];
+  if (ic_input_peek(3, record) && record[0] == CG_RECORD_STATEMENT)
+    std::memcpy(&compiler_state.line_number, &record[1], sizeof compiler_state.line_number);
+}
 
 void CG__start_statement() {
   const double line = ic_input_double();
@@ -28,8 +38,10 @@ void CG__start_statement() {
 
 void codegen_next_record(int32_t* kind) {
   *kind = ic_input_word();
-  if (*kind == CG_RECORD_LABEL) compiler_state.symbol_info.number = ic_input_word();
-  else if (*kind == CG_RECORD_STATEMENT) CG__start_statement();
+  if (*kind == CG_RECORD_LABEL) {
+    compiler_state.symbol_info.number = ic_input_word();
+    CG__take_line_of_labelled_statement();
+  } else if (*kind == CG_RECORD_STATEMENT) CG__start_statement();
 }
 
 void label_define() { label_define_at(compiler_state.program_counter); }

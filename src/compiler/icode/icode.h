@@ -96,6 +96,9 @@ void ic_input_start();
 int32_t ic_input_word();
 // The next word, left to be taken; the end record past the end.
 int32_t ic_input_peek_word();
+// The next n words (at most IC_INSTRUCTION_WORDS), left to be taken; false when the input
+// has fewer.
+bool ic_input_peek(int32_t n, int32_t* words);
 double ic_input_double();
 void ic_input_instruction(int32_t* words);
 // n characters (at most IC_CALL_NAME_MAXIMUM) packed four to a word.

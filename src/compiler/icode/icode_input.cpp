@@ -77,9 +77,18 @@ int32_t ic_input_word() {
   return word;
 }
 
+bool ic_input_peek(int32_t n, int32_t* words) {
+  if (n < 0 || n > IC_INSTRUCTION_WORDS) return false;
+  IC__have(n);
+  if (input.filled - input.next < n) return false;
+  std::copy_n(input.buffer + input.next, n, words);
+  return true;
+}
+
 int32_t ic_input_peek_word() {
-  IC__have(1);
-  return input.next < input.filled ? input.buffer[input.next] : IC_RECORD_END;
+  int32_t word = IC_RECORD_END;
+  ic_input_peek(1, &word);
+  return word;
 }
 
 double ic_input_double() {

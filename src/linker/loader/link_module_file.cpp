@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "linker/loader/link_state.h"
-#include "services/cfi/cfi.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
+#include "services/ud/ud_status.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "services/cfi/cfi.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
+#include "services/ud/ud_status.h"
 #include "services/fm/fm.h"
 #include "services/fm/fm_internal.h"
 #include "services/wf/wf.h"
