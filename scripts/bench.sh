@@ -41,11 +41,16 @@ echo "load before: $(uptime)"
 printf '%-44s %13s %13s %7s %12s %12s\n' workload vant peer ratio "vant peak" "peer peak"
 
 # One compile and link of a generated program against one luac run on the same program.
+# The statement programs call the sub-program PART, compiled once beforehand.
 compile_pair() {
   local workload="$1" lines="$2" dir="$work/$1-$2"
   mkdir -p "$dir"
   "$source_writer" "$workload" velt "$lines" 1 >"$dir/prog.ves"
   "$source_writer" "$workload" lua "$lines" 1 >"$dir/prog.lua"
+  if [ "$workload" = statements ]; then
+    printf 'PROC/X, V\nNUMBER/X, V(3)\nX = X + V(1)\nRETURN\n' >"$dir/part.ves"
+    (cd "$dir" && "$vant" -c -dev:null part >/dev/null)
+  fi
   echo "$vant -c -l -dev:null prog" >"$dir/vant.cmd"
   echo "luac5.4 -o /dev/null prog.lua" >"$dir/luac.cmd"
   "$pair" "$runs" "$workload, $lines lines" "$dir" "$dir/vant.cmd" "$dir" "$dir/luac.cmd"
@@ -53,6 +58,8 @@ compile_pair() {
 compile_pair assignments 1000
 compile_pair assignments 10000
 compile_pair assignments 100000
+compile_pair statements 10000
+compile_pair statements 100000
 
 # 1,000 small programs from one list file: beside 50,000 other files against alone, and
 # against 1,000 separate luac runs.

@@ -5,7 +5,7 @@
 //                                                         (seeds SEED, SEED + 1, ...) and,
 //                                                         for VELT, the list file DIR/programs.lst
 //
-// WORKLOAD is "assignments"; LANGUAGE is "velt" or "lua".
+// WORKLOAD is "assignments" or "statements"; LANGUAGE is "velt" or "lua".
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "assignment_source.h"
+#include "statement_source.h"
 
 namespace {
 
@@ -21,11 +22,13 @@ using writer = void (*)(std::ostream&, int, unsigned);
 writer writer_of(const std::string& workload, const std::string& language) {
   if (workload == "assignments" && language == "velt") return write_velt_assignments;
   if (workload == "assignments" && language == "lua") return write_lua_assignments;
+  if (workload == "statements" && language == "velt") return write_velt_statements;
+  if (workload == "statements" && language == "lua") return write_lua_statements;
   return nullptr;
 }
 
 int usage() {
-  std::cerr << "usage: bench_source assignments velt|lua LINES SEED [COUNT DIR]\n";
+  std::cerr << "usage: bench_source assignments|statements velt|lua LINES SEED [COUNT DIR]\n";
   return 2;
 }
 
