@@ -9,7 +9,6 @@
 #include "compiler/icode/icode.h"
 #include "compiler/messages/vanter.h"
 #include "compiler/symbols/symtab.h"
-#include "services/fm/fm.h"
 
 namespace {
 
@@ -163,12 +162,9 @@ CG_rule CG__definitions_value() {
 CG_rule CG__call_name() {
   char* text = compiler_state.token_record.text;
   std::memset(text, ' ', TOKEN_TEXT_BYTES);
-  const int32_t one = 1;
-  int32_t length = 0;
-  fm_ftn_read_words(&COMPILER_INTERMEDIATE_SLOT, &one, &length);
   // The length comes from the file; the writer keeps names of at most 30 characters.
-  const int32_t stored = std::clamp(length, 0, IC_CALL_NAME_MAXIMUM);
-  fm_ftn_read_bytes(&COMPILER_INTERMEDIATE_SLOT, &stored, text);
+  const int32_t stored = std::clamp(ic_input_word(), 0, IC_CALL_NAME_MAXIMUM);
+  ic_input_chars(stored, text);
   return CG_rule::next;
 }
 
@@ -203,8 +199,12 @@ CG_rule CG__gpa_symbol() {
     if (code == CG_GPA_ZERO_FIRST || code == CG_GPA_ZERO_LAST) {
       CG__emit_argument_type(0);
     } else {
+      // A constant the table has no value for would run as 0: the file and the compiler
+      // disagree, an internal error.
+      int32_t value = 0;
+      if (!gpa_constant_value(code, &value)) return CG__fail(CG_ERROR_INTERNAL);
       code_emit(VM_PNIS);
-      code_emit(gpa_constant_value(code));
+      code_emit(value);
     }
   } else {
     int32_t get = VM_CODE_GET;
