@@ -27,25 +27,11 @@ constexpr std::string_view FUZZ__DEFAULT_SOURCE =
     "CALL 'SUB1', A, S\n"
     "RETURN\n";
 
-// Looking ahead in the intermediate code (item 36, alone or after an optional item 18)
-// can read past the end of the intermediate file, which does not stop yet: grammars
-// with that item are left out until it does.
-constexpr uint32_t FUZZ__ITEM_TEST_NEXT = 36;
-
-bool FUZZ__has_look_ahead(FUZZ_bytes file) {
-  for (size_t at = 0; at + 4 <= file.size(); at += 4) {
-    const uint32_t low = uint32_t{file[at]} | uint32_t{file[at + 1]} << 8;
-    if (low == FUZZ__ITEM_TEST_NEXT) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<FUZZ_bytes> parts = FUZZ_split({data, size}, FUZZ__MARKER);
   const FUZZ_bytes definitions = parts.back();
-  if (FUZZ__has_look_ahead(definitions)) return -1;
   FUZZ_start_input();
   const std::string path = FUZZ_scratch_directory() + "/08.kof";
   setenv("KORA_08_FILE", path.c_str(), 1);

@@ -25,13 +25,8 @@ constexpr std::string_view FUZZ__INCLUDED =
 constexpr size_t FUZZ__MAX_NAMES = 32;
 constexpr int32_t FUZZ__SMALL_BUFFER = 8;
 
-// An expanded value's length is not bounded yet, so values that double line by line grow
-// without end: inputs with more references than this are left out until it is (at most
-// some hundred-fold growth of a line).
-constexpr size_t FUZZ__MAX_REFERENCES = 16;
-
-// Nor does opening an include yet refuse what is no regular file (a FIFO, /dev/zero): an
-// include must name a file of the scratch directory, as $HOME/name or ${HOME}/name.
+// An include names a file of the scratch directory, as $HOME/name or ${HOME}/name, so a
+// run never depends on what else the machine holds (nor reads its devices and FIFOs).
 bool FUZZ__includes_outside(std::string_view text) {
   constexpr std::string_view directive = "#include";
   for (size_t at = text.find(directive); at != std::string_view::npos; at = text.find(directive, at + 1)) {
@@ -49,12 +44,6 @@ bool FUZZ__includes_outside(std::string_view text) {
     if (!in_home || rest.find_first_of("/$") != std::string_view::npos) return true;
   }
   return false;
-}
-
-bool FUZZ__excluded(std::string_view text) {
-  size_t references = 0;
-  for (const char c : text) references += c == '$';
-  return references > FUZZ__MAX_REFERENCES || FUZZ__includes_outside(text);
 }
 
 // The names that begin lines, as the loader would read them (and some it would not).
@@ -100,7 +89,7 @@ void FUZZ__load(void*) { ENV_load_file(FUZZ__path.c_str()); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (FUZZ__excluded(text)) return -1;
+  if (FUZZ__includes_outside(text)) return -1;
   const std::vector<std::string> names = FUZZ__names(text);
   FUZZ_start_input();
   FUZZ_write_file("inc.dat", {reinterpret_cast<const uint8_t*>(FUZZ__INCLUDED.data()), FUZZ__INCLUDED.size()});

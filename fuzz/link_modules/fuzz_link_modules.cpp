@@ -20,25 +20,6 @@ namespace {
 constexpr std::string_view FUZZ__MARKER = "@@vei@@";
 constexpr size_t FUZZ__MAX_MODULES = 8;
 
-// A header's program, data and symbol sizes are not yet checked against what the module
-// holds before the image takes memory for them: modules claiming more than this many
-// words (no real module comes near) are left out until they are.
-constexpr int64_t FUZZ__MAX_HEADER_WORDS = 1 << 16;
-constexpr size_t FUZZ__FIRST_SIZE_BYTE = 6;  // after the revision and the flag
-constexpr size_t FUZZ__SIZE_WORDS = 3;
-
-bool FUZZ__claims_too_much(FUZZ_bytes module) {
-  for (size_t k = 0; k < FUZZ__SIZE_WORDS; ++k) {
-    const size_t at = FUZZ__FIRST_SIZE_BYTE + 4 * k;
-    if (at + 4 > module.size()) return false;
-    const auto word = static_cast<int32_t>(uint32_t{module[at]} | uint32_t{module[at + 1]} << 8 |
-                                           uint32_t{module[at + 2]} << 16 |
-                                           uint32_t{module[at + 3]} << 24);
-    if (word > FUZZ__MAX_HEADER_WORDS) return true;
-  }
-  return false;
-}
-
 void FUZZ__link(void*) {
   char name[L_SPEC];
   std::memset(name, ' ', sizeof name);
@@ -52,9 +33,6 @@ void FUZZ__link(void*) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<FUZZ_bytes> modules = FUZZ_split({data, size}, FUZZ__MARKER);
   if (modules.size() > FUZZ__MAX_MODULES) return -1;
-  for (const FUZZ_bytes module : modules) {
-    if (FUZZ__claims_too_much(module)) return -1;
-  }
   FUZZ_start_input();
   for (size_t k = 0; k < modules.size(); ++k) {
     FUZZ_write_file(k == 0 ? "prog.vei" : "m" + std::to_string(k) + ".vei", modules[k]);
