@@ -17,13 +17,14 @@ function(velt_add_subsystem name dir)
 endfunction()
 
 # velt_add_program(NAME DIR LIBS...)
-# A program whose main unit MAIN__ is called by libf2c's main.
+# A program whose main unit MAIN__ is called by libf2c's main, installed in bin.
 function(velt_add_program name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/apps/${dir}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} ${F2C_LIBRARY} m)
   # Exported symbols let the trace-back name our routines through dladdr.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
 # velt_add_module_tests(SUBSYSTEM_DIR LIBS...)
