@@ -22,7 +22,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
 }  // namespace
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv,
-                       const std::vector<std::string>& environment, const std::string& directory) {
+                       const std::vector<std::string>& environment, const std::string& directory,
+                       const std::string& input) {
   ProgramRun result;
   std::vector<std::string> words = argv;
   std::vector<std::string> variables = environment;
@@ -39,9 +40,9 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   const pid_t child = fork();
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
-    const int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || chdir(directory.c_str()) != 0) _exit(126);
-    dup2(input, STDIN_FILENO);
+    const int input_file = open(input.c_str(), O_RDONLY);
+    if (input_file < 0 || chdir(directory.c_str()) != 0) _exit(126);
+    dup2(input_file, STDIN_FILENO);
     dup2(output_pipe[1], STDOUT_FILENO);
     dup2(error_pipe[1], STDERR_FILENO);
     execve(path.c_str(), word_pointers.data(), variable_pointers.data());

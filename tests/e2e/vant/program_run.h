@@ -1,5 +1,6 @@
 // Runs a program as a user would: in a given directory, with exactly the given
-// environment, no standard input, its standard output and error stream collected.
+// environment, standard input from a file (none by default), its standard output and
+// error stream collected.
 #pragma once
 
 #include <string>
@@ -15,4 +16,5 @@ struct ProgramRun {
 // argv[0] is what the program sees as its name. A run longer than 10 seconds is killed
 // (and reported as not exited).
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv,
-                       const std::vector<std::string>& environment, const std::string& directory);
+                       const std::vector<std::string>& environment, const std::string& directory,
+                       const std::string& input = "/dev/null");
