@@ -3,7 +3,9 @@
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
-packages=(build-essential cmake libf2c2-dev libgtest-dev libgmock-dev libbenchmark-dev libdw-dev tmux)
+# groff-base and man-db render the manual pages; dpkg-dev and file make the Debian package.
+packages=(build-essential cmake libf2c2-dev libgtest-dev libgmock-dev libbenchmark-dev libdw-dev tmux
+          groff-base man-db dpkg-dev file)
 
 missing=()
 for p in "${packages[@]}"; do
