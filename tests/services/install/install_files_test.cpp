@@ -1,0 +1,39 @@
+// The files that come with a program, by the program's location: the build tree's own for
+// its vant and tolma, the install layout's for any other place.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "services/install/install.h"
+
+namespace {
+
+std::string build_tree() {
+  const char* root = std::getenv("VELT_TEST_BIN_DIR");
+  return root != nullptr ? root : ".";
+}
+
+TEST(InstallFiles, TheBuildTreeProgramsUseTheBuildTreeAndOthersTheInstallLayout) {
+  const std::string vant = build_tree() + "/apps/vant/vant";
+  const struct {
+    std::string program;
+    INSTALL_files expected;
+  } cases[] = {
+      {"/opt/velt/bin/vant", {"/opt/velt/share/velt/08.kof", "/opt/velt/bin/vant"}},
+      {"/usr/bin/tolma", {"/usr/share/velt/08.kof", "/usr/bin/vant"}},
+      {vant, {build_tree() + "/lang/08.kof", vant}},
+      {build_tree() + "/apps/tolma/tolma", {build_tree() + "/lang/08.kof", vant}},
+      // Another program of the build tree is not one of its installed programs.
+      {build_tree() + "/tests/test_services_install",
+       {build_tree() + "/share/velt/08.kof", build_tree() + "/tests/vant"}},
+      {"", {"", ""}},
+  };
+  for (const auto& c : cases) {
+    const INSTALL_files files = INSTALL__files_of(c.program);
+    EXPECT_EQ(files.definitions_file, c.expected.definitions_file) << c.program;
+    EXPECT_EQ(files.vant_program, c.expected.vant_program) << c.program;
+  }
+}
+
+}  // namespace
