@@ -39,8 +39,8 @@ echo "package: Depends: $depends"
 
 contents="$(dpkg-deb -c "$deb")"
 for file in usr/bin/vant usr/bin/tolma usr/bin/velt_definitions usr/share/velt/08.kof \
-            usr/share/doc/velt/user-guide.md usr/share/man/man1/vant.1 usr/share/man/man1/tolma.1 \
-            usr/share/man/man1/velt_definitions.1; do
+            usr/share/doc/velt/user-guide.md usr/share/man/man1/vant.1.gz usr/share/man/man1/tolma.1.gz \
+            usr/share/man/man1/velt_definitions.1.gz; do
   grep -q " \./$file\$" <<<"$contents" || fail "lacks /$file"
 done
 

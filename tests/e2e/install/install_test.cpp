@@ -75,8 +75,8 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, TheLayoutHoldsProgramsDataDocumentsAndManualPages) {
   for (const char* file : {"bin/vant", "bin/tolma", "bin/velt_definitions", "share/velt/08.kof",
                            "share/velt/definitions.txt", "share/doc/velt/user-guide.md",
-                           "share/man/man1/vant.1", "share/man/man1/tolma.1",
-                           "share/man/man1/velt_definitions.1"}) {
+                           "share/man/man1/vant.1.gz", "share/man/man1/tolma.1.gz",
+                           "share/man/man1/velt_definitions.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ + "/" + file)) << file;
   }
   EXPECT_EQ(read_file(prefix_ + "/share/velt/08.kof"), read_file(build_tree() + "/lang/08.kof"));
@@ -108,7 +108,7 @@ TEST_F(Installed, TolmaStartsTheInstalledVant) {
 }
 
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
-  for (const char* page : {"vant.1", "tolma.1", "velt_definitions.1"}) {
+  for (const char* page : {"vant.1.gz", "tolma.1.gz", "velt_definitions.1.gz"}) {
     const ProgramRun result = run_program(
         "/usr/bin/man", {"man", "--warnings", "-E", "UTF-8", "-l", prefix_ + "/share/man/man1/" + page},
         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "MANWIDTH=80", "MANROFFSEQ="}, dir_.path());
