@@ -91,8 +91,10 @@ TEST_F(Installed, VantCompilesAndLinksWithAnEmptyEnvironment) {
 }
 
 TEST_F(Installed, ASetDefinitionsFileWinsOverTheInstalledOne) {
-  const ProgramRun result = run_installed({"vant", "-c", "hello"}, {"KORA_08_FILE=" + dir_.file("none.kof")});
-  EXPECT_NE(result.output.find("*ERROR* Cannot find the 08.kof file"), std::string::npos) << result.output;
+  const ProgramRun result =
+      run_installed({"vant", "-c", "hello"}, {"KORA_08_FILE=" + dir_.file("none.kof")});
+  EXPECT_NE(result.output.find("*ERROR* Cannot find the 08.kof file"), std::string::npos)
+      << result.output;
   EXPECT_EQ(entries_of(work_), std::vector<std::string>{"hello.ves"});
 }
 
@@ -110,7 +112,8 @@ TEST_F(Installed, TolmaStartsTheInstalledVant) {
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
   for (const char* page : {"vant.1.gz", "tolma.1.gz", "velt_definitions.1.gz"}) {
     const ProgramRun result = run_program(
-        "/usr/bin/man", {"man", "--warnings", "-E", "UTF-8", "-l", prefix_ + "/share/man/man1/" + page},
+        "/usr/bin/man",
+        {"man", "--warnings", "-E", "UTF-8", "-l", prefix_ + "/share/man/man1/" + page},
         {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "MANWIDTH=80", "MANROFFSEQ="}, dir_.path());
     ASSERT_TRUE(result.exited) << page;
     EXPECT_EQ(result.exit_code, 0) << page;
