@@ -9,7 +9,7 @@
 
 #include "bench_file.h"
 #include "core/mem/sm.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/ud/ud.h"
 

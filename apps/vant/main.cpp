@@ -1,5 +1,5 @@
 // The program unit that libf2c's main calls after setting up its run-time.
-#include "linker/driver/driver.h"
+#include "driver/vant/driver.h"
 #include "services/startup/program_unit.h"
 
 extern "C" int MAIN__() {

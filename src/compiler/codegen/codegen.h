@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "compiler/module/object_record.h"
+#include "services/module_format/object_record.h"
 
 // ---- Operand types (type word of a pair) -------------------------------------------------
 
@@ -67,7 +67,7 @@ inline constexpr int32_t VM_FIRST_DEFINITIONS_CODE = 100;  // codes of definitio
 inline constexpr int32_t VM_CODE_PASS = 233;
 inline constexpr int32_t VM_CODE_GET = 234;
 
-// ---- Object records written here (kinds of compiler/module/object_record.h) --------------
+// ---- Object records written here (kinds of services/module_format/object_record.h) ---
 
 inline constexpr int32_t OBJ_CODE_WORD = OBJECT_CODE_WORD;
 inline constexpr int32_t OBJ_LABEL_REF = OBJECT_CODE_LABEL;

@@ -8,7 +8,7 @@
 #include "compiler/state/compiler_state.h"
 #include "compiler/symbols/symtab.h"
 #include "services/bytes/bytes.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
 #include "services/state/state.h"

@@ -4,8 +4,8 @@
 
 #include "compiler/driver/compile_passes.h"
 #include "compiler/state/compiler_state.h"
-#include "services/cfi/cfi_files.h"
-#include "services/cfi/cfi_names.h"
+#include "services/files/cfi_files.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/messages/vanter.h"
 #include "compiler/state/compiler_state.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/listing/listing.h"
 #include "services/state/state.h"
 #include "services/xledit/xledit.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compiler/module/module_internal.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "compiler/state/compiler_state.h"
 #include "compiler/symbols/symtab.h"
 #include "core/error/error.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/listing/listing.h"
 
 namespace {

@@ -28,7 +28,7 @@ inline constexpr int32_t SOURCE_STATE_LINE = 3;  // a line was read
 inline constexpr int32_t SOURCE_STATE_END = 2;   // end of source
 
 // interactive_flag: 0 plain; -1 the last lookup found an interactive entry; 1 the module
-// is interactive. The linker keeps its output file type in the same word.
+// is interactive.
 inline constexpr int32_t INTERACTIVE_PENDING = -1;
 inline constexpr int32_t INTERACTIVE_YES = 1;
 
@@ -108,7 +108,7 @@ struct COMPILER_position {
 struct COMPILER_state {
   CMSG program_name;  // file specification of the program without extension
   int32_t source_channel;
-  int32_t error_count;  // errors of the program; -1 after a fatal linker error
+  int32_t error_count;  // errors of the program
   int32_t fatal_flag;
   int32_t module_revision;
   int32_t interactive_flag;

@@ -2,7 +2,7 @@
 #include <initializer_list>
 
 #include "core/mem/bsm.h"
-#include "core/mem/mach_address.h"
+#include "core/mach/mach_address.h"
 #include "core/mem/sm_internal.h"
 
 namespace {

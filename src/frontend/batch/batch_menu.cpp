@@ -7,7 +7,7 @@
 #include "frontend/batch/batch.h"
 #include "frontend/menu/menu.h"
 #include "frontend/requests/requests.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/proc/proc.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "frontend/child/child_args.h"
 #include "frontend/menu/menu.h"
 #include "frontend/requests/requests.h"
-#include "services/cfi/cfi_dir.h"
+#include "services/dirs/cfi_dir.h"
 #include "services/cfi/cfi_layer.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/proc/proc.h"
 
 namespace {

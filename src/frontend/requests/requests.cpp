@@ -8,8 +8,8 @@
 
 #include "frontend/child/child_args.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_dir.h"
-#include "services/cfi/cfi_names.h"
+#include "services/dirs/cfi_dir.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
 #include "services/install/install.h"

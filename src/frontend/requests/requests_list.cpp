@@ -7,10 +7,10 @@
 
 #include "frontend/requests/requests.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_dir.h"
-#include "services/cfi/cfi_files.h"
+#include "services/dirs/cfi_dir.h"
+#include "services/files/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "services/cfi/cfi_dir.h"
+#include "services/dirs/cfi_dir.h"
 
 namespace {
 

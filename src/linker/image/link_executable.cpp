@@ -2,7 +2,7 @@
 #include "linker/image/image.h"
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/link_state.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/listing/listing.h"
 #include "services/state/state.h"
 

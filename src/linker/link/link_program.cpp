@@ -5,7 +5,7 @@
 #include "linker/image/image.h"
 #include "linker/loader/loader.h"
 #include "services/cfi/cfi_layer.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
 #include "services/state/state.h"

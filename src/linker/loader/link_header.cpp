@@ -5,7 +5,7 @@
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/ud/ud.h"
 
 namespace {

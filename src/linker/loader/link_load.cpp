@@ -5,7 +5,7 @@
 #include "linker/loader/loader.h"
 #include "linker/resolve/link_error.h"
 #include "linker/resolve/resolve.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
 

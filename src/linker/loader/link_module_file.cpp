@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "linker/loader/link_state.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compiler/module/object_record.h"
+#include "services/module_format/object_record.h"
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"

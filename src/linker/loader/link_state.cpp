@@ -1,13 +1,12 @@
 // The linker's run record and position arithmetic.
 #include "linker/loader/link_state.h"
 
-#include "compiler/state/compiler_state.h"
 #include "services/state/state.h"
 
 LINK_state link_state;
 
-int32_t& link_error_count() { return compiler_state.error_count; }
-int32_t& link_output_type() { return compiler_state.interactive_flag; }
+int32_t& link_error_count() { return link_state.error_count; }
+int32_t& link_output_type() { return link_state.output_type; }
 
 void link_add_address(const int32_t* count, FM_position* position) {
   const int32_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);

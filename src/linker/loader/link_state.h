@@ -2,8 +2,7 @@
 // work files that carry the image, the module table and the reference list, and the
 // records that travel between loading, resolving and writing the executable.
 //
-// The error count and the output file type are the compiler's words (compiler_state):
-// the error count is 0, a count of errors, or -1 after a fatal error; the output type is
+// The error count is 0, a count of errors, or -1 after a fatal error; the output type is
 // 0 (no executable), 6 or 16.
 #pragma once
 
@@ -107,10 +106,12 @@ struct LINK_state {
   wf_pointer symtbl_end;
   CMSG last_called;  // the reference the loop handled last
   CMSG last_calling;
+  int32_t error_count;
+  int32_t output_type;
 };
 extern LINK_state link_state;
 
-// The error count and the output type (the compiler's words).
+// The error count and the output type of the link.
 int32_t& link_error_count();
 int32_t& link_output_type();
 

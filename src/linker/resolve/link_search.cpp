@@ -6,8 +6,8 @@
 #include "linker/loader/loader.h"
 #include "linker/resolve/link_error.h"
 #include "linker/resolve/resolve.h"
-#include "services/cfi/cfi_files.h"
-#include "services/cfi/cfi_names.h"
+#include "services/files/cfi_files.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/vfm/vfm.h"
 

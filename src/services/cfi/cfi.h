@@ -1,21 +1,15 @@
-// Numbered file routines: the records and codes that the whole file layer shares.
+// Numbered file routines: the settings record that the whole file layer shares.
 //
-// cfiCom is the file layer's one settings record; udHdr is what the OS layer reports
-// about a file (at open, in listings, for attribute queries). Status codes: 0 or more
-// is success, a negative value is one of the file layer's statuses (status s is error
-// number 1020000 - s).
+// cfiCom is the file layer's one settings record. The file header record (udHdr) and the
+// status codes live with the OS layer below, which reports them too; this header brings
+// them to every user of the numbered file routines.
 #pragma once
 
 #include <cstdint>
 
 #include "core/cmsg/cmsg_record.h"
-
-// A counted text of fixed room: length, then the characters (not terminated).
-template <int32_t Room>
-struct CFI_text {
-  int32_t length;
-  char text[Room];
-};
+#include "services/ud/ud_header.h"
+#include "services/ud/ud_status.h"
 
 // ---- Settings record ---------------------------------------------------------
 
@@ -48,68 +42,3 @@ struct CFI_common {
 
 // The prefix characters work before the file layer's start-up sets them again.
 inline CFI_common cfiCom{0, 0, 0, 0, 0, 0, {}, {}, {'$', '!', '>'}, 0};
-
-// ---- File header record --------------------------------------------------------
-
-// Bits of the valid mask.
-inline constexpr int32_t CFI_VALID_OWNER = 0x01;
-inline constexpr int32_t CFI_VALID_PROTECTION = 0x02;
-inline constexpr int32_t CFI_VALID_SHORT = 0x04;
-inline constexpr int32_t CFI_VALID_SIZE = 0x08;
-inline constexpr int32_t CFI_VALID_DATES = 0x10;
-inline constexpr int32_t CFI_VALID_TEXT1 = 0x20;
-inline constexpr int32_t CFI_VALID_TEXT2 = 0x40;
-inline constexpr int32_t CFI_VALID_REPRESENTATION = 0x80;
-
-// A date as day number (1970-01-01 is day 3) and time of day in tenths of a minute.
-struct CFI_day_time {
-  int32_t day;
-  int32_t time;
-};
-
-// Order of the three dates.
-inline constexpr int32_t CFI_DATE_CREATION = 0;
-inline constexpr int32_t CFI_DATE_MODIFICATION = 1;
-inline constexpr int32_t CFI_DATE_ACCESS = 2;
-
-struct udHdr {
-  CFI_text<32> name;  // entry name, at most 30 characters
-  int32_t type;       // file type, 100 for a directory
-  int32_t valid_mask;
-  int32_t record_length;
-  int32_t size;  // bytes
-  int32_t short_field;
-  CFI_text<16> owner;
-  CFI_text<16> protection;  // octal digits of the permission bits
-  CFI_day_time dates[3];
-  int32_t representation;
-  CFI_text<132> text1;
-  CFI_text<132> text2;
-};
-
-// ---- Status codes ---------------------------------------------------------------
-
-inline constexpr int32_t CFI_ERROR_BASE = 1020000;
-inline constexpr int32_t CFI_FILE_NOT_FOUND = -1;
-inline constexpr int32_t CFI_FILE_EXISTS = -4;
-inline constexpr int32_t CFI_INVALID_NAME = -5;
-inline constexpr int32_t CFI_CANNOT_SET_CWD = -7;
-inline constexpr int32_t CFI_NO_READ_ACCESS = -9;
-inline constexpr int32_t CFI_NO_WRITE_ACCESS = -10;
-inline constexpr int32_t CFI_NOT_OPEN = -14;
-inline constexpr int32_t CFI_NOT_A_DIRECTORY = -21;
-inline constexpr int32_t CFI_TOO_MANY_FILES = -22;
-inline constexpr int32_t CFI_END_OF_FILE = -23;
-inline constexpr int32_t CFI_BAD_FORMAT = -38;
-inline constexpr int32_t CFI_DIRECTORY_NOT_FOUND = -42;
-inline constexpr int32_t CFI_LEVEL_TOO_DEEP = -44;
-inline constexpr int32_t CFI_SYSTEM_ERROR = -59;
-inline constexpr int32_t CFI_DISK_FULL = -120;
-inline constexpr int32_t CFI_BAD_PARAMETER = -121;
-inline constexpr int32_t CFI_OUT_OF_MEMORY = -122;
-inline constexpr int32_t CFI_INVALID_REQUEST = -123;
-inline constexpr int32_t CFI_PARAMETER_TOO_BIG = -143;
-inline constexpr int32_t CFI_UNEXPECTED_END = -157;
-inline constexpr int32_t CFI_FILESPEC_TOO_LONG = -172;
-inline constexpr int32_t CFI_INVALID_OPEN_MODE = -174;
-inline constexpr int32_t CFI_OPERATION_FAILED = -181;

@@ -10,7 +10,7 @@
 
 #include "core/error/error.h"
 #include "core/text/text.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
 

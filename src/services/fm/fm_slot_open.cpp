@@ -7,7 +7,7 @@
 #include <string>
 
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
 #include "services/fm/fm.h"

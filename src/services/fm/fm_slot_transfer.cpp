@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/fm/fm.h"
 #include "services/fm/fm_internal.h"
 #include "services/wf/wf.h"

@@ -6,7 +6,7 @@
 
 #include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/state/state.h"
 #include "services/ui/uistubs.h"
 

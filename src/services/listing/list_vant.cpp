@@ -4,9 +4,9 @@
 
 #include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_dir.h"
-#include "services/cfi/cfi_files.h"
-#include "services/cfi/cfi_names.h"
+#include "services/dirs/cfi_dir.h"
+#include "services/files/cfi_files.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 
 namespace {

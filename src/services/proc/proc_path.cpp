@@ -5,7 +5,7 @@
 
 #include "core/error/error.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
 #include "services/proc/proc_internal.h"

@@ -2,7 +2,7 @@
 // read, write, position, close, print, replace, scratch), existence and deletion,
 // directory listings, rename and file attributes.
 //
-// Every routine returns a file-layer status (services/cfi/cfi.h): 0 or more is
+// Every routine returns a file-layer status (services/ud/ud_status.h): 0 or more is
 // success, negative is a status. File specifications are counted strings (CMSG) of
 // at most L_SPEC characters; the resolver may add a zero byte after the text, which
 // the record's L_SPEC + 1 bytes of text room allow.
@@ -16,7 +16,8 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "core/posix/posix.h"
-#include "services/cfi/cfi.h"
+#include "services/ud/ud_header.h"
+#include "services/ud/ud_status.h"
 
 // ---- File-type table ------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The table of OS channels: allocation, release and the free marker.
 #include <cstring>
 
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/mem/sm.h"
 #include "services/env/env.h"
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 

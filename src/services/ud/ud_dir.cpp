@@ -2,6 +2,7 @@
 // the file layer's letter-case options, delivered one by one as header records.
 #include <cstring>
 
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/error/error.h"
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "services/env/env.h"
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 

@@ -9,7 +9,7 @@
 #include "compiler/fixture/compiler_fixture.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/symbols/symtab.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/fm/fm.h"
 #include "services/wf/wf.h"
 #include "support/files.h"

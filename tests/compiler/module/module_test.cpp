@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "compiler/fixture/compiler_fixture.h"
-#include "compiler/module/object_record.h"
+#include "services/module_format/object_record.h"
 #include "compiler/symbols/symtab.h"
 #include "services/fm/fm.h"
 #include "services/wf/wf.h"

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/state/compiler_state.h"
 #include "linker/link/link_program.h"
 #include "linker/loader/link_state.h"
 #include "services/listing/listing_fixture.h"
@@ -110,7 +109,7 @@ class LinkTest : public ListingTest {
   void SetUp() override {
     ListingTest::SetUp();
     wf_start();
-    COMPILER__reset_state();
+    LINK__reset_state();
     start_listing();
   }
 

@@ -62,7 +62,7 @@ TEST_F(LinkTest, MainProgramAloneGivesTheImageLayout) {
   for (size_t k = 0; k < module_table.size(); ++k) EXPECT_EQ(image_word(vex, 16 + int32_t(k)), module_table[k]);
   EXPECT_EQ(vex.substr(18 + 4 * 18, 4), "prog");
   EXPECT_EQ(link_error_count(), 0);
-  EXPECT_EQ(compiler_state.interactive_flag, 0);  // the output type once written
+  EXPECT_EQ(link_output_type(), 0);  // the output type once written
 
   const std::string lines = listing();
   EXPECT_NE(lines.find("TESSARIMATH VELT LINKER"), std::string::npos);
@@ -341,7 +341,7 @@ TEST_F(LinkTest, MissingMainAndUnwritableExecutable) {
   EXPECT_EQ(link("prog"), LINK_RESULT_NOT_WRITTEN);
   EXPECT_NE(listing().find("***ERROR*** COULD NOT LINK: prog\n"), std::string::npos);
   EXPECT_EQ(read_file("prog.vex/kept"), "old");
-  EXPECT_EQ(compiler_state.interactive_flag, 0);
+  EXPECT_EQ(link_output_type(), 0);
 }
 
 }  // namespace

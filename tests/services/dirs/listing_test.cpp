@@ -8,8 +8,8 @@
 
 #include "dirs_fixture.h"
 #include "services/cfi/cfi_channel.h"
-#include "services/cfi/cfi_dir.h"
-#include "services/cfi/cfi_names.h"
+#include "services/dirs/cfi_dir.h"
+#include "services/names/cfi_names.h"
 #include "services/ud/ud.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/mach/mach.h"
 #include "dirs_fixture.h"
 #include "services/cfi/cfi_channel.h"
-#include "services/cfi/cfi_dir.h"
+#include "services/dirs/cfi_dir.h"
 
 namespace {
 

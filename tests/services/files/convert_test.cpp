@@ -9,9 +9,9 @@
 
 #include "core/mach/mach.h"
 #include "files_fixture.h"
-#include "services/cfi/cfi_dir.h"
+#include "services/dirs/cfi_dir.h"
 #include "services/cfi/cfi_layer.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/ud/ud.h"
 
 namespace {

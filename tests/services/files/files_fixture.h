@@ -9,7 +9,7 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi_channel.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"

@@ -13,7 +13,7 @@
 
 #include "core/mem/sm.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_files.h"
+#include "services/files/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/fm/fm.h"
 #include "services/state/state.h"

@@ -8,8 +8,8 @@
 
 #include "services/listing/listing_fixture.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_files.h"
-#include "services/cfi/cfi_names.h"
+#include "services/files/cfi_files.h"
+#include "services/names/cfi_names.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 
 #include "core/mem/sm.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/ud/ud.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include "core/mem/sm.h"
 #include "proc_fixture.h"
 #include "services/cfi/cfi.h"
-#include "services/cfi/cfi_names.h"
+#include "services/names/cfi_names.h"
 #include "services/proc/proc.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "ud_fixture.h"
 

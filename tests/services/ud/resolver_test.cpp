@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "ud_fixture.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/mem/sm.h"
+#include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 
 std::string list_names(const std::string& dir) {

@@ -1,0 +1,292 @@
+// One vant run: switches, default directory, listing device, the compile loop and the
+// link loop over the named programs with their summaries, and the end of the listing.
+// Each program's success or failure is told only in the listing.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/driver/compile_program.h"
+#include "driver/vant/driver.h"
+#include "linker/link/link_program.h"
+#include "services/listing/listing.h"
+#include "services/cfi/cfi.h"
+#include "services/dirs/cfi_dir.h"
+#include "services/files/cfi_files.h"
+#include "services/cfi/cfi_layer.h"
+#include "services/cmsg/cmsg.h"
+#include "services/state/state.h"
+#include "services/xledit/xledit.h"
+
+namespace {
+
+constexpr std::string_view VANT__SEPARATOR =
+    "=====================================================================";
+// Default directory 1 (the current directory, which also becomes the working directory);
+// the file layer takes the index modulo 1000.
+constexpr int32_t VANT__CURRENT_DIRECTORY = 3001;
+constexpr int32_t VANT__ACCESS_READ = 1;
+constexpr int32_t VANT__LIST_FILE_TYPE = 0;  // no default extension
+constexpr int32_t VANT__KEEP = 0;
+// Characters of a program name shown in "COULD NOT COMPILE".
+constexpr size_t VANT__NAME_SHOWN = 49;
+
+// Text of a blank-padded field without its trailing blanks.
+std::string_view VANT__trimmed(const char* text, size_t length) {
+  std::string_view view(text, length);
+  const size_t end = view.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : view.substr(0, end + 1);
+}
+
+// A switch field as a file specification.
+CMSG VANT__counted(const char* field) {
+  CMSG spec;
+  const int32_t maximum = L_SPEC;
+  cmsg_ftn_convert_char_to_cmsg_(field, &maximum, &spec, VANT_FIELD_LENGTH);
+  return spec;
+}
+
+// The driver goes on whatever a listing write gives.
+void VANT__list(std::string_view text) { LIST_write_text(text); }
+
+void VANT__list_blank() { VANT__list({}); }
+void VANT__list_separator() { VANT__list(VANT__SEPARATOR); }
+
+std::string_view VANT__status_text(int32_t status, CMSG* text) {
+  fm1930_(&status, text);
+  return VANT__trimmed(text->text, static_cast<size_t>(CMSG_bounded_length(*text)));
+}
+
+void VANT__list_status_text(int32_t status) {
+  CMSG text;
+  VANT__list(VANT__status_text(status, &text));
+}
+
+void VANT__console(std::string_view text) {
+  vant_write_console_record(text.data(), static_cast<int32_t>(text.size()));
+}
+
+// The block that ends a run whose directory or listing device could not be set up; no
+// listing exists yet, so it goes to standard output.
+void VANT__console_access_failure(int32_t status) {
+  VANT__console({});
+  VANT__console("***ERROR*** COULD NOT ACCESS DIRECTORY");
+  VANT__console({});
+  CMSG text;
+  VANT__console(VANT__status_text(status, &text));
+  VANT__console({});
+  VANT__console({});
+}
+
+// What differs between the compile loop and the link loop.
+struct VANT__phase {
+  bool reports_unusual_results;  // "COULD NOT COMPILE" for results other than 0 and 1
+  const char* succeeded_one;
+  const char* succeeded_many;
+  const char* failed_one;
+  const char* failed_many;
+};
+
+struct VANT__run {
+  int32_t compile = 0;
+  int32_t link = 0;
+  int32_t erlst = 0;
+  int32_t list = 0;
+  int32_t device_kind = 0;
+  char file_name[VANT_FIELD_LENGTH];
+  char device_name[VANT_FIELD_LENGTH];
+  char directory[VANT_FIELD_LENGTH];
+  // The list file and its current line (status 0 while there is one).
+  int32_t list_channel = -1;
+  char line[L_SPEC + 1];
+  int32_t line_length = 0;
+  int32_t line_status = 0;
+  // Bookkeeping of the current loop.
+  int32_t successes = 0;
+  int32_t failures = 0;
+  std::vector<std::string> failed_names;
+};
+
+void VANT__read_line(VANT__run& run) {
+  fm1110_(&run.list_channel, &run.line_length, run.line, &run.line_status);
+  run.line_length = std::clamp(run.line_length, 0, L_SPEC);
+}
+
+// A line of format with the count filled in.
+void VANT__list_count(const char* format, int32_t count) {
+  CMSG format_text;
+  CMSG_convert_c_to_cmsg(format, &format_text);
+  CMSG line{};  // xledit_ reads the length it starts from (the Z letter)
+  xledit_(&line, &format_text, &count);
+  VANT__list(VANT__trimmed(line.text, static_cast<size_t>(CMSG_bounded_length(line))));
+}
+
+void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine,
+                   const char* name) {
+  int32_t result = 0;
+  routine(name, &result, VANT_FIELD_LENGTH);
+  const std::string_view shown = VANT__trimmed(name, VANT_FIELD_LENGTH);
+  if (result == 0) {
+    ++run.successes;
+  } else {
+    ++run.failures;
+    if (run.failures <= VANT_FAILURE_LIST_MAX) run.failed_names.emplace_back(shown);
+    if (phase.reports_unusual_results && result != 1) {
+      VANT__list_blank();
+      VANT__list("***ERROR*** COULD NOT COMPILE: " +
+                 std::string(shown.substr(0, VANT__NAME_SHOWN)));
+      VANT__list_blank();
+      if (result < 0) {
+        VANT__list_status_text(result);
+        VANT__list_blank();
+      }
+    }
+  }
+  VANT__list_separator();
+}
+
+// Handles one name unless it is empty or blank.
+void VANT__name(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine,
+                const char* field) {
+  if (!VANT__trimmed(field, VANT_FIELD_LENGTH).empty()) VANT__program(run, phase, routine, field);
+}
+
+// The single name, or every line of the list file from the current one.
+void VANT__names(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine) {
+  if (run.list == 0) {
+    VANT__name(run, phase, routine, run.file_name);
+    return;
+  }
+  while (run.line_status == 0) {
+    char field[VANT_FIELD_LENGTH];
+    std::memset(field, ' ', sizeof field);
+    std::memcpy(field, run.line, static_cast<size_t>(run.line_length));
+    VANT__name(run, phase, routine, field);
+    VANT__read_line(run);
+  }
+  // Only the end of the file ends the names quietly: a failed read is told, and it
+  // ends the names too, so a file that keeps failing cannot hold the run for ever.
+  if (run.line_status != CFI_END_OF_FILE) {
+    VANT__list_blank();
+    VANT__list("***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE");
+    VANT__list_blank();
+    VANT__list_status_text(run.line_status);
+    VANT__list_blank();
+    VANT__list_separator();
+  }
+}
+
+void VANT__summary(const VANT__run& run, const VANT__phase& phase) {
+  VANT__list_blank();
+  VANT__list_count(run.successes == 1 ? phase.succeeded_one : phase.succeeded_many, run.successes);
+  if (run.failures > 0) {
+    VANT__list_blank();
+    VANT__list_count(run.failures == 1 ? phase.failed_one : phase.failed_many, run.failures);
+    for (const std::string& name : run.failed_names) VANT__list(name);
+  }
+  VANT__list_blank();
+  VANT__list_separator();
+}
+
+// One loop: the counts from 0, every name through routine, the summary.
+void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine) {
+  run.successes = 0;
+  run.failures = 0;
+  run.failed_names.clear();
+  VANT__names(run, phase, routine);
+  VANT__summary(run, phase);
+}
+
+// Opens the list file and reads its first line; false (after the message in the
+// listing) when the run cannot go on.
+bool VANT__open_list_file(VANT__run& run) {
+  const CMSG spec = VANT__counted(run.file_name);
+  int32_t channel = 0;
+  fm1010_(&spec, &VANT__ACCESS_READ, &VANT__LIST_FILE_TYPE, &channel);
+  if (channel < 0) {
+    VANT__list_blank();
+    VANT__list("***ERROR*** COULD NOT OPEN LIST FILE");
+    VANT__list_blank();
+    VANT__list_status_text(channel);
+    VANT__list_blank();
+    VANT__list_separator();
+    return false;
+  }
+  run.list_channel = channel;
+  VANT__read_line(run);
+  if (run.line_status < 0 || run.line_length == 0) {
+    VANT__list_blank();
+    VANT__list("***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE");
+    VANT__list_blank();
+    VANT__list_separator();
+    return false;
+  }
+  return true;
+}
+
+// Sets the default directory; false (after the message) when it cannot be set.
+bool VANT__enter_directory(const VANT__run& run) {
+  const CMSG spec = VANT__counted(run.directory);
+  if (spec.length == 0) return true;
+  int32_t status = 0;
+  fm1610_(&VANT__CURRENT_DIRECTORY, &spec, &status);
+  if (status >= 0) return true;
+  VANT__console_access_failure(status);
+  return false;
+}
+
+constexpr VANT__phase VANT__COMPILE_PHASE{
+    true, "*** %i VELT PROGRAM COMPILED WITHOUT ERROR",
+    "*** %i VELT PROGRAMS COMPILED WITHOUT ERROR", "*** %i VELT PROGRAM FAILED COMPILATION, IT IS:",
+    "*** %i VELT PROGRAMS FAILED COMPILATION, THEY ARE:"};
+constexpr VANT__phase VANT__LINK_PHASE{
+    false, "*** %i VELT PROGRAM LINKED WITHOUT ERROR",
+    "*** %i VELT PROGRAMS LINKED WITHOUT ERROR", "*** %i VELT PROGRAM FAILED LINKING, IT IS:",
+    "*** %i VELT PROGRAMS FAILED LINKING, THEY ARE:"};
+
+// The programs of the run, compiled and then linked; the listing is open.
+void VANT__programs(VANT__run& run, const VANT_program_routines& routines) {
+  VANT__list_separator();
+  if (run.list != 0 && !VANT__open_list_file(run)) return;
+  if (run.compile != 0) {
+    if (run.erlst != 0) {
+      int32_t mode = 0;
+      vant_toggle_error_listing(&mode);
+    }
+    VANT__loop(run, VANT__COMPILE_PHASE, routines.compile);
+  }
+  if (run.link != 0) {
+    if (run.list != 0) {
+      int32_t status = 0;
+      fm1320_(&run.list_channel, &status);
+      VANT__read_line(run);
+    }
+    VANT__loop(run, VANT__LINK_PHASE, routines.link);
+  }
+}
+
+}  // namespace
+
+void vant_run(const VANT_program_routines* routines) {
+  vant_init();
+  VANT__run run;
+  std::memset(run.device_name, ' ', sizeof run.device_name);
+  std::memset(run.directory, ' ', sizeof run.directory);
+  int32_t status = 0;
+  vant_get_switches(&run.compile, &run.link, &run.erlst, run.file_name, &run.list,
+                    &run.device_kind, run.device_name, run.directory, &status, VANT_FIELD_LENGTH,
+                    VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
+  if (status == VANT_SWITCHES_GOOD && VANT__enter_directory(run)) {
+    vant_open_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
+    if (status < 0) VANT__console_access_failure(status);
+    else VANT__programs(run, *routines);
+  }
+  vant_close_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
+  if (run.list_channel >= 0) fm1400_(&run.list_channel, &VANT__KEEP, &status);
+}
+
+void vant_main() {
+  const VANT_program_routines routines{vant_compile_program, vant_link_program};
+  vant_run(&routines);
+}
