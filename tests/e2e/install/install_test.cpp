@@ -20,6 +20,13 @@ namespace {
 
 const std::string kEnv = "/usr/bin/env";
 
+// A run with standard input from the file input.
+RunOptions reading(const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  return options;
+}
+
 std::string build_tree() {
   const char* root = std::getenv("VELT_TEST_BIN_DIR");
   return root != nullptr ? root : ".";
@@ -64,7 +71,7 @@ class Installed : public ::testing::Test {
     std::vector<std::string> argv = {"env", "-i", "PATH=" + prefix_ + "/bin"};
     argv.insert(argv.end(), settings.begin(), settings.end());
     argv.insert(argv.end(), words.begin(), words.end());
-    return run_program(kEnv, argv, {}, work_, input);
+    return run_program(kEnv, argv, {}, work_, reading(input));
   }
 
   TempDir dir_;
@@ -135,7 +142,7 @@ TEST(BuildTree, ProgramsFindTheBuildTreeFilesWithAnEmptyEnvironment) {
     write_file(dir.file("answers"), "2 hello\n\nq\n");
     const ProgramRun result =
         through_tolma ? run_program(build_tree() + "/apps/tolma/tolma", {"tolma"}, {"PATH=/usr/bin:/bin"},
-                                    work, dir.file("answers"))
+                                    work, reading(dir.file("answers")))
                       : run_program(build_tree() + "/apps/vant/vant", {"vant", "-c", "-l", "hello"},
                                     {"PATH=/usr/bin:/bin"}, work);
     ASSERT_TRUE(result.exited);

@@ -23,7 +23,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv,
                        const std::vector<std::string>& environment, const std::string& directory,
-                       const std::string& input) {
+                       const RunOptions& options) {
   ProgramRun result;
   std::vector<std::string> words = argv;
   std::vector<std::string> variables = environment;
@@ -40,11 +40,16 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   const pid_t child = fork();
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
-    const int input_file = open(input.c_str(), O_RDONLY);
+    const int input_file = open(options.input.c_str(), O_RDONLY);
     if (input_file < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(input_file, STDIN_FILENO);
     dup2(output_pipe[1], STDOUT_FILENO);
     dup2(error_pipe[1], STDERR_FILENO);
+    if (options.file_size_limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     execve(path.c_str(), word_pointers.data(), variable_pointers.data());
     _exit(127);
   }
@@ -63,10 +68,17 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || poll(streams, 2, static_cast<int>(left.count())) <= 0) {
+    if (left.count() <= 0) {
       timed_out = true;
       break;
     }
+    const int wait_ms = options.while_running ? 1 : static_cast<int>(left.count());
+    const int ready = poll(streams, 2, wait_ms);
+    if (ready < 0 || (ready == 0 && !options.while_running)) {
+      timed_out = true;
+      break;
+    }
+    if (options.while_running) options.while_running(child);
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char chunk[4096];
