@@ -2,7 +2,7 @@
 # Builds the Debian package of the toolchain from the default build (build/velt_*.deb) and
 # checks it: every dependency it declares is met on this machine, it holds the programs,
 # the definitions file and the manual pages, and it installs and removes cleanly in a
-# private dpkg root, where the installed vant compiles and links the example with an
+# private dpkg root, where the installed vant compiles and links the example set with an
 # empty environment.
 #
 # With --system the same install check runs on this machine itself: dpkg -i, the
@@ -45,7 +45,7 @@ for file in usr/bin/vant usr/bin/tolma usr/bin/velt_definitions usr/share/velt/0
 done
 
 # Installs with dpkg (extra options, such as a private root, first), runs the installed vant
-# from bin_dir on the installed example in a scratch directory, then removes the package;
+# from bin_dir on the installed example set in a scratch directory, then removes the package;
 # every file of the package must be gone.
 install_check() {
   local top="$1" bin_dir="$2"
@@ -54,11 +54,14 @@ install_check() {
   said="$(dpkg "$@" -i "$deb" 2>&1)" || fail "dpkg -i failed: $said"
   local work
   work="$(mktemp -d)"
-  cp "$top/usr/share/doc/velt/examples/hello.ves" "$work/"
+  local examples="$top/usr/share/doc/velt/examples"
+  cp "$examples/survey.lst" "$examples/survey.ves" "$examples/measure.ves" "$examples/title.ves" "$work/"
   local listing
-  listing="$(cd "$work" && env -i PATH="$bin_dir" vant -c -l hello)"
+  listing="$(cd "$work" && env -i PATH="$bin_dir" vant -c -list survey.lst && env -i PATH="$bin_dir" vant -l survey)"
   rm -rf "$work"
-  grep -q "\*\*\* 1 VELT PROGRAM LINKED WITHOUT ERROR" <<<"$listing" || fail "the installed vant did not link the example:
+  grep -q "\*\*\* 3 VELT PROGRAMS COMPILED WITHOUT ERROR" <<<"$listing" &&
+    grep -q "\*\*\* 1 VELT PROGRAM LINKED WITHOUT ERROR" <<<"$listing" ||
+    fail "the installed vant did not compile and link the example set:
 $listing"
   said="$(dpkg "$@" -r velt 2>&1)" || fail "dpkg -r failed: $said"
   while read -r path; do

@@ -1,6 +1,6 @@
 // The toolchain as a user installs it: `cmake --install` into a fresh prefix, then the
 // installed programs started with an empty environment (PATH alone) in a directory of
-// their own, on an installed example. The build tree's programs must work the same way,
+// their own, on the installed example set. The build tree's programs must work the same way,
 // and the installed manual pages must render without a warning.
 #include <gtest/gtest.h>
 
@@ -49,9 +49,15 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pa
   }
 }
 
-const std::vector<std::string> kCompiledAndLinked = {
-    " 0 ERRORS, PROGRAM = ", " *** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n",
-    " LINKING COMPLETE\n", " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"};
+// The example set: a main program and the two sub-programs it calls.
+const std::vector<std::string> kExampleSet = {"survey.lst", "survey.ves", "measure.ves", "title.ves"};
+
+void copy_example_set(const fs::path& from, const std::string& to) {
+  for (const std::string& name : kExampleSet) fs::copy_file(from / name, to + "/" + name);
+}
+
+const std::string kNoErrors = " 0 ERRORS, PROGRAM = ";
+const std::string kOneCompiled = " *** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n";
 
 class Installed : public ::testing::Test {
  protected:
@@ -61,7 +67,7 @@ class Installed : public ::testing::Test {
         VELT_CMAKE_COMMAND, {"cmake", "--install", build_tree(), "--prefix", prefix_},
         {"PATH=/usr/bin:/bin"}, dir_.path());
     ASSERT_TRUE(install.exited && install.exit_code == 0) << install.output << install.errors;
-    fs::copy_file(prefix_ + "/share/doc/velt/examples/hello.ves", work_ + "/hello.ves");
+    copy_example_set(prefix_ + "/share/doc/velt/examples", work_);
   }
 
   // `env -i PATH=P/bin WORDS...` in the work directory.
@@ -82,40 +88,46 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, TheLayoutHoldsProgramsDataDocumentsAndManualPages) {
   for (const char* file : {"bin/vant", "bin/tolma", "bin/velt_definitions", "share/velt/08.kof",
                            "share/velt/definitions.txt", "share/doc/velt/user-guide.md",
-                           "share/man/man1/vant.1.gz", "share/man/man1/tolma.1.gz",
-                           "share/man/man1/velt_definitions.1.gz"}) {
+                           "share/doc/velt/language.md", "share/man/man1/vant.1.gz",
+                           "share/man/man1/tolma.1.gz", "share/man/man1/velt_definitions.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ + "/" + file)) << file;
   }
   EXPECT_EQ(read_file(prefix_ + "/share/velt/08.kof"), read_file(build_tree() + "/lang/08.kof"));
 }
 
-TEST_F(Installed, VantCompilesAndLinksWithAnEmptyEnvironment) {
-  const ProgramRun result = run_installed({"vant", "-c", "-l", "hello.ves"});
-  ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_code, 0) << result.errors;
-  expect_in_order(result.output, kCompiledAndLinked);
-  EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"hello.vei", "hello.ves", "hello.vex"}));
+TEST_F(Installed, VantCompilesAndLinksTheExampleSetWithAnEmptyEnvironment) {
+  const ProgramRun compiled = run_installed({"vant", "-c", "-list", "survey.lst"});
+  ASSERT_TRUE(compiled.exited);
+  EXPECT_EQ(compiled.exit_code, 0) << compiled.errors;
+  expect_in_order(compiled.output, {kNoErrors, kNoErrors, kNoErrors,
+                                    " *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"});
+  const ProgramRun linked = run_installed({"vant", "-l", "survey"});
+  ASSERT_TRUE(linked.exited);
+  EXPECT_EQ(linked.exit_code, 0) << linked.errors;
+  expect_in_order(linked.output, {" LINKING COMPLETE\n", " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"});
+  EXPECT_EQ(entries_of(work_),
+            (std::vector<std::string>{"measure.vei", "measure.ves", "survey.lst", "survey.vei",
+                                      "survey.ves", "survey.vex", "title.vei", "title.ves"}));
 }
 
 TEST_F(Installed, ASetDefinitionsFileWinsOverTheInstalledOne) {
   const ProgramRun result =
-      run_installed({"vant", "-c", "hello"}, {"KORA_08_FILE=" + dir_.file("none.kof")});
+      run_installed({"vant", "-c", "survey"}, {"KORA_08_FILE=" + dir_.file("none.kof")});
   EXPECT_NE(result.output.find("*ERROR* Cannot find the 08.kof file"), std::string::npos)
       << result.output;
-  EXPECT_EQ(entries_of(work_), std::vector<std::string>{"hello.ves"});
+  EXPECT_FALSE(fs::exists(work_ + "/survey.vei"));
 }
 
 TEST_F(Installed, TolmaStartsTheInstalledVant) {
-  // Compile hello, leave the pause after the listing, quit.
-  write_file(dir_.file("answers"), "2 hello\n\nq\n");
+  // Compile survey, leave the pause after the listing, quit.
+  write_file(dir_.file("answers"), "2 survey\n\nq\n");
   const ProgramRun result = run_installed({"tolma"}, {}, dir_.file("answers"));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.output.find("Cannot find VANT image"), std::string::npos) << result.output;
-  expect_in_order(result.output, {kCompiledAndLinked[0], kCompiledAndLinked[1]});
-  EXPECT_TRUE(fs::exists(work_ + "/hello.vei"));
+  expect_in_order(result.output, {kNoErrors, kOneCompiled});
+  EXPECT_TRUE(fs::exists(work_ + "/survey.vei"));
 }
-
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
   for (const char* page : {"vant.1.gz", "tolma.1.gz", "velt_definitions.1.gz"}) {
     const ProgramRun result = run_program(
@@ -134,21 +146,26 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
 TEST(BuildTree, ProgramsFindTheBuildTreeFilesWithAnEmptyEnvironment) {
   TempDir dir;
   const std::string work = dir.file("work");
-  for (const bool through_tolma : {false, true}) {
-    SCOPED_TRACE(through_tolma ? "tolma" : "vant");
+  write_file(dir.file("answers"), "2 survey\n\nq\n");
+  const struct {
+    std::string program;
+    std::vector<std::string> argv;
+    std::string input;
+  } cases[] = {
+      {"apps/vant/vant", {"vant", "-c", "survey"}, "/dev/null"},
+      {"apps/tolma/tolma", {"tolma"}, dir.file("answers")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
     fs::remove_all(work);
     fs::create_directory(work);
-    fs::copy_file(fs::path(__FILE__).parent_path() / "../../../examples/hello.ves", work + "/hello.ves");
-    write_file(dir.file("answers"), "2 hello\n\nq\n");
-    const ProgramRun result =
-        through_tolma ? run_program(build_tree() + "/apps/tolma/tolma", {"tolma"}, {"PATH=/usr/bin:/bin"},
-                                    work, reading(dir.file("answers")))
-                      : run_program(build_tree() + "/apps/vant/vant", {"vant", "-c", "-l", "hello"},
-                                    {"PATH=/usr/bin:/bin"}, work);
+    copy_example_set(fs::path(__FILE__).parent_path() / "../../../examples", work);
+    const ProgramRun result = run_program(build_tree() + "/" + c.program, c.argv,
+                                          {"PATH=/usr/bin:/bin"}, work, reading(c.input));
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exit_code, 0) << result.errors;
-    expect_in_order(result.output, {kCompiledAndLinked[0], kCompiledAndLinked[1]});
-    EXPECT_TRUE(fs::exists(work + "/hello.vei"));
+    expect_in_order(result.output, {kNoErrors, kOneCompiled});
+    EXPECT_TRUE(fs::exists(work + "/survey.vei"));
   }
 }
 
