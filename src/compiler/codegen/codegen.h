@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/cmsg/cmsg_record.h"
 #include "services/module_format/object_record.h"
 
 // ---- Operand types (type word of a pair) -------------------------------------------------
@@ -134,7 +135,7 @@ void ic_read_next();
 // ---- Temporaries ------------------------------------------------------------------------------
 
 inline constexpr int32_t CG_STRING_TEMP_COUNT = 15;
-inline constexpr int32_t CG_STRING_TEMP_LENGTH = 132;
+inline constexpr int32_t CG_STRING_TEMP_LENGTH = L_SPEC;
 void string_temp_alloc(int32_t* address);
 void vector_temp_alloc(int32_t n, int32_t* address);  // 1 + 2n words, record [32, n]
 
