@@ -14,7 +14,7 @@ constexpr int32_t LINK__FOUR_BLANKS = 0x20202020;
 
 // Reads a count and its (type, size) pairs; false when the count is out of range.
 bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* arguments, int32_t* status) {
-  if (count < 0 || count > LINK_ARGUMENT_LIMIT) return false;
+  if (count < 0 || count > MODULE_ARGUMENT_MAXIMUM) return false;
   arguments->count = count;
   LINK_read_words(channel, 2 * count, arguments->pairs, status);
   return true;
@@ -26,7 +26,7 @@ bool LINK__call_name_good(const CMSG& name) {
   if (name.length < 1 || name.length > UD_NAME_MAX) return false;
   if (std::find(name.text, name.text + name.length, '/') != name.text + name.length) return false;
   int32_t status = 0;
-  fm1800_(&name, &LINK_MODULE_TYPE, &status);
+  fm1800_(&name, &MODULE_TYPE_UNIVERSAL, &status);
   return status >= 0;
 }
 
