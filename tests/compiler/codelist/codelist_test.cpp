@@ -43,14 +43,6 @@ class CodelistTest : public CompilerTest {
     fm_ftn_ask_position(&COMPILER_OBJECT_SLOT, &end);
     compiler_state.object_end = {end.block, end.word};
   }
-  static void symbol(const char* name, std::vector<int32_t> attributes) {
-    attributes.resize(SYM_ATTRIBUTE_COUNT, 0);
-    char padded[SYM_NAME_BYTES];
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, name, std::strlen(name));
-    int32_t number = 0;
-    symtab_insert_program(padded, attributes.data(), &number);
-  }
   // A code line and a data line as the listing lays them out.
   static std::string code_line(const char* location, const char* value, char flag,
                                const char* description) {

@@ -3,13 +3,14 @@
 // summaries and the failure list.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "driver/vant/driver.h"
-#include "services/listing/listing_fixture.h"
+#include "support/listing_fixture.h"
 #include "services/arg/arg.h"
 #include "services/files/cfi_files.h"
 

@@ -2,36 +2,19 @@
 // program compiles and links against it, and the builder refuses a bad source line by line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/definitions/definitions_file_writer.h"
 #include "e2e/vant/program_run.h"
+#include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string built(const std::string& path) {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(root != nullptr ? root : ".") + "/" + path;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::vector<std::string> entries_of(const std::string& directory) {
   std::vector<std::string> names;
@@ -43,7 +26,7 @@ std::vector<std::string> entries_of(const std::string& directory) {
 ProgramRun run_builder(const TempDir& dir, const std::string& source,
                        const std::string& output = "08.kof") {
   write_file(dir.file("definitions.txt"), source);
-  return run_program(built("lang/velt_definitions"),
+  return run_program(built_file("lang/velt_definitions"),
                      {"velt_definitions", dir.file("definitions.txt"), dir.file(output)},
                      {"PATH=/usr/bin:/bin"}, dir.path());
 }
@@ -56,9 +39,9 @@ TEST(BuiltDefinitions, ExampleCompilesAndLinks) {
   const fs::path example = fs::path(__FILE__).parent_path() / "../../../examples/hello.ves";
   fs::copy_file(example, work + "/hello.ves");
   const ProgramRun result = run_program(
-      built("apps/vant/vant"), {"vant", "-c", "-l", "hello.ves"},
+      built_file("apps/vant/vant"), {"vant", "-c", "-l", "hello.ves"},
       {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
-       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built("lang/08.kof")},
+       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built_file("lang/08.kof")},
       work);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0) << result.errors;

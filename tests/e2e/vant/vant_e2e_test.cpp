@@ -4,36 +4,20 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compiler/definitions/definitions_file_writer.h"
 #include "e2e/vant/program_run.h"
+#include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string vant_binary() {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(root != nullptr ? root : ".") + "/apps/vant/vant";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string golden(const std::string& name) {
   return read_file(fs::path(__FILE__).parent_path().append("golden").append(name).string());
@@ -78,7 +62,7 @@ class VantTest : public ::testing::Test {
     std::vector<std::string> environment{"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + home_,
                                          "KORA_TMP_DIR=" + tmp_, "KORA_ENV_FILE=" + env_file_};
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    ProgramRun result = run_program(vant_binary(), argv, environment, work_);
+    ProgramRun result = run_program(built_file("apps/vant/vant"), argv, environment, work_);
     EXPECT_TRUE(result.exited) << ::testing::PrintToString(arguments);
     EXPECT_EQ(result.exit_code, 0) << ::testing::PrintToString(arguments) << "\n" << result.errors;
     return result;

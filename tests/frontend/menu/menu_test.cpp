@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/tolma_session.h"
+#include "support/tolma_session.h"
 
 namespace {
 
@@ -35,10 +35,7 @@ std::string menu_screen(const std::string& device, const std::string& mode, cons
          directory + "\n";
 }
 
-class MainMenu : public ::testing::Test {
- protected:
-  TolmaSession session;
-};
+class MainMenu : public TolmaTest {};
 
 TEST_F(MainMenu, ShowsTheScreenAndEndsCleanlyAtEndOfInput) {
   const TolmaRun run = session.run("");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/tolma_session.h"
+#include "support/tolma_session.h"
 
 namespace {
 
@@ -26,11 +26,7 @@ std::set<std::string> entries_of(const std::string& directory) {
   return names;
 }
 
-class Requests : public ::testing::Test {
- protected:
-  std::string dir_switch() const { return "-dir:" + session.work(); }
-  TolmaSession session;
-};
+class Requests : public TolmaTest {};
 
 TEST_F(Requests, CompileWithTheFileOnTheMenuLineThenEnterLinks) {
   const TolmaRun run = session.run("2 prog\n\n\n\n");

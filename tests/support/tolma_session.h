@@ -8,6 +8,8 @@
 //   root/vant.list          a copy of vant's last argument when it names a file
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,13 +19,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 // How often part occurs in text.
@@ -42,18 +44,6 @@ struct TolmaRun {
 namespace tolma_test {
 
 constexpr auto kTimeLimit = std::chrono::seconds(10);
-
-inline std::string tolma_path() {
-  const char* bin = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(bin == nullptr ? "." : bin) + "/apps/tolma/tolma";
-}
-
-inline std::vector<char*> pointers_to(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 // Reads fd until it closes or the time runs out; false when it ran out.
 inline bool drain(int fd, std::string* text, const std::string& input_for_terminal = "") {
@@ -171,8 +161,8 @@ class TolmaSession {
    public:
     Launch(const std::string& directory, std::vector<std::string> variables)
         : directory_(directory), variables_(std::move(variables)) {
-      word_pointers_ = tolma_test::pointers_to(words_);
-      variable_pointers_ = tolma_test::pointers_to(variables_);
+      word_pointers_ = pointers_to(words_);
+      variable_pointers_ = pointers_to(variables_);
     }
     [[noreturn]] void exec() {
       if (chdir(directory_.c_str()) == 0)
@@ -181,7 +171,7 @@ class TolmaSession {
     }
 
    private:
-    std::string program_ = tolma_test::tolma_path();
+    std::string program_ = built_file("apps/tolma/tolma");
     std::string directory_;
     std::vector<std::string> words_ = {"tolma"};
     std::vector<std::string> variables_;
@@ -208,4 +198,12 @@ class TolmaSession {
                                          "KORA_ENV_FILE=" + root_.file("no_env.dat"),
                                          "KORA_BASE_DIR=" + root_.file("base"),
                                          "KORA_EDITOR=" + root_.file("editor")};
+};
+
+// A test with a session of its own.
+class TolmaTest : public ::testing::Test {
+ protected:
+  // Points tolma's directory at the session's working directory.
+  std::string dir_switch() const { return "-dir:" + session.work(); }
+  TolmaSession session;
 };
