@@ -27,6 +27,18 @@ int32_t CG__peek_word() {
   return word;
 }
 
+// A label record stands before the record of its statement: messages about the label
+// carry that statement's line, not the line of the statement before it.
+void CG__take_line_of_labelled_statement() {
+  FM_position here{};
+  fm_ftn_ask_position(&COMPILER_INTERMEDIATE_SLOT, &here);
+  if (CG__read_word() == CG_RECORD_STATEMENT) {
+    const int32_t one = 1;
+    fm_ftn_read_doubles(&COMPILER_INTERMEDIATE_SLOT, &one, &compiler_state.line_number);
+  }
+  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &here);
+}
+
 void CG__start_statement() {
   const int32_t one = 1;
   double line = 0.0;
@@ -47,8 +59,10 @@ void CG__start_statement() {
 
 void codegen_next_record(int32_t* kind) {
   *kind = CG__read_word();
-  if (*kind == CG_RECORD_LABEL) compiler_state.symbol_info.number = CG__read_word();
-  else if (*kind == CG_RECORD_STATEMENT) CG__start_statement();
+  if (*kind == CG_RECORD_LABEL) {
+    compiler_state.symbol_info.number = CG__read_word();
+    CG__take_line_of_labelled_statement();
+  } else if (*kind == CG_RECORD_STATEMENT) CG__start_statement();
 }
 
 void label_define() { label_define_at(compiler_state.program_counter); }

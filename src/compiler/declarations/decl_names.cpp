@@ -7,6 +7,7 @@
 #include "compiler/lexer/data_area.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/messages/vanter.h"
+#include "compiler/module/module.h"
 #include "compiler/symbols/symtab.h"
 
 namespace {
@@ -171,6 +172,12 @@ void declare_variable(int32_t type, int32_t count, const int32_t* dims, int32_t*
   }
   if (type == SYM_TYPE_STRING && count == 0) {
     syntax_error_at(DECL__column() - 1, DECL_ERROR_STRING_LENGTH);
+    return;
+  }
+  // A string's last dimension is its length, which no module may carry above the maximum.
+  const bool string = type == SYM_TYPE_STRING || type == SYM_TYPE_STR_ARRAY;
+  if (string && dims[count - 1] > MODULE_STRING_LENGTH_MAXIMUM) {
+    syntax_error_at(DECL__column() - 1, DECL_ERROR_BAD_DIMENSION);
     return;
   }
   int32_t address = 0;

@@ -1,6 +1,10 @@
 // The four passes of one compile and the routines that open, hand over and close the
 // work files between them. Every pass talks to the others only through the shared
 // compiler state (compiler/state/compiler_state.h) and the work files.
+//
+// A compile always runs from its start: nothing writes a checkpoint of the compiler's
+// state, and the memory image such a checkpoint would reload does not exist here, so
+// there is no routine that restores one (nor its hook).
 #pragma once
 
 #include <cstdint>

@@ -1,29 +1,43 @@
 // call_statement_parse: the subprogram name of a CALL and what may follow it.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "compiler/icode/icode.h"
 #include "compiler/lexer/lexer.h"
+#include "compiler/module/module.h"
 #include "compiler/parser/parser_internal.h"
+#include "services/names/cfi_names.h"
 
 namespace {
 
 // Characters a subprogram name may not begin with.
 constexpr std::string_view NAME_FORBIDDEN_FIRST = " !$%:@";
 
+// The call table keeps the name up to its first blank; the linker looks for a module file
+// under it, in the current directory and in those of the search list: it must be a valid
+// file name without a directory part.
+bool names_a_module(const CMSG& literal) {
+  if (NAME_FORBIDDEN_FIRST.find(literal.text[0]) != std::string_view::npos) return false;
+  CMSG name = literal;
+  const std::string_view text(literal.text, static_cast<size_t>(literal.length));
+  name.length = static_cast<int32_t>(std::min(text.find(' '), text.size()));
+  return CFI_is_name_component(&name, MODULE_TYPE_UNIVERSAL);
+}
+
 // The string literal of the name, checked and written after the call-name instruction.
 bool subprogram_name_written() {
   const COMPILER_token_record& token = compiler_state.token_record;
-  if (token.word[TOKEN_TYPE] != TOKEN_STRING) {
+  const int32_t length = CMSG_bounded_length(token.literal);
+  if (token.word[TOKEN_TYPE] != TOKEN_STRING || length == 0) {
     PARSE__fail(1, PARSE_ERROR_SUBPROGRAM_NAME);
     return false;
   }
-  const int32_t length = CMSG_bounded_length(token.literal);
   if (length > IC_CALL_NAME_MAXIMUM) {
     PARSE__fail(8, PARSE_ERROR_NAME_LENGTH);
     return false;
   }
-  if (length > 0 && NAME_FORBIDDEN_FIRST.find(token.literal.text[0]) != std::string_view::npos) {
+  if (!names_a_module(token.literal)) {
     PARSE__fail(8, PARSE_ERROR_SUBMODULE_NAME);
     return false;
   }

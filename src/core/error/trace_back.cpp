@@ -49,6 +49,11 @@ int ERROR__usable_frames(const ERROR__frame* frames, int count) {
   return usable;
 }
 
+bool ERROR__walk_interrupted(const ERROR__frame* frames, int count) {
+  return std::any_of(frames, frames + std::max(count, 0),
+                     [](const ERROR__frame& frame) { return frame.interrupted; });
+}
+
 int ERROR__walk_stack(ERROR__frame* frames, int max, const void* own_return) {
   Unwinding walk{frames, max + ERROR__WALK_SLACK, 0};
   _Unwind_Backtrace(note_frame, &walk);
@@ -59,6 +64,7 @@ int ERROR__walk_stack(ERROR__frame* frames, int max, const void* own_return) {
   if (first >= walk.count || frames[first].address != own_return) return 0;
   int count = std::min(walk.count - (first - 1), max);
   std::copy(frames + first - 1, frames + first - 1 + count, frames);
+  if (!ERROR__modules_built() && ERROR__walk_interrupted(frames, count)) return 1;
   return ERROR__usable_frames(frames, count);
 }
 
@@ -87,14 +93,19 @@ void ERROR__describe_frame(char* out, std::size_t size, int index, const ERROR__
   ERROR__format_frame(out, size, index, pc, module, symbol);
 }
 
-void ERROR_trace_set_output(FILE* stream) { default_output = stream; }
+// The module list is built here, at start-up, so that a trace-back in a
+// signal handler finds it ready.
+void ERROR_trace_set_output(FILE* stream) {
+  default_output = stream;
+  if (stream != nullptr) ERROR__modules();
+}
 
 void ERROR_trace_back(FILE* stream) {
   if (stream == nullptr) stream = default_output;
   if (stream == nullptr) return;
   ERROR__frame frames[ERROR_MAX_TRACE_FRAMES + ERROR__WALK_SLACK];
   int count = ERROR__walk_stack(frames, ERROR_MAX_TRACE_FRAMES, __builtin_return_address(0));
-  ERROR__symbol_scope scope;
+  ERROR__symbol_scope scope(ERROR__walk_interrupted(frames, count));
   // Frame 0 is this routine itself.
   for (int i = 1; i < count; ++i) {
     char line[ERROR__FRAME_LINE_SIZE];

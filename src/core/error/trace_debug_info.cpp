@@ -23,6 +23,7 @@ struct Libdw {
   decltype(&dwfl_module_getsrc) getsrc = nullptr;
   decltype(&dwfl_lineinfo) lineinfo = nullptr;
   decltype(&dwarf_diename) diename = nullptr;
+  decltype(&dwarf_haspc) haspc = nullptr;
 };
 
 template <typename Routine>
@@ -48,7 +49,8 @@ const Libdw* libdw() {
            bind(library, "dwfl_module_addrdie", routines.addrdie) &&
            bind(library, "dwfl_module_getsrc", routines.getsrc) &&
            bind(library, "dwfl_lineinfo", routines.lineinfo) &&
-           bind(library, "dwarf_diename", routines.diename);
+           bind(library, "dwarf_diename", routines.diename) &&
+           bind(library, "dwarf_haspc", routines.haspc);
   return loaded ? &routines : nullptr;
 }
 
@@ -109,9 +111,13 @@ void ERROR__describe_from_debug_info(ERROR__debug_info* info, uintptr_t address,
     out.offset = routine_offset;
   }
 
+  // The library answers with the unit nearest below the address, also for
+  // code that no unit covers (the C run-time's start files): a unit names
+  // the object only when one of its ranges holds the address.
   Dwarf_Addr bias = 0;
   Dwarf_Die* unit = dw->addrdie(info->module, address, &bias);
-  const char* object = unit != nullptr ? dw->diename(unit) : nullptr;
+  bool holds = unit != nullptr && dw->haspc(unit, address - bias) == 1;
+  const char* object = holds ? dw->diename(unit) : nullptr;
   if (object != nullptr) ERROR__copy_text(out.object, sizeof out.object, object);
 
   Dwfl_Line* line = dw->getsrc(info->module, address);

@@ -11,6 +11,9 @@
 // ---- Module list -----------------------------------------------------------
 // The list itself, built on first use. A deque, so nodes never move.
 const std::deque<ERROR_module_node>& ERROR__modules();
+// Whether the list is built: building it allocates, which a signal handler
+// must not do.
+bool ERROR__modules_built();
 
 // Copies at most size - 1 bytes of text and a terminating zero.
 void ERROR__copy_text(char* out, std::size_t size, const char* text);
@@ -44,12 +47,20 @@ void ERROR__use_debug_info(bool use);
 // Lookups opened within a scope keep their sources open until the outermost
 // scope ends, which closes every one of them: a trace-back reads each
 // module's files once, and no file stays open between calls.
+//
+// A scope opened in a signal handler (the signal may have struck inside the
+// allocator or the debugging-information library) makes every lookup within
+// it use the dynamic loader's names only, as they stand: nothing is loaded,
+// opened, allocated or demangled, so a collapse always ends.
 class ERROR__symbol_scope {
  public:
-  ERROR__symbol_scope();
+  explicit ERROR__symbol_scope(bool in_signal_handler = false);
   ~ERROR__symbol_scope();
   ERROR__symbol_scope(const ERROR__symbol_scope&) = delete;
   ERROR__symbol_scope& operator=(const ERROR__symbol_scope&) = delete;
+
+ private:
+  bool outer_in_signal_handler_;
 };
 
 // ---- Frame walk -----------------------------------------------------------
@@ -63,13 +74,17 @@ struct ERROR__frame {
 // known module.
 int ERROR__usable_frames(const ERROR__frame* frames, int count);
 
+// True when a signal stopped one of the frames: the walk runs in its handler.
+bool ERROR__walk_interrupted(const ERROR__frame* frames, int count);
+
 // Frames the unwinder may report before the walking routine's own.
 inline constexpr int ERROR__WALK_SLACK = 4;
 
 // The walk of the routine whose return address is own_return (its
 // __builtin_return_address(0)): frames[0] lies in that routine, then the
 // usable frames above it, at most max in all. frames holds
-// max + ERROR__WALK_SLACK entries. Returns the number of frames.
+// max + ERROR__WALK_SLACK entries. Returns the number of frames. In a signal
+// handler before the module list is built, no frame above frame 0 is known.
 int ERROR__walk_stack(ERROR__frame* frames, int max, const void* own_return);
 
 // One trace-back line without its line break:

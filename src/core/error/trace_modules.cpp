@@ -12,7 +12,12 @@
 
 namespace {
 
-std::deque<ERROR_module_node> modules;
+// Made on first use: start-up routines that run during static
+// initialisation may ask for the list before a global would be constructed.
+std::deque<ERROR_module_node>& module_list() {
+  static std::deque<ERROR_module_node> list;
+  return list;
+}
 bool modules_built = false;
 
 std::string own_image_path() {
@@ -23,6 +28,7 @@ std::string own_image_path() {
 }
 
 bool listed(uintptr_t bias, const std::string& path) {
+  const std::deque<ERROR_module_node>& modules = module_list();
   return std::any_of(modules.begin(), modules.end(), [&](const ERROR_module_node& node) {
     return node.bias == bias && node.path == path;
   });
@@ -52,7 +58,7 @@ int add_image(dl_phdr_info* info, std::size_t, void*) {
   node.start = low;
   node.end = high;
   node.bias = info->dlpi_addr;
-  modules.push_back(std::move(node));
+  module_list().push_back(std::move(node));
   return 0;
 }
 
@@ -72,8 +78,10 @@ void ERROR__copy_text(char* out, std::size_t size, const char* text) {
 
 const std::deque<ERROR_module_node>& ERROR__modules() {
   if (!modules_built) add_loaded_modules();
-  return modules;
+  return module_list();
 }
+
+bool ERROR__modules_built() { return modules_built; }
 
 const ERROR_module_node* GetModuleForPC(const void* address) {
   auto pc = reinterpret_cast<uintptr_t>(address);

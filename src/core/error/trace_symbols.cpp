@@ -1,7 +1,8 @@
 // Names of code addresses. Each module's symbol source is decided on its
 // first lookup within a scope: its debugging information when libdw can read
-// the image file, else the dynamic symbols the loader knows (dladdr). The
-// outermost scope's end closes every source it opened.
+// the image file, else the dynamic symbols the loader knows (dladdr); within
+// a signal handler's scope always the dynamic symbols. The outermost scope's
+// end closes every source it opened.
 #include <cxxabi.h>
 #include <dlfcn.h>
 
@@ -21,8 +22,11 @@ struct Open_source {
 std::vector<Open_source> open_sources;
 int scope_depth = 0;
 bool debug_info_wanted = true;
+bool in_signal_handler = false;
 
 const Open_source& source_of(const ERROR_module_node& node) {
+  static const Open_source dynamic_symbols_only{nullptr, nullptr};
+  if (in_signal_handler) return dynamic_symbols_only;
   for (const Open_source& source : open_sources) {
     if (source.node == &node) return source;
   }
@@ -49,9 +53,14 @@ void copy_short_name(char* out, const char* text) {
 
 }  // namespace
 
-ERROR__symbol_scope::ERROR__symbol_scope() { ++scope_depth; }
+ERROR__symbol_scope::ERROR__symbol_scope(bool signal_handler)
+    : outer_in_signal_handler_(in_signal_handler) {
+  ++scope_depth;
+  in_signal_handler = in_signal_handler || signal_handler;
+}
 
 ERROR__symbol_scope::~ERROR__symbol_scope() {
+  in_signal_handler = outer_in_signal_handler_;
   if (--scope_depth > 0) return;
   for (const Open_source& source : open_sources) ERROR__close_debug_info(source.debug_info);
   open_sources.clear();
@@ -60,8 +69,9 @@ ERROR__symbol_scope::~ERROR__symbol_scope() {
 void ERROR__use_debug_info(bool use) { debug_info_wanted = use; }
 
 void ERROR__readable_routine_name(const char* name, char* out, std::size_t size) {
+  // The demangler allocates: a signal handler shows the name as it stands.
   int status = -1;
-  char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  char* readable = in_signal_handler ? nullptr : abi::__cxa_demangle(name, nullptr, nullptr, &status);
   ERROR__copy_text(out, size, status == 0 && readable != nullptr ? readable : name);
   std::free(readable);
 }

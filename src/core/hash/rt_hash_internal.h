@@ -63,6 +63,8 @@ int32_t RT_HASH__key_size(int32_t key_type);
 int32_t RT_HASH__data_size(int32_t data_type);
 // Raises RT_HASH_KEY_TOO_LONG for a string key over RT_HASH_MAX_STRING_KEY characters.
 void RT_HASH__check_key(const RT_HASH_table* table, const void* key);
+// The unsigned 32-bit hash of a key, and the slot it gives in the table.
+uint32_t RT_HASH__hash_key(const RT_HASH_table* table, const void* key);
 // Bytes the key takes in an entry.
 int32_t RT_HASH__stored_key_size(const RT_HASH_table* table, const void* key);
 int32_t RT_HASH__slot_of_key(const RT_HASH_table* table, const void* key);

@@ -74,7 +74,9 @@ uint32_t hash_four_tags(const unsigned char* key) {
   return static_cast<uint32_t>(sum / 2.084 * 4294967295.0);
 }
 
-uint32_t hash_key(const RT_HASH_table* table, const void* key) {
+}  // namespace
+
+uint32_t RT_HASH__hash_key(const RT_HASH_table* table, const void* key) {
   const auto* bytes = static_cast<const unsigned char*>(key);
   switch (table->key_type) {
     case RT_HASH_KEY_STRING:
@@ -93,6 +95,8 @@ uint32_t hash_key(const RT_HASH_table* table, const void* key) {
       ERROR_internal(__FILE__, __LINE__, "Bad key type %d", static_cast<int>(table->key_type));
   }
 }
+
+namespace {
 
 template <typename Component>
 double squared_distance(const void* a, const void* b) {
@@ -150,7 +154,7 @@ int32_t RT_HASH__stored_key_size(const RT_HASH_table* table, const void* key) {
 }
 
 int32_t RT_HASH__slot_of_key(const RT_HASH_table* table, const void* key) {
-  const uint32_t hash = hash_key(table, key);
+  const uint32_t hash = RT_HASH__hash_key(table, key);
   const auto slot = static_cast<int64_t>(table->n_slots * fraction(hash * kGoldenFraction));
   // The product may round up to the slot count itself.
   return slot < table->n_slots ? static_cast<int32_t>(slot) : table->n_slots - 1;

@@ -20,7 +20,9 @@ void link_write_module_table(FM_position* position, const FM_position* symbol_ta
 void LINK_finish_image();
 // Creates the executable (access 3, the output type) and writes it; status 0, or the
 // negative file-layer status of the create, a write or the close. After a failed write
-// the new file is discarded and an old executable of that name stays as it was.
+// the new file is discarded and an old executable of that name stays as it was. When the
+// listing's blank line before the image cannot be written, the file is discarded as well
+// and the error count becomes -1 (fatal), the status staying 0.
 void link_write_executable(const CMSG* program_name, int32_t* status);
 // The header and the image; status 0 or the first failed write's status.
 void link_write_image(const int32_t* channel, int32_t* status);

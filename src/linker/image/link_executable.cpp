@@ -56,7 +56,16 @@ void link_write_executable(const CMSG* program_name, int32_t* status) {
     *status = channel;
     return;
   }
-  LIST_write_text("");
+  // The blank line before the image is the listing's last word on the link: when it
+  // cannot be written the link is fatal and the file is not kept.
+  if (LIST_write_text("") != 0) {
+    int32_t close_status = 0;
+    fm1400_(&channel, &LINK__DISCARD, &close_status);
+    link_output_type() = LINK_NO_OUTPUT;
+    link_error_count() = -1;
+    *status = 0;
+    return;
+  }
   link_write_image(&channel, status);
   // A file whose writes failed is discarded, so an old executable is not replaced by it.
   const int32_t write_status = *status;

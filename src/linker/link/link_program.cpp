@@ -28,8 +28,30 @@ void LINK__close(int32_t slot) {
   fm_ftn_close(&slot, &result);
 }
 
-void LINK__list_size() {
-  LIST_write_formatted("PROGRAM SIZE = %-04I %-04I", &link_state.image_size.block, &link_state.image_size.word);
+// The closing lines write nothing more once one has failed; each routine is true when
+// all of its lines were written.
+bool LINK__list_size() {
+  return LIST_write_formatted("PROGRAM SIZE = %-04I %-04I", &link_state.image_size.block,
+                              &link_state.image_size.word) == 0;
+}
+
+bool LINK__list_terminated(int32_t errors) {
+  return LIST_write_text("") == 0 &&
+         LIST_write_formatted(errors == 1 ? "%-4I LINKER ERROR" : "%-4I LINKER ERRORS", &errors) == 0 &&
+         LINK__list_size() && LIST_write_text("LINKING TERMINATED") == 0;
+}
+
+bool LINK__list_complete() {
+  return LIST_write_text("") == 0 && LIST_write_text("LINKING COMPLETE") == 0 && LIST_write_text("") == 0 &&
+         LINK__list_size();
+}
+
+// A closing line that cannot be written makes the link fatal, as a failed line of the
+// link map does: the listing must not end short of the link's outcome while the link
+// passes for done.
+int32_t LINK__listing_failed() {
+  link_error_count() = LINK_RESULT_FATAL;
+  return LINK_RESULT_FATAL;
 }
 
 // The executable could not be written: the name and the file layer's text.
@@ -73,19 +95,15 @@ void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
   if (link_output_type() == LINK_NO_OUTPUT || errors < 0) {
     *result = errors;
   } else if (errors > 0) {
-    LIST_write_text("");
-    LIST_write_formatted(errors == 1 ? "%-4I LINKER ERROR" : "%-4I LINKER ERRORS", &errors);
-    LINK__list_size();
-    LIST_write_text("LINKING TERMINATED");
-    *result = errors;
+    *result = LINK__list_terminated(errors) ? errors : LINK__listing_failed();
+  } else if (!LINK__list_complete()) {
+    *result = LINK__listing_failed();
   } else {
-    LIST_write_text("");
-    LIST_write_text("LINKING COMPLETE");
-    LIST_write_text("");
-    LINK__list_size();
     int32_t status = 0;
     link_write_executable(&program_name, &status);
-    if (status < 0) {
+    if (link_error_count() < 0) {
+      *result = LINK_RESULT_FATAL;
+    } else if (status < 0) {
       LINK__list_not_written(&given, status);
       *result = LINK_RESULT_NOT_WRITTEN;
     }

@@ -6,7 +6,6 @@
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
 #include "services/names/cfi_names.h"
-#include "services/ud/ud.h"
 
 namespace {
 
@@ -18,16 +17,6 @@ bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* ar
   arguments->count = count;
   LINK_read_words(channel, 2 * count, arguments->pairs, status);
   return true;
-}
-
-// A called name becomes the name of a module file in the current directory or in a
-// directory of the search list: it must be one valid name component, never a path.
-bool LINK__call_name_good(const CMSG& name) {
-  if (name.length < 1 || name.length > UD_NAME_MAX) return false;
-  if (std::find(name.text, name.text + name.length, '/') != name.text + name.length) return false;
-  int32_t status = 0;
-  fm1800_(&name, &MODULE_TYPE_UNIVERSAL, &status);
-  return status >= 0;
 }
 
 }  // namespace
@@ -88,7 +77,7 @@ void link_read_externals(const CMSG* module_name, const int32_t* channel, const 
       return;
     }
     LINK_read_text(*channel, called.length, called.text, status);
-    if (*status >= 0 && !LINK__call_name_good(called)) {
+    if (*status >= 0 && !CFI_is_name_component(&called, MODULE_TYPE_UNIVERSAL)) {
       *status = LINK_TABLE_BAD;
       return;
     }

@@ -11,10 +11,15 @@
 
 #include <cstdint>
 
+#include "core/cmsg/cmsg_record.h"
+
 // File types of a module: universal and interactive.
 inline constexpr int32_t MODULE_TYPE_UNIVERSAL = 5;
 inline constexpr int32_t MODULE_TYPE_INTERACTIVE = 15;
 
+// The longest character data of a string's data records (kinds 27, 28, 29 and 31): the
+// linker refuses a module with longer ones as bad.
+inline constexpr int32_t MODULE_STRING_LENGTH_MAXIMUM = L_SPEC;
 inline constexpr int32_t MODULE_ARGUMENT_MAXIMUM = 25;
 inline constexpr int32_t MODULE_CALL_TABLE_MAXIMUM = 1000;  // words, count word included
 inline constexpr int32_t MODULE_SYMBOL_RECORD_WORDS = 7;

@@ -1,5 +1,7 @@
 // Numbered specification services: length checks and the type modulo 1000 around one
 // call of the OS layer's name services each.
+#include <algorithm>
+
 #include "services/cfi/cfi.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/names/cfi_names.h"
@@ -35,6 +37,14 @@ void fm1800_(const CMSG* spec, const int32_t* type, int32_t* status) { validate(
 void fm1801_(const CMSG* spec, const int32_t* type, int32_t* status) { validate(1801, spec, type, 1, status); }
 
 void fm1802_(const CMSG* spec, const int32_t* type, int32_t* status) { validate(1802, spec, type, 2, status); }
+
+bool CFI_is_name_component(const CMSG* name, int32_t type) {
+  if (name->length < 1 || name->length > UD_NAME_MAX) return false;
+  if (std::find(name->text, name->text + name->length, '/') != name->text + name->length) return false;
+  int32_t status = 0;
+  fm1800_(name, &type, &status);
+  return status >= 0;
+}
 
 void fm1810_(const CMSG* spec, const int32_t* type, int32_t* file_type, int32_t* status) {
   if (!enter(1810, spec, status)) return;

@@ -22,6 +22,11 @@ void fm1800_(const CMSG* spec, const int32_t* type, int32_t* status);
 void fm1801_(const CMSG* spec, const int32_t* type, int32_t* status);  // empty allowed
 void fm1802_(const CMSG* spec, const int32_t* type, int32_t* status);  // wildcards allowed
 
+// True when name is one name component (1 to 30 characters, no directory part) that is
+// a valid name of the type: a name that can be looked for in any directory, such as the
+// subprogram name of a CALL.
+bool CFI_is_name_component(const CMSG* name, int32_t type);
+
 // Type of an existing file (100 for a directory); file_type is left alone on failure.
 void fm1810_(const CMSG* spec, const int32_t* type, int32_t* file_type, int32_t* status);
 // A new unique file name.

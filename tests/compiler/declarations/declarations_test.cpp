@@ -116,6 +116,9 @@ TEST_F(DeclarationsTest, BadDeclarationsAreReportedAndEndTheStatement) {
       {"STRING/S", {24}},       {"NUMBER/A(0)", {21}},     {"NUMBER/A(1,2,3,4)", {21}},
       {"NUMBER/A(N)", {21}},    {"NUMBER/A(2", {21}},      {"NUMBER/A B", {1}},
       {"NUMBER/3", {22}},       {"NUMBER/A, A", {25}},     {"NUMBER/A(2..3)", {}},
+      // The length of a string variable is at most 132 characters; other dimensions are not.
+      {"STRING/S(132), T(2,132), N(133)", {21}},
+      {"STRING/S(2,3,133)", {21}}, {"NUMBER/A(133)", {}},
       {"NUMBER/..", {}},        {"NUMBER/PRINT(2), B", {}},
   };
   for (const Case& c : cases) {

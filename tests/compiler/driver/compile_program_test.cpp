@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -121,6 +122,37 @@ TEST_F(CompileProgramTest, SummarySaysErrorForExactlyOneError) {
     EXPECT_EQ(lines().back().substr(0, c.summary_start.size()), c.summary_start) << c.source;
     EXPECT_FALSE(file_exists(dir_.file("faulty.vei"))) << c.source;
   }
+}
+
+TEST_F(CompileProgramTest, CallOfAnEmptyOrInvalidNameWritesNoModule) {
+  DefinitionsFile file;
+  file.records = {{6, 197, 1, 0, 0, "CALL"}};
+  file.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
+  write_file(definitions_, little_endian_bytes(file.words()));
+  const struct {
+    const char* source;
+    const char* error;
+  } cases[] = {{"CALL/ ''\n", "Error no. 35 "}, {"CALL/ 'LIB/SUB'\n", "Error no. 39 "}};
+  for (const auto& c : cases) {
+    lines().clear();
+    write_file("caller.ves", c.source);
+    EXPECT_EQ(compile("caller"), COMPILE_RESULT_ERRORS) << c.source;
+    const std::vector<std::string> rest = after_banner("caller");
+    EXPECT_TRUE(std::any_of(rest.begin(), rest.end(),
+                            [&](const std::string& line) { return line.rfind(c.error, 0) == 0; }))
+        << ::testing::PrintToString(rest);
+    EXPECT_FALSE(file_exists(dir_.file("caller.vei"))) << c.source;
+  }
+}
+
+TEST_F(CompileProgramTest, RedefinedLabelIsReportedAtItsOwnLine) {
+  listing_mode = LISTING_MODE_ERRORS_ONLY;
+  write_file("labels.ves", "NUMBER/ A\nL1: A = 1\nA = 2\nL1: A = 3\nL2:\nL2: A = 4\n");
+  EXPECT_EQ(compile("labels"), COMPILE_RESULT_ERRORS);
+  const std::vector<std::string> rest = after_banner("labels");
+  ASSERT_EQ(rest.size(), 4u) << ::testing::PrintToString(rest);
+  EXPECT_EQ(rest[0], "Error no. 64 in line no. 4 (L1    ): Attempt to redefine label.");
+  EXPECT_EQ(rest[1], "Error no. 64 in line no. 6 (L2    ): Attempt to redefine label.");
 }
 
 TEST_F(CompileProgramTest, ErrorsOnlyListingKeepsMessagesAndSummary) {

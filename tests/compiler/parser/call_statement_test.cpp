@@ -13,6 +13,8 @@ TEST_F(CallStatementTest, NameThenArguments) {
   EXPECT_EQ(parse("CALL/ 'SUB', A,"), "20:'SUB' 24:A -2:33 31:37 6:CALL:2 1");
   const std::string longest(30, 'N');
   EXPECT_EQ(parse("CALL/ '" + longest + "'"), "20:'" + longest + "' 6:CALL 1");
+  EXPECT_EQ(parse("CALL/ 'SUB '"), "20:'SUB ' 6:CALL 1");
+  EXPECT_EQ(parse("CALL/ 'SUB X'"), "20:'SUB X' 6:CALL 1");
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
@@ -36,10 +38,16 @@ TEST_F(CallStatementTest, NameErrorsStillWriteTheKeyword) {
   const NameError cases[] = {
       {"CALL/ X", 35, 6, "6:CALL 1"},
       {"CALL/", 35, 4, "6:CALL 1"},
+      {"CALL/ ''", 35, 7, "6:CALL 1"},
       {"CALL/ '" + std::string(31, 'N') + "'", 36, 31, "6:CALL 1"},
       {"CALL/ '!SUB'", 39, 4, "6:CALL 1"},
       {"CALL/ ' SUB'", 39, 4, "6:CALL 1"},
       {"CALL/ '@SUB'", 39, 4, "6:CALL 1"},
+      // The linker would look for these as module files: no directory, no bad character.
+      {"CALL/ 'LIB/SUB'", 39, 7, "6:CALL 1"},
+      {"CALL/ '/SUB'", 39, 4, "6:CALL 1"},
+      {"CALL/ 'SUB\\X'", 39, 5, "6:CALL 1"},
+      {"CALL/ 'SUB*'", 39, 4, "6:CALL 1"},
       {"CALL/ 'SUB' A", 1, 12, "20:'SUB' 6:CALL 1"},
   };
   for (const NameError& c : cases) {

@@ -12,6 +12,8 @@
 #define KEEP_FRAME() asm volatile("" ::: "memory")
 
 extern "C" __attribute__((noinline)) void trace_test_marker() { KEEP_FRAME(); }
+// The program's entry, from the C run-time's start file: no debugging information.
+extern "C" void _start();
 
 namespace {
 
@@ -87,6 +89,17 @@ TEST_F(SymbolsWithDebugInfo, InterruptedFrameIsNamedAtItsOwnAddress) {
   EXPECT_EQ(line.find(" +0x"), std::string::npos) << line;
   // A return address there follows a call in whatever lies before the routine.
   EXPECT_EQ(std::string(returned).find("named_routine"), std::string::npos) << returned;
+}
+
+// The entry lies in the image, in no compilation unit of it: a routine
+// name from the symbol table, but no object name borrowed from a unit nearby.
+TEST_F(SymbolsWithDebugInfo, CodeOutsideEveryUnitHasNoObject) {
+  Symbol entry = symbol_at(at(reinterpret_cast<const void*>(&_start), 1));
+  EXPECT_EQ(entry.module, "test_core_error");
+  EXPECT_EQ(entry.routine, "_start");
+  EXPECT_EQ(entry.object, "");
+  EXPECT_EQ(entry.line, 0);
+  EXPECT_EQ(entry.offset, 1u);
 }
 
 TEST_F(SymbolsWithDebugInfo, RoutineNameIsCutToTheBuffer) {

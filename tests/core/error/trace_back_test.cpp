@@ -2,6 +2,7 @@
 // its default stream, and the stack walks of ERROR_get_stack and
 // ERROR_address_of_caller.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -153,6 +154,7 @@ TEST(FrameWalk, FrameStoppedBySignalIsMarked) {
   struct sigaction previous {};
   action.sa_handler = walk_in_handler;
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  ERROR__modules();  // as start-up builds it: a handler builds nothing
   raise(SIGUSR1);
   sigaction(SIGUSR1, &previous, nullptr);
   ASSERT_GE(frames_in_handler_count, 4);
@@ -160,6 +162,46 @@ TEST(FrameWalk, FrameStoppedBySignalIsMarked) {
   for (int i = 0; i < frames_in_handler_count; ++i) marked += frames_in_handler[i].interrupted;
   EXPECT_EQ(marked, 1);
   EXPECT_FALSE(frames_in_handler[0].interrupted);
+}
+
+FILE* handler_trace = nullptr;
+
+void trace_in_handler(int) { ERROR_trace_back(handler_trace); }
+
+// The trace-back of a fault must end even when the fault struck inside the
+// allocator: in a signal handler it loads no library and names frames from
+// the loader's names only. Run in a fresh process, where nothing has loaded
+// the debugging-information library yet.
+void trace_back_in_signal_handler() {
+  struct sigaction action {};
+  action.sa_handler = trace_in_handler;
+  sigaction(SIGUSR1, &action, nullptr);
+  TraceFile before_start_up;
+  handler_trace = before_start_up.stream();
+  raise(SIGUSR1);
+  if (!before_start_up.lines().empty() || ERROR__modules_built()) {
+    std::fprintf(stderr, "the module list was built in the handler\n");
+    std::exit(1);
+  }
+  TraceFile after_start_up;
+  handler_trace = after_start_up.stream();
+  ERROR_trace_set_output(handler_trace);  // as start-up does: builds the list
+  raise(SIGUSR1);
+  std::vector<std::string> lines = after_start_up.lines();
+  for (const std::string& line : lines) {
+    if (line.find(" Line ") != std::string::npos) {
+      std::fprintf(stderr, "debugging information read in the handler: %s\n", line.c_str());
+      std::exit(1);
+    }
+  }
+  bool libdw_loaded = dlopen("libdw.so.1", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+  std::fprintf(stderr, "%zu lines, libdw %s\n", lines.size(), libdw_loaded ? "loaded" : "absent");
+  std::exit(lines.size() >= 3 && !libdw_loaded ? 0 : 1);
+}
+
+TEST(TraceBackDeathTest, InSignalHandlerUsesOnlyWhatIsAtHand) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(trace_back_in_signal_handler(), ::testing::ExitedWithCode(0), "libdw absent");
 }
 
 ERROR__symbol_info symbol(const char* object, const char* routine, int line, uintptr_t offset) {

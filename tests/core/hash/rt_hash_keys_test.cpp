@@ -152,6 +152,50 @@ TEST_F(RtHashTest, AComparatorDecidesTheEqualityOfPoints) {
   RT_HASH_delete_table(table);
 }
 
+// Hashes and slots worked out by hand from the formulas: a change of either
+// would move every stored key.
+TEST_F(RtHashTest, HashesAndSlotsFollowTheFormulas) {
+  const float floats[3] = {1.5f, -2.0f, 0.25f};
+  const float wide_floats[3] = {-1.0f, 3.0e10f, 1e-3f};
+  const double point[3] = {1.0, 2.5, -3.0};
+  const double far_point[3] = {0.0, -0.0, 1e300};
+  const uint32_t tags[4] = {1, 2, 3, 4294967295u};
+  const uint32_t other_tags[4] = {123456789, 1, 99, 7};
+  const auto pointer = reinterpret_cast<void*>(uintptr_t{0x123456789abcdef0});
+  struct Case {
+    int32_t key_type;
+    std::vector<unsigned char> key;
+    uint32_t hash;
+    int32_t slots[3];  // in tables of 7, 64 and 1000 slots
+  } cases[] = {
+      {RT_HASH_KEY_STRING, string_key("abc"), 16653, {0, 7, 120}},
+      {RT_HASH_KEY_STRING, string_key("hello world"), 1735683414, {3, 30, 474}},  // blank: 0
+      {RT_HASH_KEY_STRING, string_key("/?><.,;:][}{"), 2852202730u, {5, 51, 802}},
+      {RT_HASH_KEY_STRING, string_key("VELT_keys_99"), 1469998591, {4, 37, 579}},
+      {RT_HASH_KEY_3FLOATS, bytes_of(floats), 124780544, {2, 20, 320}},
+      {RT_HASH_KEY_3FLOATS, bytes_of(wide_floats), 148392933, {1, 17, 276}},
+      {RT_HASH_KEY_3DVEC, bytes_of(point), 132055040, {0, 6, 99}},
+      {RT_HASH_KEY_3DVEC, bytes_of(far_point), 4040027224u, {4, 45, 705}},
+      {RT_HASH_KEY_4TAGS, bytes_of(tags), 2446304532u, {3, 31, 486}},
+      {RT_HASH_KEY_4TAGS, bytes_of(other_tags), 2452766485u, {0, 4, 74}},
+      {RT_HASH_KEY_TAG, bytes_of(uint32_t{123456789}), 123456789, {5, 47, 737}},
+      {RT_HASH_KEY_INTEGER, bytes_of(int32_t{-7}), 4294967289u, {6, 61, 956}},
+      {RT_HASH_KEY_INTEGER, bytes_of(int32_t{1}), 1, {4, 39, 618}},
+      {RT_HASH_KEY_POINTER, bytes_of(pointer), 0x9abcdef0u, {2, 18, 285}},  // low 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key type " << c.key_type << ", hash " << c.hash);
+    const int32_t slot_counts[3] = {7, 64, 1000};
+    for (int i = 0; i < 3; ++i) {
+      RT_HASH_table* table = RT_HASH_create_table(c.key_type, RT_HASH_DATA_INTEGER, nullptr,
+                                                  nullptr, nullptr, slot_counts[i], 1);
+      EXPECT_EQ(RT_HASH__hash_key(table, c.key.data()), c.hash);
+      EXPECT_EQ(RT_HASH__slot_of_key(table, c.key.data()), c.slots[i]) << slot_counts[i];
+      RT_HASH_delete_table(table);
+    }
+  }
+}
+
 TEST_F(RtHashTest, StringKeysHoldAtMost255Characters) {
   RT_HASH_table* table =
       RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_INTEGER, nullptr, nullptr, nullptr, 4, 1);

@@ -329,6 +329,66 @@ TEST_F(LinkTest, LimitsOfTheCallTableAndTheLabelsLoad) {
   EXPECT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
 }
 
+// Listing lines on the console; the line numbered refused_line (from 0) is refused, and
+// the listing device writes nothing after it.
+std::vector<std::string> console_lines;
+size_t refused_line = SIZE_MAX;
+
+int32_t console_line(int32_t length, const char* text) {
+  if (console_lines.size() == refused_line) return 1;
+  console_lines.emplace_back(text, static_cast<size_t>(length));
+  return 0;
+}
+
+class LinkListingTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    list_device_close();
+    UI_set_list_methods(UI_default_flush, console_line);
+    select_listing(LIST_KIND_CONSOLE, "");
+    int32_t status = 0;
+    list_device_open(&status);
+  }
+
+  // The result of a link with the listing line `refused` refused.
+  int32_t link_refusing(const std::string& name, size_t refused) {
+    console_lines.clear();
+    refused_line = refused;
+    const int32_t result = link(name);
+    refused_line = SIZE_MAX;
+    int32_t status = 0;
+    list_device_open(&status);  // a fresh start of the failed device
+    return result;
+  }
+};
+
+// Every closing line of a link is checked as the lines of the link map are: one that
+// cannot be written makes the link fatal, and no executable is left behind.
+TEST_F(LinkListingTest, AClosingLineThatCannotBeWrittenFailsTheLink) {
+  write_module("prog.vei", ten_and_five());
+  ASSERT_EQ(link_refusing("prog", SIZE_MAX), LINK_RESULT_WRITTEN);
+  const std::vector<std::string> complete = console_lines;
+  ASSERT_GE(complete.size(), 5u);
+  EXPECT_EQ(complete[complete.size() - 4], "LINKING COMPLETE");
+  std::filesystem::remove("prog.vex");
+  // "", "LINKING COMPLETE", "", "PROGRAM SIZE = ..." and the blank line before the image.
+  for (size_t refused = complete.size() - 5; refused < complete.size(); ++refused) {
+    EXPECT_EQ(link_refusing("prog", refused), LINK_RESULT_FATAL) << complete[refused];
+    EXPECT_EQ(link_error_count(), -1) << refused;
+    EXPECT_EQ(executable("prog"), "") << refused;
+  }
+
+  write_module("prog.vei", caller_of("SUB", {{24, 0}}));
+  ASSERT_EQ(link_refusing("prog", SIZE_MAX), 1);
+  const std::vector<std::string> terminated = console_lines;
+  ASSERT_GE(terminated.size(), 4u);
+  EXPECT_EQ(terminated.back(), "LINKING TERMINATED");
+  for (size_t refused = terminated.size() - 4; refused < terminated.size(); ++refused) {
+    EXPECT_EQ(link_refusing("prog", refused), LINK_RESULT_FATAL) << terminated[refused];
+  }
+}
+
 TEST_F(LinkTest, MissingMainAndUnwritableExecutable) {
   EXPECT_EQ(link("absent"), -1);
   EXPECT_NE(listing().find("Error linking module absent - "), std::string::npos);
