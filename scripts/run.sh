@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the programs and the language definitions file, and runs vant on the
-# example program, compiling and linking it in a scratch directory; the listing appears on
-# the console.
+# The main job: builds the programs and the language definitions file, then compiles the
+# example set (examples/survey.lst: the main program survey and its sub-programs measure
+# and title) and links survey into an executable link file, in a scratch directory; the
+# compiler's and the linker's listings appear on the console.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -12,7 +13,11 @@ echo "built: build/apps/vant/vant build/apps/tolma/tolma build/lang/08.kof"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp examples/hello.ves "$work/"
-echo "vant -c -l hello.ves:"
-(cd "$work" && KORA_TMP_DIR="$work" KORA_08_FILE="$root/build/lang/08.kof" \
-  "$root/build/apps/vant/vant" -c -l hello.ves)
+cp examples/survey.lst examples/survey.ves examples/measure.ves examples/title.ves "$work/"
+vant() {
+  (cd "$work" && KORA_TMP_DIR="$work" KORA_08_FILE="$root/build/lang/08.kof" "$root/build/apps/vant/vant" "$@")
+}
+echo "vant -c -list survey.lst:"
+vant -c -list survey.lst
+echo "vant -l survey:"
+vant -l survey

@@ -147,4 +147,6 @@ int32_t line_number_mod(double line);
 // Lengths with positive = exact, negative = at most; false on a mismatch.
 bool vector_length_merge(int32_t a, int32_t b, int32_t* merged);
 void pass_get_code(int32_t c, int32_t* code);
-int32_t gpa_constant_value(int32_t c);
+// The integer value of GPA constant c; false when the table has none (the definitions
+// file and this table must agree: velt_definitions refuses a constant without a value).
+bool gpa_constant_value(int32_t c, int32_t* value);

@@ -83,9 +83,11 @@ void pass_get_code(int32_t c, int32_t* code) {
   *code = *code == VM_CODE_PASS ? CG_CODE_PASS_ALTERNATIVE : CG_CODE_GET_ALTERNATIVE;
 }
 
-int32_t gpa_constant_value(int32_t c) {
+bool gpa_constant_value(int32_t c, int32_t* value) {
   const auto* hit =
       std::find_if(std::begin(CG_gpa_constants), std::end(CG_gpa_constants),
                    [c](const CG_gpa_constant& constant) { return constant.code == c; });
-  return hit == std::end(CG_gpa_constants) ? 0 : hit->value;
+  if (hit == std::end(CG_gpa_constants)) return false;
+  *value = hit->value;
+  return true;
 }

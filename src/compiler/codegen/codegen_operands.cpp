@@ -203,8 +203,12 @@ CG_rule CG__gpa_symbol() {
     if (code == CG_GPA_ZERO_FIRST || code == CG_GPA_ZERO_LAST) {
       CG__emit_argument_type(0);
     } else {
+      // A constant the table has no value for would run as 0: the file and the compiler
+      // disagree, an internal error.
+      int32_t value = 0;
+      if (!gpa_constant_value(code, &value)) return CG__fail(CG_ERROR_INTERNAL);
       code_emit(VM_PNIS);
-      code_emit(gpa_constant_value(code));
+      code_emit(value);
     }
   } else {
     int32_t get = VM_CODE_GET;

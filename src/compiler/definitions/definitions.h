@@ -40,5 +40,8 @@ void symtab_load_definitions(const int32_t* class_mask, int32_t* status);
 // The start of pass 3: opens file 8 on slot 13 (a slot that is still open keeps its
 // channel; it then stays open to the end of the run) and reads the grammar directory.
 // status: 0; the open's negative status; or CFI_BAD_FORMAT for a bad file, with the
-// directory all zeros.
+// directory all zeros and the listing told (definitions_report_unreadable).
 void definitions_read_directory(int32_t* directory, int32_t* status);
+
+// The listing line for a definitions file that does not hold what it announces.
+void definitions_report_unreadable();

@@ -32,4 +32,5 @@ void definitions_read_directory(int32_t* directory, int32_t* status) {
   const bool read = DEFINITIONS__find_directory() &&
                     DEFINITIONS__read_words(DEFINITIONS_DIRECTORY_WORDS, directory);
   *status = read ? 0 : CFI_BAD_FORMAT;
+  if (!read) definitions_report_unreadable();
 }

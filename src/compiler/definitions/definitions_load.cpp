@@ -77,6 +77,8 @@ void symtab_load_definitions(const int32_t* class_mask, int32_t* status) {
   *status = 0;
 }
 
+void definitions_report_unreadable() { LIST_write_text(DEFINITIONS__BAD); }
+
 void definitions_load(int32_t* status) {
   if (definitions_loaded == 0) DEFINITIONS__run_outcome = DEFINITIONS__load_file();
   *status = DEFINITIONS__run_outcome.status;

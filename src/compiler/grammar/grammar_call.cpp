@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "compiler/codegen/codegen.h"
+#include "compiler/definitions/definitions.h"
 #include "compiler/grammar/grammar.h"
 #include "compiler/grammar/grammar_internal.h"
 #include "compiler/handlers/handlers.h"
@@ -137,6 +138,10 @@ bool class_accepts(int32_t operand_class, int32_t a1, int32_t type, int32_t valu
 
 void advance_operand() { argument_pointer() += 2; }
 
+// The opcode a look-ahead (item 36) tests for: its 16-bit argument read as signed, so a
+// grammar can look for the negative opcodes (argument end, subrange, relations).
+int32_t look_ahead_opcode(int32_t a1) { return static_cast<int16_t>(static_cast<uint16_t>(a1)); }
+
 bool accept(int32_t operand_class, int32_t a1) {
   if (!operand_left() || !class_accepts(operand_class, a1, operand_type(), operand_value()))
     return false;
@@ -189,7 +194,7 @@ class GRAMMAR_interpreter {
     argument_pointer() = static_cast<int32_t>(first);
     if (!GRAMMAR__load(GRAMMAR_area::main,
                        {entry.attributes[SYM_DIM2], entry.attributes[SYM_DIM3]})) {
-      return fail(ERROR_BAD_ITEM_INDEX);
+      return unreadable();
     }
     for (int32_t step = 0; !m_.ended; ++step) {
       if (step == STEP_LIMIT || m_.ip < 1 || m_.ip > GRAMMAR_PROGRAM_SLOTS)
@@ -207,6 +212,11 @@ class GRAMMAR_interpreter {
     m_.ended = true;
     m_.status = -1;
     return -1;
+  }
+  // A grammar the file does not hold whole is the file's fault, not the program's.
+  int32_t unreadable() {
+    definitions_report_unreadable();
+    return fail(ERROR_BAD_ITEM_INDEX);
   }
   void invalid_field() {
     compile_error_argument(ERROR_INVALID_FIELD);
@@ -284,8 +294,12 @@ class GRAMMAR_interpreter {
 
   void call_sub_grammar(int32_t k) {
     COMPILER_position at{};
-    if (!GRAMMAR__sub_position(k, &at) || !GRAMMAR__load(GRAMMAR_area::sub, at)) {
+    if (!GRAMMAR__sub_position(k, &at)) {
       fail(ERROR_BAD_ITEM_INDEX);
+      return;
+    }
+    if (!GRAMMAR__load(GRAMMAR_area::sub, at)) {
+      unreadable();
       return;
     }
     m_.return_ip = m_.ip;
@@ -324,7 +338,8 @@ class GRAMMAR_interpreter {
         advance_operand();
       }
     } else if (next.code == ITEM_TEST_NEXT) {
-      matched = ic_match_next(1, &next.a1);
+      const int32_t wanted = look_ahead_opcode(next.a1);
+      matched = ic_match_next(1, &wanted);
     } else {
       fail(ERROR_NOT_AN_OPERAND_CLASS);
       return;
@@ -511,7 +526,7 @@ class GRAMMAR_interpreter {
       fail(ERROR_BAD_ITEM_INDEX);
       return;
     }
-    const int32_t wanted = GRAMMAR__decode(GRAMMAR__item_word(m_.ip)).a1;
+    const int32_t wanted = look_ahead_opcode(GRAMMAR__decode(GRAMMAR__item_word(m_.ip)).a1);
     m_.r[1] = ic_match_next(1, &wanted) ? 1 : 0;
   }
 

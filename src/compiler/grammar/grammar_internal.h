@@ -21,8 +21,9 @@ struct GRAMMAR_item {
 };
 GRAMMAR_item GRAMMAR__decode(int32_t word);
 
-// Loads the grammar at `at` into the area unless it is the one held there; false when its
-// counts do not fit the area (the area then holds nothing).
+// Loads the grammar at `at` into the area unless it is the one held there; false when the
+// position is no position of the file, the file ends inside the grammar, or its counts do
+// not fit the area (the area then holds nothing).
 bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at);
 // Position of sub-grammar k (1..100); false for a k outside the directory.
 bool GRAMMAR__sub_position(int32_t k, COMPILER_position* at);

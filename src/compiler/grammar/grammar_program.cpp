@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int32_t GRAMMAR_BLOCK_WORDS = 512;  // positions are (block, word) of 512-word blocks
+
 struct GRAMMAR_held {
   bool valid;
   COMPILER_position at;
@@ -23,20 +25,22 @@ struct GRAMMAR_store {
 
 GRAMMAR_store store{};
 
-int32_t read_word() {
-  const int32_t one = 1;
-  int32_t word = 0;
-  fm_ftn_read_words(&COMPILER_DEFINITIONS_SLOT, &one, &word);
-  return word;
+// Whether the last transfer on the definitions slot got all it asked for.
+bool transfer_good() {
+  int32_t status = 0;
+  fm_ftn_ask_status(&status);
+  return status >= 0;
 }
 
 // Reads a count and that many words into `area`, which the count must fit.
 bool read_counted(int32_t* area, int32_t capacity) {
-  const int32_t count = read_word();
-  if (count < 0 || count > capacity) return false;
+  const int32_t one = 1;
+  int32_t count = 0;
+  fm_ftn_read_words(&COMPILER_DEFINITIONS_SLOT, &one, &count);
+  if (!transfer_good() || count < 0 || count > capacity) return false;
   std::fill_n(area, capacity, 0);  // stale items of an earlier grammar never run
   if (count > 0) fm_ftn_read_words(&COMPILER_DEFINITIONS_SLOT, &count, area);
-  return true;
+  return transfer_good();
 }
 
 // Codes that take no argument, and codes that take two 8-bit arguments.
@@ -59,8 +63,10 @@ bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at) {
   GRAMMAR_held& held = store.held[static_cast<size_t>(area)];
   if (held.valid && held.at.block == at.block && held.at.word == at.word) return true;
   held.valid = false;
+  if (at.block < 0 || at.word < 0 || at.word >= GRAMMAR_BLOCK_WORDS) return false;
   const FM_position position{at.block, at.word};
   fm_ftn_set_position(&COMPILER_DEFINITIONS_SLOT, &position);
+  if (!transfer_good()) return false;
   const auto index = static_cast<size_t>(area);
   if (!read_counted(store.jumps.data() + index * GRAMMAR_AREA_JUMPS, GRAMMAR_AREA_JUMPS))
     return false;

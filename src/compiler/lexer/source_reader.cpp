@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr int32_t SOURCE_ERROR_INVALID_CHARACTER = 3;
 constexpr int32_t SOURCE_ERROR_LINE_TOO_LONG = 108;
 constexpr int32_t SOURCE_READ_BUFFER = L_SPEC;  // the longest line a text channel reads at once
 constexpr int32_t SOURCE_NUMBER_COLUMNS = 8;
@@ -54,16 +55,22 @@ void source_read_line() {
   int32_t status = 0;
   SOURCE__bound_read_length(state.source_channel);
   fm1110_(&state.source_channel, &length, raw, &status);
-  if (status < 0) {
+  // A line without an end that runs on past what any text holds is an overlong line
+  // too, and the last: the source is not text.
+  const bool not_text = status == CFI_NOT_TEXT;
+  if (status < 0 && !not_text) {
     state.source_state = SOURCE_STATE_END;
     return;
   }
+  if (not_text) fm1441_(&state.source_channel, &CFI_ITEM_STICKY, &CFI_END_OF_FILE, &status);
   state.source_state = SOURCE_STATE_LINE;
   ++state.line_count;
   state.line_number = state.line_count;
   line.column = 0;
-  if (length > SOURCE_LINE_MAXIMUM) {
-    compile_error(SOURCE_ERROR_LINE_TOO_LONG);
+  const bool too_long = not_text || length > SOURCE_LINE_MAXIMUM;
+  // A zero byte would end the line unseen wherever it stands: it is refused.
+  if (too_long || std::memchr(raw, '\0', static_cast<size_t>(length)) != nullptr) {
+    compile_error(too_long ? SOURCE_ERROR_LINE_TOO_LONG : SOURCE_ERROR_INVALID_CHARACTER);
     line.length = 0;
     line.text[0] = '\0';
     return;

@@ -233,8 +233,11 @@ long local_utc_offset() {
   return localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
 }
 
+// The log that could not take its header is of no use: it is removed (this process
+// created it) rather than left behind empty.
 [[noreturn]] void abandon_log_on_header_failure() {
   ERROR__close_log_stream();
+  remove_created_log();
   ERROR__state.keep_rule = ERROR_LOG_KEEP_NONE;
   std::fprintf(stderr,
                "%s\nError writing the header information to the log file\n"

@@ -10,12 +10,14 @@
 #include "compiler/driver/compile_program.h"
 #include "driver/vant/driver.h"
 #include "linker/link/link_program.h"
+#include "linker/loader/link_state.h"
 #include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
 #include "services/files/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/cmsg/cmsg.h"
+#include "services/startup/startup.h"
 #include "services/state/state.h"
 #include "services/xledit/xledit.h"
 
@@ -31,6 +33,8 @@ constexpr int32_t VANT__LIST_FILE_TYPE = 0;  // no default extension
 constexpr int32_t VANT__KEEP = 0;
 // Characters of a program name shown in "COULD NOT COMPILE".
 constexpr size_t VANT__NAME_SHOWN = 49;
+// On the error stream when the terminate signal ends a run before its end.
+constexpr const char* VANT__ENDED_EARLY = "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL";
 
 // Text of a blank-padded field without its trailing blanks.
 std::string_view VANT__trimmed(const char* text, size_t length) {
@@ -81,6 +85,7 @@ void VANT__console_access_failure(int32_t status) {
 
 // What differs between the compile loop and the link loop.
 struct VANT__phase {
+  bool compiles;  // the compile loop: its results decide which programs are linked
   bool reports_unusual_results;  // "COULD NOT COMPILE" for results other than 0 and 1
   const char* succeeded_one;
   const char* succeeded_many;
@@ -106,6 +111,10 @@ struct VANT__run {
   int32_t successes = 0;
   int32_t failures = 0;
   std::vector<std::string> failed_names;
+  // The loop's count of programs so far, and, by that count, which failed to compile:
+  // the link loop goes through the same names in the same order.
+  size_t ordinal = 0;
+  std::vector<bool> compile_failed;
 };
 
 void VANT__read_line(VANT__run& run) {
@@ -122,11 +131,26 @@ void VANT__list_count(const char* format, int32_t count) {
   VANT__list(VANT__trimmed(line.text, static_cast<size_t>(CMSG_bounded_length(line))));
 }
 
+// The link loop's answer for a program whose compile in this run failed: its old
+// module, if any, is not what the user asked to link.
+void VANT__refuse_link_of_failed_compile(std::string_view shown, int32_t* result) {
+  VANT__list_blank();
+  VANT__list("***ERROR*** NOT LINKED, COMPILATION FAILED: " + std::string(shown.substr(0, VANT__NAME_SHOWN)));
+  VANT__list_blank();
+  *result = 1;
+}
+
 void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine,
                    const char* name) {
   int32_t result = 0;
-  routine(name, &result, VANT_FIELD_LENGTH);
   const std::string_view shown = VANT__trimmed(name, VANT_FIELD_LENGTH);
+  const size_t ordinal = run.ordinal++;
+  if (!phase.compiles && ordinal < run.compile_failed.size() && run.compile_failed[ordinal]) {
+    VANT__refuse_link_of_failed_compile(shown, &result);
+  } else {
+    routine(name, &result, VANT_FIELD_LENGTH);
+  }
+  if (phase.compiles) run.compile_failed.push_back(result != 0);
   if (result == 0) {
     ++run.successes;
   } else {
@@ -194,6 +218,7 @@ void VANT__loop(VANT__run& run, const VANT__phase& phase, VANT_program_fn routin
   run.successes = 0;
   run.failures = 0;
   run.failed_names.clear();
+  run.ordinal = 0;
   VANT__names(run, phase, routine);
   VANT__summary(run, phase);
 }
@@ -225,6 +250,41 @@ bool VANT__open_list_file(VANT__run& run) {
   return true;
 }
 
+// The files of a program that a listing must never be written over: its source, and
+// the module and executable that the run reads or replaces.
+bool VANT__is_program_file(const CMSG& listing, const CMSG& program) {
+  for (int32_t type : {LINK_SOURCE_TYPE, MODULE_TYPE_UNIVERSAL, LINK_EXECUTABLE_TYPE}) {
+    if (LIST_is_same_file(&listing, &program, type)) return true;
+  }
+  return false;
+}
+
+// True when the listing file the switches name is one of the run's files: the list
+// file, or a file of a program it names (or of the single program). Appending the
+// listing there would spoil the input or be lost with the replaced output.
+bool VANT__listing_is_a_run_file(const VANT__run& run) {
+  if (run.device_kind != LIST_KIND_FILE && run.device_kind != LIST_KIND_CONSOLE_FILE) return false;
+  const CMSG listing = VANT__counted(run.device_name);
+  const CMSG named = VANT__counted(run.file_name);
+  if (run.list == 0) return VANT__is_program_file(listing, named);
+  if (LIST_is_same_file(&listing, &named, VANT__LIST_FILE_TYPE)) return true;
+  int32_t channel = 0;
+  fm1010_(&named, &VANT__ACCESS_READ, &VANT__LIST_FILE_TYPE, &channel);
+  if (channel < 0) return false;  // the run tells this when it opens the list
+  bool found = false;
+  char line[L_SPEC + 1];
+  int32_t length = 0;
+  int32_t status = 0;
+  for (fm1110_(&channel, &length, line, &status); status == 0 && !found; fm1110_(&channel, &length, line, &status)) {
+    CMSG program{};
+    program.length = std::clamp(length, 0, L_SPEC);
+    std::memcpy(program.text, line, static_cast<size_t>(program.length));
+    found = program.length > 0 && VANT__is_program_file(listing, program);
+  }
+  fm1400_(&channel, &VANT__KEEP, &status);
+  return found;
+}
+
 // Sets the default directory; false (after the message) when it cannot be set.
 bool VANT__enter_directory(const VANT__run& run) {
   const CMSG spec = VANT__counted(run.directory);
@@ -237,11 +297,11 @@ bool VANT__enter_directory(const VANT__run& run) {
 }
 
 constexpr VANT__phase VANT__COMPILE_PHASE{
-    true, "*** %i VELT PROGRAM COMPILED WITHOUT ERROR",
+    true, true, "*** %i VELT PROGRAM COMPILED WITHOUT ERROR",
     "*** %i VELT PROGRAMS COMPILED WITHOUT ERROR", "*** %i VELT PROGRAM FAILED COMPILATION, IT IS:",
     "*** %i VELT PROGRAMS FAILED COMPILATION, THEY ARE:"};
 constexpr VANT__phase VANT__LINK_PHASE{
-    false, "*** %i VELT PROGRAM LINKED WITHOUT ERROR",
+    false, false, "*** %i VELT PROGRAM LINKED WITHOUT ERROR",
     "*** %i VELT PROGRAMS LINKED WITHOUT ERROR", "*** %i VELT PROGRAM FAILED LINKING, IT IS:",
     "*** %i VELT PROGRAMS FAILED LINKING, THEY ARE:"};
 
@@ -277,13 +337,19 @@ void vant_run(const VANT_program_routines* routines) {
   vant_get_switches(&run.compile, &run.link, &run.erlst, run.file_name, &run.list,
                     &run.device_kind, run.device_name, run.directory, &status, VANT_FIELD_LENGTH,
                     VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
+  SYS_note_on_terminate(VANT__ENDED_EARLY);
   if (status == VANT_SWITCHES_GOOD && VANT__enter_directory(run)) {
-    vant_open_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
-    if (status < 0) VANT__console_access_failure(status);
-    else VANT__programs(run, *routines);
+    if (VANT__listing_is_a_run_file(run)) {
+      VANT__console_access_failure(CFI_INVALID_REQUEST);
+    } else {
+      vant_open_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
+      if (status < 0) VANT__console_access_failure(status);
+      else VANT__programs(run, *routines);
+    }
   }
   vant_close_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
   if (run.list_channel >= 0) fm1400_(&run.list_channel, &VANT__KEEP, &status);
+  SYS_note_on_terminate(nullptr);
 }
 
 void vant_main() {

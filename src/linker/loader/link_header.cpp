@@ -5,6 +5,7 @@
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
+#include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
 
 namespace {
@@ -17,6 +18,20 @@ bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* ar
   arguments->count = count;
   LINK_read_words(channel, 2 * count, arguments->pairs, status);
   return true;
+}
+
+// The sizes place the module and bound its records; each is checked before any memory
+// is taken for it. Code words and symbol words come from the module's own records, so
+// a section cannot hold more words than the file has bytes; data may be reserved
+// without records, up to LINK_DATA_SIZE_LIMIT.
+bool LINK__sizes_good(int32_t channel, const LINK_header& header) {
+  int32_t file_bytes = 0;
+  int32_t status = 0;
+  fm1440_(&channel, &CFI_ITEM_SIZE, &file_bytes, &status);
+  if (status < 0) return false;
+  return header.program_size >= 1 && header.program_size - 1 <= file_bytes &&
+         header.symbol_size >= 1 && header.symbol_size - 1 <= file_bytes && header.data_size >= 0 &&
+         header.data_size <= LINK_DATA_SIZE_LIMIT;
 }
 
 }  // namespace
@@ -33,9 +48,7 @@ void link_read_header(const int32_t* channel, LINK_header* header, LINK_argument
   LINK_read_words(*channel, 5, words, status);
   if (*status < 0) return;
   *header = {words[0], words[1], words[2], words[3]};
-  // The sizes place the module and bound its records.
-  const bool sizes_good = header->program_size >= 1 && header->data_size >= 0 && header->symbol_size >= 1;
-  if (!sizes_good || !LINK__read_argument_list(*channel, words[4], arguments, status)) {
+  if (!LINK__sizes_good(*channel, *header) || !LINK__read_argument_list(*channel, words[4], arguments, status)) {
     *status = LINK_HEADER_BAD;
     return;
   }

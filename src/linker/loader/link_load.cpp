@@ -51,12 +51,12 @@ bool LINK_read_module_header(LINK_module* module) {
 
 namespace {
 
-// The image grows by the module; false when it would pass the range of a word address
+// The image grows by the module; false when it would pass LINK_IMAGE_SIZE_LIMIT words
 // or the running symbol offset would overflow.
 bool LINK__module_fits(const LINK_header& header) {
   const int64_t end = LINK_word_offset(link_state.running.position) + header.program_size + header.data_size;
   const int64_t symbols = int64_t{link_state.running.symbol_offset} + header.symbol_size;
-  return end <= INT32_MAX && symbols <= INT32_MAX;
+  return end <= LINK_IMAGE_SIZE_LIMIT && symbols <= INT32_MAX;
 }
 
 // The status of a table or record step as a numbered error; false when loading stops.

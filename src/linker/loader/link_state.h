@@ -34,6 +34,10 @@ inline constexpr int32_t LINK_LABEL_LIMIT = 1000;
 inline constexpr int32_t LINK_EXTERNAL_LIMIT = 50;
 inline constexpr int32_t LINK_TEXT_LIMIT = L_SPEC;  // names and character data
 inline constexpr int32_t LINK_PROGRAM_NAME_MAX = 55;
+// Data words of one module, and words of the whole image: far beyond any real program,
+// they keep a forged header from making the linker take gigabytes.
+inline constexpr int32_t LINK_DATA_SIZE_LIMIT = 1 << 24;
+inline constexpr int32_t LINK_IMAGE_SIZE_LIMIT = 1 << 25;
 inline constexpr int32_t LINK_WORD_BYTES = 4;
 inline constexpr int32_t LINK_DOUBLE_WORDS = 2;
 inline constexpr int32_t LINK_ADDRESS_WORDS = 2;

@@ -22,6 +22,11 @@ inline constexpr int32_t ENV_NULL_NAME = 1035009;
 inline constexpr int32_t ENV_ROOT_DIR_UNSET = 1035010;
 inline constexpr int32_t ENV_NO_CLOSE_BRACE = 1035011;
 inline constexpr int32_t ENV_NO_CLOSE_QUOTE = 1035012;
+inline constexpr int32_t ENV_LINE_TOO_LONG = 1035013;
+inline constexpr int32_t ENV_VALUE_TOO_LONG = 1035014;
+// The longest line of an environment file and the longest value an expansion makes.
+inline constexpr int32_t ENV_LINE_MAXIMUM = 64 * 1024;
+inline constexpr int32_t ENV_VALUE_MAXIMUM = 64 * 1024;
 
 // One configuration variable: text is "NAME=value".
 struct ENV_variable_node {
@@ -45,7 +50,9 @@ void env_ftn_translate_variable_(CMSG *name, int32_t *maximum, CMSG *value, int3
 // putenv of NAME=value; the configuration variable list is not changed.
 int ENV_set_variable(const char *name, const char *value);
 // A new transient string (the caller frees it with SM_free) with every reference replaced;
-// null when a ${ has no closing }. status is 0, or ENV_NO_TRANSLATION when a reference had no value.
+// null when a ${ has no closing }, or (status ENV_VALUE_TOO_LONG) when the expanded text
+// would pass ENV_VALUE_MAXIMUM characters. Otherwise status is 0, or ENV_NO_TRANSLATION
+// when a reference had no value.
 char *ENV_expand_name(const char *text, int32_t *status);
 // True when the node's text is name followed by "=" at position length.
 bool ENV__match_name(const ENV_variable_node *node, const char *name, int32_t length);

@@ -53,7 +53,14 @@ char* ENV_expand_name(const char* text, int32_t* status) {
       }
     }
     if (value == nullptr) *status = ENV_NO_TRANSLATION;
-    work.replace(dollar, reference_end - dollar, value != nullptr ? value : "");
+    if (value == nullptr) value = "";
+    // The length is checked before the text grows, so a value doubling at each
+    // definition costs no more than the bound.
+    if (work.size() - (reference_end - dollar) + std::strlen(value) > ENV_VALUE_MAXIMUM) {
+      *status = ENV_VALUE_TOO_LONG;
+      return nullptr;
+    }
+    work.replace(dollar, reference_end - dollar, value);
   }
   auto* result = static_cast<char*>(SM_alloc(static_cast<int32_t>(work.size() + 1)));
   if (result != nullptr) std::memcpy(result, work.c_str(), work.size() + 1);

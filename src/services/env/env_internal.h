@@ -39,6 +39,7 @@ struct ENV__state {
   // Files of the running load must pass the ownership rule (the current directory's file).
   bool owner_check = false;
   ENV__open_file files[ENV__MAX_OPEN_FILES];
+  std::string defined;       // the name a definition defines
   std::string value;         // a definition's value before expansion
   std::string expansion;     // the text ENV_expand_name is working on
   std::string name;          // the reference it is looking up

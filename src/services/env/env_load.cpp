@@ -22,33 +22,41 @@ bool ENV__is_trusted(const struct stat& status) {
   return owner_ok && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Opens path for reading. A directory counts as missing; under the ownership rule an
-// untrusted file is not read and a note says so.
+// Opens path for reading. A directory counts as missing. Anything but a regular file (a
+// FIFO would hold start-up for ever, a device never ends) is not read, and neither is
+// an untrusted file under the ownership rule; a note says so. The open does not wait,
+// and the file is judged by its descriptor before a byte is read.
 ENV__open_result ENV__open(const char* path, FILE** stream) {
-  int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return ENV__open_result::missing;
   struct stat status {};
   ENV__open_result result = ENV__open_result::opened;
   if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
     result = ENV__open_result::missing;
-  } else if (ENV__module.owner_check && !ENV__is_trusted(status)) {
+  } else if (!S_ISREG(status.st_mode) || (ENV__module.owner_check && !ENV__is_trusted(status))) {
     ERROR_note(__FILE__, __LINE__,
-               "Environment file %s skipped: it must be owned by you or by root and not be "
-               "writable by group or others\n",
+               "Environment file %s skipped: it must be a regular file owned by you or by root "
+               "and not be writable by group or others\n",
                path);
     result = ENV__open_result::unsafe;
-  } else if ((*stream = fdopen(descriptor, "r")) == nullptr) {
+  } else if (fcntl(descriptor, F_SETFL, 0) != 0 ||
+             (*stream = fdopen(descriptor, "r")) == nullptr) {
     result = ENV__open_result::missing;
   }
   if (result != ENV__open_result::opened) close(descriptor);
   return result;
 }
 
-// Reads the next line whole, with its line end; false at the end of the file.
+// Reads the next line whole, with its line end; false at the end of the file. A line
+// longer than ENV_LINE_MAXIMUM is an error: cut short, its value would be wrong.
 bool ENV__read_line(ENV__open_file& file) {
   file.line.clear();
   int c;
-  while ((c = std::getc(file.stream)) != EOF) {
+  while ((c = getc_unlocked(file.stream)) != EOF) {
+    if (file.line.size() == ENV_LINE_MAXIMUM) {
+      ENV__RAISE(ENV_LINE_TOO_LONG, "Line %d of file %s is longer than %d characters\n",
+                 file.line_number + 1, file.path, ENV_LINE_MAXIMUM);
+    }
     file.line.push_back(static_cast<char>(c));
     if (c == '\n') break;
   }
@@ -99,11 +107,17 @@ void ENV__directive_endif(ENV__open_file& file) {
 ENV__open_result ENV__load(const char* path);
 
 // Expands text read from the file; a ${ without } raises number with message, one of the
-// loader's texts taking the line number, the file's path and the text.
+// loader's texts taking the line number, the file's path and the text. An expansion that
+// grows too long raises ENV_VALUE_TOO_LONG naming what was expanded (the variable).
 char* ENV__expand_or_raise(const ENV__open_file& file, const std::string& text, int32_t number,
-                           const char* message) {
+                           const char* message, const char* what) {
   int32_t status = 0;
   char* expanded = ENV_expand_name(text.c_str(), &status);
+  if (status == ENV_VALUE_TOO_LONG) {
+    ENV__RAISE(ENV_VALUE_TOO_LONG,
+               "The value of %.100s on line %d of file %s expands to more than %d characters\n",
+               what, file.line_number, file.path, ENV_VALUE_MAXIMUM);
+  }
   if (expanded == nullptr) ENV__RAISE(number, message, file.line_number, file.path, text.c_str());
   return expanded;
 }
@@ -115,7 +129,8 @@ void ENV__directive_include(ENV__open_file& file, const char* rest) {
   file.include_name.assign(name, end - name);
   char* expanded = ENV__expand_or_raise(
       file, file.include_name, ENV_MISSING_INCLUDE,
-      "The #include on line %d of file %s could not be expanded\n %s expanded to NULL\n");
+      "The #include on line %d of file %s could not be expanded\n %s expanded to NULL\n",
+      "#include");
   ENV__open_result result = ENV__load(expanded);
   SM_free(expanded);
   if (result == ENV__open_result::missing) {
@@ -175,9 +190,11 @@ void ENV__definition(ENV__open_file& file, const char* name) {
   p = ENV__skip_space(p);
   if (*p != '=') return;
   ENV__read_value(file, ENV__skip_space(p + 1));
+  ENV__module.defined.assign(name, name_length);
   char* expanded =
       ENV__expand_or_raise(file, ENV__module.value, ENV_NO_TRANSLATION,
-                           "Line %d of file %s did not expand correctly\n %s expanded to NULL\n");
+                           "Line %d of file %s did not expand correctly\n %s expanded to NULL\n",
+                           ENV__module.defined.c_str());
   ENV__append_definition(name, name_length, expanded);
   SM_free(expanded);
 }

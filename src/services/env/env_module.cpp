@@ -22,6 +22,8 @@ constexpr ERROR_decode_entry ENV__error_texts[] = {
     {ENV_ROOT_DIR_UNSET, "KORA_ROOT_DIR variable must be set"},
     {ENV_NO_CLOSE_BRACE, "No matching close brace found in environment file"},
     {ENV_NO_CLOSE_QUOTE, "No matching close quote found in environment file"},
+    {ENV_LINE_TOO_LONG, "A line of the environment file is too long"},
+    {ENV_VALUE_TOO_LONG, "An environment value is too long"},
     {0, nullptr},
 };
 

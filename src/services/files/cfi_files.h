@@ -68,6 +68,9 @@ inline constexpr int32_t CFI_ITEM_SPEC_AT_OPEN = 11;  // CMSG
 inline constexpr int32_t CFI_ITEM_KEEP_LAST_BLOCK = 12;  // fm1441_ only
 inline constexpr int32_t CFI_ITEM_REPRESENTATION = 13;  // from the part-file header
 inline constexpr int32_t CFI_ITEM_RELEASE = 14;  // from the part-file header
+// fm1441_ only, text channels: a value other than 0 makes each line reach the file as it
+// is written (udWriteThrough); there is no way back.
+inline constexpr int32_t CFI_ITEM_WRITE_THROUGH = 15;
 
 void fm1440_(const int32_t* channel, const int32_t* item, void* value, int32_t* status);
 void fm1441_(const int32_t* channel, const int32_t* item, const int32_t* value, int32_t* status);

@@ -73,6 +73,9 @@ void fm1441_(const int32_t* channel, const int32_t* item, const int32_t* value, 
         block->flags &= ~CFI_FCB_KEEP_LAST_BLOCK;
       }
       break;
+    case CFI_ITEM_WRITE_THROUGH:
+      if (*value != 0) *status = udWriteThrough(block->os_channel);
+      break;
     default: *status = CFI_BAD_PARAMETER; break;
   }
 }

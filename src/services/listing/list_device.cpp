@@ -8,9 +8,10 @@
 #include "services/cfi/cfi.h"
 #include "services/files/cfi_files.h"
 #include "services/state/state.h"
+#include "services/ud/ud.h"
 #include "services/ui/uistubs.h"
 
-LIST_device list_device_record{0, -1, {}, LIST_STATE_CLOSED, {}, 0};
+LIST_device list_device_record{0, -1, {}, LIST_STATE_CLOSED, {}, 0, LIST_CONSOLE_NONE};
 
 namespace {
 
@@ -59,7 +60,8 @@ void LIST__close_channel(int32_t channel) {
 // Opens name as a text file and protects its channel; result: the channel or a
 // negative status. A listing may hold what only its user should read: a file it creates
 // gets mode 0600 (the file layer creates new files under the process's umask, narrowed
-// while the file is opened).
+// while the file is opened). Each line reaches the file as it is written, so a full file
+// system is told at the line that meets it, and what was listed before is on the disk.
 int32_t LIST__open_protected(const CMSG* name, int32_t access, int32_t type) {
   int32_t channel = 0;
   const mode_t previous_mask = umask(077);
@@ -68,7 +70,24 @@ int32_t LIST__open_protected(const CMSG* name, int32_t access, int32_t type) {
   if (channel < 0) return channel;
   int32_t status = 0;
   fm1420_(&channel, &status);
+  const int32_t on = 1;
+  fm1441_(&channel, &CFI_ITEM_WRITE_THROUGH, &on, &status);
   return channel;
+}
+
+// The console's collected listing could not be written: what it holds is typed now and
+// the file deleted, and the rest of the listing goes straight to standard output, so
+// that nothing listed is lost and the failure shows where it happened.
+void LIST__type_collected_early() {
+  LIST_device& device = list_device_record;
+  int32_t status = 0;
+  // The failed write would make the close discard the file and what it holds.
+  const int32_t no_failure = 0;
+  fm1441_(&device.channel, &CFI_ITEM_STICKY, &no_failure, &status);
+  fm1400_(&device.channel, &LIST__KEEP, &status);
+  device.channel = -1;
+  LIST__type_collected(&device.device_name);
+  device.console_file = LIST_CONSOLE_DIRECT;
 }
 
 // The new file of a named-file kind; an existing file is appended to under
@@ -94,12 +113,21 @@ bool LIST__write_piece(const char* text, int32_t length, int32_t* status) {
       return false;
     }
   }
+  if (device.console_file == LIST_CONSOLE_DIRECT) {
+    LIST__type_line(text, length);
+    return true;
+  }
   if (device.channel >= 0) {
     int32_t write_status = 0;
     fm1210_(&device.channel, &length, text, &write_status);
     if (write_status < 0) {
-      device.state = LIST_STATE_FAILED;
       LIST__report("Listing device write error", write_status);
+      if (device.console_file == LIST_CONSOLE_COLLECTING) {
+        LIST__type_collected_early();
+        LIST__type_line(text, length);
+        return true;
+      }
+      device.state = LIST_STATE_FAILED;
       *status = 1;
       return false;
     }
@@ -113,6 +141,7 @@ void list_device_select(const int32_t* kind, const CMSG* name, const int32_t* mo
                         int32_t* status) {
   LIST_device& device = list_device_record;
   list_device_close();
+  device.console_file = LIST_CONSOLE_NONE;
   if (list_device == LIST_KIND_LOG) {
     if (device.channel >= 0) LIST__close_channel(device.channel);
     device.channel = -1;
@@ -202,7 +231,11 @@ void list_device_close() {
   if (LIST__shows_console(list_device)) UI_flush_list();
 }
 
+bool LIST_is_same_file(const CMSG* listing, const CMSG* input, int32_t input_type) {
+  return udSameFile(listing, LIST__TYPE_LISTING, input, input_type);
+}
+
 void LIST__reset_device() {
   list_device = LIST_KIND_CONSOLE;
-  list_device_record = LIST_device{0, -1, {}, LIST_STATE_CLOSED, {}, 0};
+  list_device_record = LIST_device{0, -1, {}, LIST_STATE_CLOSED, {}, 0, LIST_CONSOLE_NONE};
 }

@@ -8,6 +8,7 @@
 #include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
+#include "services/startup/startup.h"
 
 namespace {
 
@@ -47,16 +48,32 @@ bool LIST__create_temporary(char* name, int32_t* status, int32_t name_length) {
 }
 
 // The console kind collects the listing in a temporary file (mode 0600, as every listing
-// file the device creates). On failure the field is left blank, so that closing never
-// reads or deletes a file of another.
+// file the device creates), which the terminate signal removes. On failure the field is
+// left blank, so that closing never reads or deletes a file of another.
 void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
   if (!LIST__create_temporary(name, status, name_length)) {
     std::memset(name, ' ', static_cast<size_t>(name_length));
+    return;
   }
+  LIST_device& device = list_device_record;
+  device.console_file = LIST_CONSOLE_COLLECTING;
+  CMSG path;
+  int32_t spec_status = 0;
+  fm1440_(&device.channel, &CFI_ITEM_SPEC, &path, &spec_status);
+  if (spec_status < 0) return;
+  path.text[CMSG_bounded_length(path)] = '\0';
+  SYS_remove_on_terminate(path.text);
 }
 
-// Types the temporary listing to standard output, one record per line, and deletes it.
-void LIST__type_listing(const CMSG* spec) {
+}  // namespace
+
+void LIST__type_line(const char* text, int32_t length) {
+  if (length > 0) vant_write_console_record(text, length);
+  else vant_write_console_record(" ", 1);
+}
+
+// One record per line. The file is no longer the terminate signal's to remove.
+void LIST__type_collected(const CMSG* spec) {
   int32_t channel = 0;
   fm1010_(spec, &LIST__ACCESS_READ, &LIST__TYPE_TEMPORARY, &channel);
   if (channel < 0) return;
@@ -66,15 +83,13 @@ void LIST__type_listing(const CMSG* spec) {
     int32_t status = 0;
     fm1110_(&channel, &length, line, &status);
     if (status < 0) break;
-    if (length > 0) vant_write_console_record(line, length);
-    else vant_write_console_record(" ", 1);
+    LIST__type_line(line, length);
   }
   int32_t status = 0;
   fm1400_(&channel, &LIST__KEEP, &status);
   fm1510_(spec, &LIST__TYPE_TEMPORARY, &status);
+  SYS_remove_on_terminate(nullptr);
 }
-
-}  // namespace
 
 void vant_open_listing(const int32_t* kind, char* name, int32_t* status, int32_t name_length) {
   *status = 0;
@@ -98,8 +113,10 @@ void vant_close_listing(const int32_t* kind, const char* name, int32_t* status,
   const int32_t closed = LIST_KIND_NONE;
   const int32_t mode_index = LIST_MODE_APPEND;
   const CMSG no_name{0, {}};
+  // A collected listing typed early (its file could not be written) is gone already.
+  const bool typed = list_device_record.console_file == LIST_CONSOLE_DIRECT;
   list_device_select(&closed, &no_name, &mode_index, status);
-  if (*kind != LIST_KIND_CONSOLE) return;
+  if (*kind != LIST_KIND_CONSOLE || typed) return;
   const CMSG spec = LIST__counted(name, name_length);
-  if (spec.length > 0) LIST__type_listing(&spec);
+  if (spec.length > 0) LIST__type_collected(&spec);
 }

@@ -45,6 +45,12 @@ inline constexpr int32_t LIST_PIECE_COUNT = 2;
 // Length of the blank-padded name fields of the driver's wrappers.
 inline constexpr int32_t LIST_NAME_FIELD = L_SPEC;
 
+// What the named file of the device is to the console kind of the driver.
+inline constexpr int32_t LIST_CONSOLE_NONE = 0;        // not the console's
+inline constexpr int32_t LIST_CONSOLE_COLLECTING = 1;  // collects the listing to type at the end
+// Its write failed: what it held was typed, later lines go straight to standard output.
+inline constexpr int32_t LIST_CONSOLE_DIRECT = 2;
+
 // The device record. Its kind is the run-wide word `list_device` of
 // services/state/state.h, which vant_init clears.
 struct LIST_device {
@@ -54,6 +60,7 @@ struct LIST_device {
   int32_t state;      // LIST_STATE_*
   CMSG default_name;  // print file of the printer kinds; empty: the default printer
   int32_t open_failure;  // file-layer status of the last failed print-file open, else 0
+  int32_t console_file;  // LIST_CONSOLE_*
 };
 extern LIST_device list_device_record;
 
@@ -80,6 +87,9 @@ int32_t LIST_write_formatted(const char* format, const Arguments*... arguments) 
 }
 // Ends the listing; a named file stays open until the next selection.
 void list_device_close();
+// True when the listing file name (as the named-file kinds open it) and the file input,
+// read under its type, are one file.
+bool LIST_is_same_file(const CMSG* listing, const CMSG* input, int32_t input_type);
 
 // The driver's wrappers: kind and name field as the switches deliver them. For the
 // console kind the listing is collected in a new temporary file, whose name is written
@@ -97,6 +107,10 @@ void koerr_text(const char* message, const int32_t* status, int32_t message_leng
 // One list-directed record on standard output: a blank, then the text; a length of 0
 // writes an empty line.
 void vant_write_console_record(const char* text, int32_t length);
+// One listing line typed on standard output as the console kind types its listing.
+void LIST__type_line(const char* text, int32_t length);
+// Types the collected listing file spec on standard output and deletes it.
+void LIST__type_collected(const CMSG* spec);
 
 // Tests: the device back to closed, kind 0, no channel (an open channel is not closed).
 void LIST__reset_device();

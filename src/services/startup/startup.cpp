@@ -84,4 +84,6 @@ void SYS__reset_module() {
   main_started = false;
   cmain_started = false;
   SYS__reset_log();
+  SYS_note_on_terminate(nullptr);
+  SYS_remove_on_terminate(nullptr);
 }

@@ -65,6 +65,12 @@ const char* SYS__ask_temp_variable();
 int SYS__signal_handler(int signal_number);
 // Installs SYS__signal_handler as the error module's signal handler.
 void SYS__handle_kill();
+// What the terminate signal does besides: writes a line (text and a line end) on the
+// error stream, and removes a file this process created. Null clears either; each
+// keeps at most SYS_TERMINATE_TEXT_SIZE - 1 characters (a longer path is not kept).
+inline constexpr std::size_t SYS_TERMINATE_TEXT_SIZE = 512;
+void SYS_note_on_terminate(const char* text);
+void SYS_remove_on_terminate(const char* path);
 
 // Test support: lets the program start-ups and the log naming run again and
 // restores the log-directory variable. The services stay started.

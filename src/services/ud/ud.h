@@ -133,6 +133,9 @@ inline constexpr int32_t UD_MODE_NO_HEADER = 0x100;
 
 inline constexpr int32_t UD_BLOCK_SIZE = 512;
 inline constexpr int32_t UD_RECORD_MAX = 9999;  // length-prefixed records
+// Bytes of a text line passed over beyond what the reader takes before the input
+// counts as not text (a device, or a file without line ends).
+inline constexpr int64_t UD_LINE_SKIP_MAX = 1 << 20;
 
 // A listing's pattern: at most one node per listing.
 struct udPattern {
@@ -151,12 +154,20 @@ struct udFcb {
   udPattern* last_pattern;
   CMSG spec;        // resolved specification, zero-terminated
   CMSG* temp_spec;  // replacement or print file
+  bool write_through;  // text: each line reaches the file as it is written
+  // The file the terminate signal removes, while there is one: a replacement or print
+  // file, or the new file a replacement request created where none was.
+  const char* volatile terminate_removes;
 };
 
 extern udFcb CFI_null_udfcb;
 extern udFcb* udFcbTbl[UD_CHANNEL_COUNT];
 
 int32_t udAlcChn();
+// Inside the terminate signal: removes the files of open channels that are not yet what
+// they are to be (replacement and print files, new files of replacement requests;
+// async-signal-safe), so that an ended run leaves none behind.
+void UD_remove_temporaries_signal_safe();
 void udFcbInit(udFcb* block, int32_t organisation, int32_t access);
 // The open block of channel, or null when the channel is out of range or free.
 udFcb* UD__channel(int32_t channel);
@@ -166,9 +177,15 @@ int32_t udClose(int32_t channel, int32_t disposition);  // 0 keep, other discard
 int32_t udRead(int32_t channel, int32_t n, void* buffer);
 int32_t udWrite(int32_t channel, int32_t n, const void* buffer);  // text: n = -1 page break
 int32_t udSeek(int32_t channel, int32_t position);
+// Text channels: from now on each line written reaches the file at once, so a failed
+// write (a full file system) is told by the line that meets it.
+int32_t udWriteThrough(int32_t channel);
 int32_t udNote(int32_t channel);
 
 int32_t udCheck(const CMSG* spec, int32_t type);
+// True when a and b, each found as a read under its type would find it, are one file:
+// the same file when both exist, else the same full name.
+bool udSameFile(const CMSG* a, int32_t type_a, const CMSG* b, int32_t type_b);
 int32_t udDelete(const CMSG* spec, int32_t type);
 int32_t udPurge(const CMSG* spec, int32_t type);
 

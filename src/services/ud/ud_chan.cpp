@@ -1,11 +1,13 @@
 // The table of OS channels: allocation, release and the free marker.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 
-udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr};
+udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false, nullptr};
 udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
 
 void UD__free_channel_slots() {
@@ -24,6 +26,8 @@ void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
   block->spec.length = 0;
   block->spec.text[0] = '\0';
   block->temp_spec = nullptr;
+  block->write_through = false;
+  block->terminate_removes = nullptr;
 }
 
 int32_t udAlcChn() {
@@ -51,9 +55,19 @@ udFcb* UD__channel(int32_t channel) {
 void UD__release_channel(int32_t channel) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr) return;
+  // The slot is free before the block is gone, for the terminate signal's sake.
+  block->terminate_removes = nullptr;
+  udFcbTbl[channel] = &CFI_null_udfcb;
   UD__free(block->temp_spec);
   UD__free(block);
-  udFcbTbl[channel] = &CFI_null_udfcb;
+}
+
+void UD_remove_temporaries_signal_safe() {
+  for (udFcb* block : udFcbTbl) {
+    if (block == nullptr || block == &CFI_null_udfcb) continue;
+    const char* path = block->terminate_removes;
+    if (path != nullptr) unlink(path);
+  }
 }
 
 void UD__reset_module() {

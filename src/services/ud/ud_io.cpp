@@ -3,8 +3,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -26,29 +26,63 @@ bool is_fixed_records(const udFcb* block) {
 // End of file, or the stream's error.
 int32_t stream_end(FILE* stream) { return std::ferror(stream) ? udSysErr(-1) : CFI_END_OF_FILE; }
 
+// Bytes a text line is taken from the stream in at once.
+constexpr int32_t LINE_PIECE = 1024;
+
+// What fgets left in piece, filled beforehand with a byte other than zero: its data end
+// at the last zero byte, whatever zero bytes the line itself holds.
+int32_t piece_length(const char* piece, size_t room) {
+  const void* end = memrchr(piece, '\0', room);
+  return static_cast<int32_t>(static_cast<const char*>(end) - piece);
+}
+
+// The rest of a line longer than the caller takes, from c on, is passed over up to its
+// line feed; more than UD_LINE_SKIP_MAX bytes with no line end is not text (-149).
+int32_t pass_over_line(FILE* stream, int c) {
+  for (int64_t passed = 1; c != EOF && c != '\n'; c = getc_unlocked(stream)) {
+    if (++passed > UD_LINE_SKIP_MAX) return CFI_NOT_TEXT;
+  }
+  return c == EOF && std::ferror(stream) ? udSysErr(-1) : 0;
+}
+
 // One text line: the line feed and a carriage return right before it are not stored,
-// zero bytes are dropped, and the rest of a line longer than n is passed over. The
-// line is taken whole from the stream's buffer (one call, not one per character) into
-// a buffer kept for the next line.
+// and the rest of a line longer than n is passed over without being kept. Zero bytes
+// are kept like any other byte, so a reader can tell a file that holds them. No read of
+// a device or of a file without line ends goes on for ever (pass_over_line). The line
+// comes from the stream's buffer in pieces of fgets, the last one a byte longer than
+// the caller's room so that it shows whether the line goes on.
 int32_t read_line(FILE* stream, int32_t n, char* buffer) {
-  static char* line = nullptr;
-  static size_t capacity = 0;
-  ssize_t length = getline(&line, &capacity, stream);
-  if (length < 0) return stream_end(stream);
-  if (line[length - 1] == '\n') {
-    --length;
-    if (length > 0 && line[length - 1] == '\r') --length;
-  }
+  char piece[LINE_PIECE + 2];
   int32_t stored = 0;
-  for (const char* c = line; c < line + length && stored < n;) {
-    const char* zero = static_cast<const char*>(std::memchr(c, '\0', static_cast<size_t>(line + length - c)));
-    const char* end = zero != nullptr ? zero : line + length;
-    const int32_t piece = static_cast<int32_t>(std::min<ptrdiff_t>(end - c, n - stored));
-    std::memcpy(buffer + stored, c, static_cast<size_t>(piece));
-    stored += piece;
-    c = end + 1;
+  for (bool first = true;; first = false) {
+    const int32_t wanted = n - stored;
+    const bool last = wanted <= LINE_PIECE;
+    const size_t room = static_cast<size_t>(last ? wanted + 2 : LINE_PIECE + 1);
+    std::memset(piece, '\n', room);
+    if (std::fgets(piece, static_cast<int>(room), stream) == nullptr) {
+      if (first) return stream_end(stream);
+      break;
+    }
+    int32_t length = piece_length(piece, room);
+    const bool ended = length > 0 && piece[length - 1] == '\n';
+    if (ended) --length;
+    const int32_t taken = std::min(length, wanted);
+    std::memcpy(buffer + stored, piece, static_cast<size_t>(taken));
+    stored += taken;
+    if (ended) {
+      if (stored > 0 && buffer[stored - 1] == '\r') --stored;
+      return stored;
+    }
+    if (length < (last ? wanted + 1 : LINE_PIECE)) break;  // the end of the file
+    if (!last) continue;
+    // One byte beyond the caller's room: the line goes on, unless that byte is the
+    // carriage return of the line end.
+    const int c = getc_unlocked(stream);
+    if (piece[wanted] == '\r' && c == '\n') return stored;
+    const int32_t status = pass_over_line(stream, c);
+    return status < 0 ? status : stored;
   }
-  return stored;
+  return std::ferror(stream) ? udSysErr(-1) : stored;
 }
 
 // Passes over the rest of a record that did not fit the caller's buffer.
@@ -80,12 +114,17 @@ int32_t read_record(udFcb* block, int32_t n, char* buffer) {
   return status < 0 ? status : static_cast<int32_t>(got);
 }
 
-int32_t write_line(FILE* stream, int32_t n, const char* buffer) {
-  if (n == -1) return std::fputs("\f\n", stream) < 0 ? udSysErr(-1) : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (buffer[i] != '\0' && putc(buffer[i], stream) == EOF) return udSysErr(-1);
+int32_t write_line(const udFcb* block, int32_t n, const char* buffer) {
+  FILE* stream = block->stream;
+  if (n == -1) {
+    if (std::fputs("\f\n", stream) < 0) return udSysErr(-1);
+  } else {
+    for (int32_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\0' && putc(buffer[i], stream) == EOF) return udSysErr(-1);
+    }
+    if (putc('\n', stream) == EOF) return udSysErr(-1);
   }
-  return putc('\n', stream) == EOF ? udSysErr(-1) : 0;
+  return block->write_through && std::fflush(stream) != 0 ? udSysErr(-1) : 0;
 }
 
 int32_t write_record(udFcb* block, int32_t n, const char* buffer) {
@@ -132,7 +171,7 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr || block->organisation == UD_ORG_LISTING) return CFI_NOT_OPEN;
   const char* bytes = static_cast<const char*>(buffer);
-  if (block->organisation == UD_ORG_TEXT) return write_line(block->stream, n, bytes);
+  if (block->organisation == UD_ORG_TEXT) return write_line(block, n, bytes);
   if (n < 0) return CFI_BAD_PARAMETER;
   if (block->organisation == UD_ORG_RECORDS) return write_record(block, n, bytes);
   int32_t written = 0;
@@ -143,6 +182,13 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
     written += static_cast<int32_t>(put);
   }
   return written;
+}
+
+int32_t udWriteThrough(int32_t channel) {
+  udFcb* block = UD__channel(channel);
+  if (block == nullptr || block->organisation != UD_ORG_TEXT) return CFI_NOT_OPEN;
+  block->write_through = true;
+  return 0;
 }
 
 int32_t udSeek(int32_t channel, int32_t position) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 #include "services/ud/ud.h"
@@ -61,13 +62,17 @@ void give_stream_buffer(const udFcb* block, FILE* stream) {
 
 // Opens path into the block: a descriptor, and a stream over it for stream
 // organisations. Directories are refused as a file system without them as files
-// would; errno tells a failure.
+// would; errno tells a failure. The open itself never waits (a FIFO would wait for a
+// writer for ever); the descriptor blocks again once opened, and check_opened decides
+// whether the file is of a kind that may be used.
 bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
-  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC, mode); });
+  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
   if (fd < 0) {
     if (errno == EISDIR) errno = EACCES;
     return false;
   }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags >= 0) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   if (is_stream_organisation(block->organisation)) {
     const char* stream_mode = open_forms[block->access].stream_mode;
     FILE* stream = fdopen(fd, stream_mode);
@@ -95,6 +100,23 @@ void close_quietly(udFcb* block) {
   block->fd = -1;
 }
 
+// Creates path into the block as open_into does, with the terminate signal held off
+// until the block names the new file for removal: a run ended at that moment leaves no
+// file behind, and never removes one that someone else made.
+bool create_removable(udFcb* block, const char* path, int flags, mode_t mode) {
+  sigset_t terminate;
+  sigset_t previous;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  sigprocmask(SIG_BLOCK, &terminate, &previous);
+  const bool opened = open_into(block, path, flags, mode);
+  if (opened) block->terminate_removes = path;
+  const int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = saved;
+  return opened;
+}
+
 // Creates a new file of a unique name in dir (empty: the current directory), with an
 // optional name prefix, into the block's temporary specification.
 int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int flags) {
@@ -111,7 +133,7 @@ int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int fla
     name.length = static_cast<int32_t>(prefix_length) + unique.length;
     status = udSetSpec(dir, UD_TYPE_NO_FOLD, UD_OP_MERGE | UD_OP_TERMINATE, block->temp_spec, &name);
     if (status < 0) return status;
-    if (open_into(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) return 0;
+    if (create_removable(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) return 0;
     if (errno != EEXIST) return udSysErr(-1);
   }
   return udSysErr(-1);
@@ -123,6 +145,17 @@ int32_t set_temp_dir(CMSG* dir) {
 
 bool exists(const char* path) {
   return UD__retry([&] { return access(path, F_OK); }) == 0;
+}
+
+// The permissions of a replacement: those of the regular file it replaces. A name that
+// is a symbolic link gets a new file in the link's place, with the mode a new file
+// gets under the umask, never that of whatever the link pointed at.
+mode_t replacement_mode(const char* path, const struct stat& target) {
+  struct stat name {};
+  if (lstat(path, &name) == 0 && !S_ISLNK(name.st_mode)) return target.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return NEW_FILE_MODE & ~mask;
 }
 
 // The channel takes one of the three standard streams ("<0", "<1", "<2").
@@ -202,8 +235,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         if (status < 0) return status;
         status = create_unique(block, &dir, "", form.flags);
         if (status < 0) return status;
-        // The replacement keeps the permissions of the file it replaces.
-        fchmod(block->fd, old.st_mode & 07777);
+        fchmod(block->fd, replacement_mode(block->spec.text, old));
       }
       return 0;
     case UD_ACC_PRINT: {
@@ -219,6 +251,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         status = create_unique(block, &dir, "ko", form.flags);
         if (status < 0) return status;
         unlink(block->temp_spec->text);
+        block->terminate_removes = nullptr;
         return 0;
       }
       break;
@@ -229,13 +262,18 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   const bool stream_append = access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation);
   const int flags = stream_append ? O_WRONLY | O_APPEND : form.flags;
   const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
-  if (!open_into(block, block->spec.text, flags, mode)) {
+  // A replacement request that found no file writes the file itself: until it is kept
+  // it is no more than a replacement file.
+  const bool opened = access_mode == UD_ACC_REPLACE ? create_removable(block, block->spec.text, flags, mode)
+                                                    : open_into(block, block->spec.text, flags, mode);
+  if (!opened) {
     // Appending to a stream creates a missing file; a descriptor append needs it to
     // exist. The file is created exclusively and not through a symbolic link, so a
     // dangling link never makes its target appear.
     if (!stream_append || errno != ENOENT ||
         !open_into(block, block->spec.text, O_WRONLY | O_APPEND | TEMPORARY_FLAGS, mode)) {
-      return udSysErr(-1);
+      // ENXIO: a FIFO that no one reads, refused as check_opened refuses one that is read.
+      return errno == ENXIO ? CFI_BAD_FORMAT : udSysErr(-1);
     }
     creates = true;
   }
@@ -247,8 +285,17 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   return 0;
 }
 
-// Step 8: the opened file's status: directories and files of 2 GiB or more are
-// refused; the header is filled unless the caller keeps it.
+// What a file opened by name may be: a read takes a regular file only; appending and
+// updating also a character device (a terminal, /dev/null). A FIFO or a socket never:
+// waiting on its other end could hold the run for ever.
+bool kind_allowed(mode_t mode, int32_t access_mode) {
+  if (S_ISREG(mode)) return true;
+  return S_ISCHR(mode) && (access_mode == UD_ACC_APPEND || access_mode == UD_ACC_UPDATE);
+}
+
+// Step 8: the opened file's status: directories, files of a kind that is not allowed
+// and files of 2 GiB or more are refused; the header is filled unless the caller keeps
+// it.
 int32_t check_opened(udFcb* block, const OpenRequest& request) {
   posix::stat status;
   if (UD__retry([&] { return posix::fdstat(block->fd, &status); }) != 0) return udSysErr(-1);
@@ -256,6 +303,9 @@ int32_t check_opened(udFcb* block, const OpenRequest& request) {
     errno = EACCES;
     return udSysErr(-1);
   }
+  struct stat kind {};
+  if (fstat(block->fd, &kind) != 0) return udSysErr(-1);
+  if (!kind_allowed(kind.st_mode, block->access)) return CFI_BAD_FORMAT;
   if (status.size > INT32_MAX) return CFI_PARAMETER_TOO_BIG;
   if (request.keep_header || request.header == nullptr) return 0;
   udHdr* header = request.header;
@@ -274,6 +324,7 @@ int32_t fail_open(int32_t channel, int32_t status, bool created) {
   close_quietly(block);
   if (created && block->spec.length > 0) unlink(block->spec.text);
   if (temp_created) unlink(block->temp_spec->text);
+  block->terminate_removes = nullptr;
   if (block->access == UD_ACC_READ && status == CFI_NO_WRITE_ACCESS) status = CFI_NO_READ_ACCESS;
   UD__release_channel(channel);
   return status;
@@ -342,9 +393,10 @@ int close_file(udFcb* block, bool discard) {
 // Kept replacement: one atomic rename puts the new file in the old one's place, so a
 // failure leaves the old file as it was.
 int32_t install_replacement(udFcb* block) {
-  if (rename(block->temp_spec->text, block->spec.text) == 0) return 0;
-  const int32_t status = udSysErr(-1);
-  unlink(block->temp_spec->text);
+  const bool renamed = rename(block->temp_spec->text, block->spec.text) == 0;
+  const int32_t status = renamed ? 0 : udSysErr(-1);
+  if (!renamed) unlink(block->temp_spec->text);
+  block->terminate_removes = nullptr;
   return status;
 }
 
@@ -361,15 +413,23 @@ int32_t udClose(int32_t channel, int32_t disposition) {
     if (close_file(block, discard) != 0) {
       status = udSysErr(-1);
       unlink(block->temp_spec->text);
+      block->terminate_removes = nullptr;
     } else {
       status = UD__print_file(block->spec.length > 0 ? block->spec.text : nullptr, block->temp_spec->text);
+      block->terminate_removes = nullptr;  // printed and gone, or kept for the user
     }
   } else {
+    // A kept file is the file from now on, written whole or not.
+    if (!discard && block->terminate_removes == block->spec.text) block->terminate_removes = nullptr;
     const bool closed = close_file(block, discard) == 0;
     status = closed ? 0 : udSysErr(-1);
     if (block->access == UD_ACC_REPLACE && block->temp_spec != nullptr) {
-      if (closed && !discard) status = install_replacement(block);
-      else unlink(block->temp_spec->text);
+      if (closed && !discard) {
+        status = install_replacement(block);
+      } else {
+        unlink(block->temp_spec->text);
+        block->terminate_removes = nullptr;
+      }
     } else if (closed && discard && block->access == UD_ACC_NEW && block->spec.length > 0) {
       unlink(block->spec.text);
     }

@@ -25,6 +25,7 @@ inline constexpr int32_t CFI_BAD_PARAMETER = -121;
 inline constexpr int32_t CFI_OUT_OF_MEMORY = -122;
 inline constexpr int32_t CFI_INVALID_REQUEST = -123;
 inline constexpr int32_t CFI_PARAMETER_TOO_BIG = -143;
+inline constexpr int32_t CFI_NOT_TEXT = -149;
 inline constexpr int32_t CFI_UNEXPECTED_END = -157;
 inline constexpr int32_t CFI_FILESPEC_TOO_LONG = -172;
 inline constexpr int32_t CFI_INVALID_OPEN_MODE = -174;

@@ -285,6 +285,24 @@ TEST_F(CodegenTest, GpaSymbolsAreReadAndSetThroughTheirCodes) {
   EXPECT_TRUE(listed("Error no. 80 in line no. 3"));
 }
 
+TEST_F(CodegenTest, GpaConstantsComeFromTheTableAndOneWithoutAValueIsFatal) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 0});
+  for (const int32_t c : {1126, 178}) {  // 1126 is 1100; the table has no value for 178
+    statement(1);
+    op(NUMBER, x);
+    op(MARK, 64);
+    op(GPA, c, 4, 1);
+    op(ASSIGN, 61);
+    end_statement();
+  }
+  end_program();
+  run();
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 1, VM_PA}), data_ref(0), code({VM_PNIS, 1100, VM_NASS}),
+                                  code({VM_LLN, 1, VM_PA}), data_ref(0)}));
+  EXPECT_TRUE(listed("Error no. 104 in line no. 1"));
+  EXPECT_NE(compiler_state.fatal_flag, 0);
+}
+
 TEST_F(CodegenTest, PassAndGetCodesOfTheAlternativeRanges) {
   struct Case {
     int32_t c, code, expected;

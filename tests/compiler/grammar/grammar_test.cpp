@@ -189,6 +189,24 @@ TEST_F(GrammarTest, LookAheadComparesWithTheFollowingItem) {
   EXPECT_EQ(intermediate_offset(), 5);  // the read is undone
 }
 
+TEST_F(GrammarTest, LookAheadForANegativeOpcodeReadsItsArgumentSigned) {
+  // 1: optional, when the next instruction is -2 (argument end), else jump to item 4;
+  // 2: the look-ahead; 3: R1 = 1; 4: generate R1.
+  const Words items{item(18, 1), item(36, 0xFFFE), item(28, 1, 1), item(GENERATE, 1, 0)};
+  const int32_t entry = function(items, Words{4});
+  write_instructions({{-2, 33, 0, 0, 0}, {1, 0, 0, 0, 0}});
+  ASSERT_EQ(call(entry, 0), 0);
+  EXPECT_EQ(code_words().back(), 1);
+  EXPECT_EQ(intermediate_offset(), 5);
+}
+
+TEST_F(GrammarTest, LookAheadStandingAloneTestsForANegativeOpcodeOfTheItemAfterIt) {
+  const int32_t alone = function({item(36), item(17, 0xFFFF), item(GENERATE, 1, 0)});
+  write_instructions({{-1, 59, 0, 0, 0}, {1, 0, 0, 0, 0}});
+  ASSERT_EQ(call(alone, 0), 0);
+  EXPECT_EQ(code_words().back(), 1);
+}
+
 TEST_F(GrammarTest, SubGrammarIsReadOnceAndReturns) {
   const COMPILER_position sub = write_grammar(300, {}, {item(28, 1, 5), item(1)});
   grammar_directory()[0] = sub.block;

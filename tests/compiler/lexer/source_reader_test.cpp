@@ -1,6 +1,7 @@
 // Reading the source: counting, listing, overlong lines, the pushed-back line, the end of
 // source and continuation lines.
 #include "compiler/lexer/lexer_fixture.h"
+#include "services/ud/ud.h"
 
 namespace {
 
@@ -24,6 +25,23 @@ TEST_F(SourceReaderTest, LinesAreCountedAndListedAfterTheirNumber) {
                          "       3  " + longest,
                          "Error no. 108 in line no. 4: Statement contains more than 80 characters.",
                          "       5  B",
+                     }));
+  EXPECT_EQ(compiler_state.fatal_flag, 1);
+}
+
+TEST_F(SourceReaderTest, AZeroByteIsAnInvalidCharacterAndARunWithoutLineEndEndsTheSource) {
+  open_source(std::string("A = 1\0 + 2\nB\n", 13) + std::string(UD_LINE_SKIP_MAX + 200, '\0'));
+  std::vector<std::string> read;
+  for (source_read_line(); compiler_state.source_state == SOURCE_STATE_LINE; source_read_line()) {
+    read.emplace_back(compiler_state.line_buffer.text);
+  }
+  // The zero byte's line and the endless run become empty lines; the source ends after
+  // the run rather than reading it as one line after another.
+  EXPECT_EQ(read, (std::vector<std::string>{"", "B", ""}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "Error no. 3 in line no. 1: Invalid character.",
+                         "       2  B",
+                         "Error no. 108 in line no. 3: Statement contains more than 80 characters.",
                      }));
   EXPECT_EQ(compiler_state.fatal_flag, 1);
 }

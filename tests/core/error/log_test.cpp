@@ -240,6 +240,8 @@ TEST(SystemLogDeathTest, HeaderThatCannotBeWrittenAbortsStartUp) {
               "Error writing the header information to the log file\n\"h.syslog\" even though "
               "the file could be\nopened. This could be because there is no disk space\n"
               "available. Startup aborted.\n");
+  // The empty log the child created is not left behind.
+  EXPECT_EQ(access("h.syslog", F_OK), -1);
 }
 
 TEST(SystemLogDeathTest, FailedWriteRewindsBehindTheHeader) {

@@ -3,6 +3,7 @@
 // summaries and the failure list.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -271,11 +272,10 @@ TEST_F(DriverTest, SummariesAreSingularOrPluralByCount) {
   }
 }
 
-TEST_F(DriverTest, UnusualCompileResultsAreToldAndLinkingStillTriesTheName) {
+TEST_F(DriverTest, UnusualCompileResultsAreToldAndFailedCompilesAreNotLinked) {
   const std::string long_name(60, 'L');
   script.compile_results = {{"dir", 2}, {"gone", -1}, {long_name, -23}, {"errors", 1}};
-  script.link_results = {{"errors", 3}};
-  write_file(dir_.file("names.lst"), "dir\ngone\n" + long_name + "\nerrors\n");
+  write_file(dir_.file("names.lst"), "dir\ngone\n" + long_name + "\nerrors\ngood\n");
   const std::vector<std::string> lines = listing({"-c", "-l", "-list", "names.lst"});
   const std::vector<std::string> compile_part(lines.begin(), lines.begin() + 16);
   EXPECT_EQ(compile_part,
@@ -284,10 +284,16 @@ TEST_F(DriverTest, UnusualCompileResultsAreToldAndLinkingStillTriesTheName) {
                                       "File not found", "", separator, "",
                                       "***ERROR*** COULD NOT COMPILE: " + long_name.substr(0, 49),
                                       "", "End of file on read", ""}));
-  EXPECT_EQ(script.linked, (std::vector<std::string>{"dir", "gone", long_name, "errors"}));
+  // Only the program that compiled is linked: an old module of the others would be
+  // linked in place of what the user just failed to compile.
+  EXPECT_EQ(script.linked, (std::vector<std::string>{"good"}));
+  const auto refused = std::find(lines.begin(), lines.end(), "***ERROR*** NOT LINKED, COMPILATION FAILED: errors");
+  ASSERT_NE(refused, lines.end());
+  EXPECT_EQ(*(refused + 2), separator);
   EXPECT_EQ(summary(lines, "LINKED"),
-            (std::vector<std::string>{"*** 3 VELT PROGRAMS LINKED WITHOUT ERROR", "",
-                                      "*** 1 VELT PROGRAM FAILED LINKING, IT IS:", "errors", ""}));
+            (std::vector<std::string>{"*** 1 VELT PROGRAM LINKED WITHOUT ERROR", "",
+                                      "*** 4 VELT PROGRAMS FAILED LINKING, THEY ARE:", "dir", "gone",
+                                      long_name, "errors", ""}));
 }
 
 TEST_F(DriverTest, ListFileSkipsBlankLinesWithoutASeparator) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> entries_of(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 ProgramRun run_builder(const TempDir& dir, const std::string& source,
                        const std::string& output = "08.kof") {
   write_file(dir.file("definitions.txt"), source);
@@ -31,84 +27,224 @@ ProgramRun run_builder(const TempDir& dir, const std::string& source,
                      {"PATH=/usr/bin:/bin"}, dir.path());
 }
 
-TEST(BuiltDefinitions, ExampleCompilesAndLinks) {
+// The example set as the README's main command runs it: the list file compiled, the main
+// program linked with the sub-programs it calls.
+TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
   TempDir dir;
   const std::string work = dir.file("work"), tmp = dir.file("tmp");
   fs::create_directory(work);
   fs::create_directory(tmp);
-  const fs::path example = fs::path(__FILE__).parent_path() / "../../../examples/hello.ves";
-  fs::copy_file(example, work + "/hello.ves");
-  const ProgramRun result = run_program(
-      built_file("apps/vant/vant"), {"vant", "-c", "-l", "hello.ves"},
-      {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
-       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built_file("lang/08.kof")},
-      work);
-  ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_code, 0) << result.errors;
-  size_t at = 0;
-  for (const char* line :
-       {" 0 ERRORS, PROGRAM = 38, DATA = 17\n", " *** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n",
-        " LINKING COMPLETE\n", " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"}) {
-    at = result.output.find(line, at);
-    EXPECT_NE(at, std::string::npos) << "lacks " << line << " in\n" << result.output;
+  const fs::path examples = fs::path(__FILE__).parent_path() / "../../../examples";
+  for (const char* name : {"survey.lst", "survey.ves", "measure.ves", "title.ves"})
+    fs::copy_file(examples / name, work + "/" + name);
+  const std::vector<std::string> environment{
+      "PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
+      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built_file("lang/08.kof")};
+  const ProgramRun compiled = run_program(built_file("apps/vant/vant"),
+                                          {"vant", "-c", "-list", "survey.lst"}, environment, work);
+  const ProgramRun linked =
+      run_program(built_file("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
+  for (const ProgramRun* run : {&compiled, &linked}) {
+    ASSERT_TRUE(run->exited);
+    EXPECT_EQ(run->exit_code, 0) << run->errors;
+    EXPECT_EQ(run->output.find("FAILED"), std::string::npos) << run->output;
+    EXPECT_EQ(run->output.find("Error no."), std::string::npos) << run->output;
   }
-  EXPECT_EQ(result.output.find("FAILED"), std::string::npos) << result.output;
-  EXPECT_EQ(entries_of(work), (std::vector<std::string>{"hello.vei", "hello.ves", "hello.vex"}));
+  EXPECT_NE(compiled.output.find(" *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"),
+            std::string::npos)
+      << compiled.output;
+  EXPECT_NE(compiled.output.find(" INTERACTIVE LINK FILE\n"), std::string::npos) << compiled.output;
+  EXPECT_NE(linked.output.find(" LINKING COMPLETE\n"), std::string::npos) << linked.output;
+  EXPECT_NE(linked.output.find(" *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"), std::string::npos)
+      << linked.output;
+  EXPECT_EQ(entries_of(work),
+            (std::vector<std::string>{"measure.vei", "measure.ves", "survey.lst", "survey.vei",
+                                      "survey.ves", "survey.vex", "title.vei", "title.ves"}));
   EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// Between them the examples use every keyword, function, operator, EDA and GPA symbol of
+// the language.
+TEST(BuiltDefinitions, TheExamplesUseEveryEntryOfTheLanguage) {
+  const fs::path root = fs::path(__FILE__).parent_path() / "../../..";
+  std::string examples;
+  for (const char* name : {"survey.ves", "measure.ves", "title.ves"})
+    examples += read_file((root / "examples" / name).string());
+  std::istringstream source(read_file((root / "lang/definitions.txt").string()));
+  int entries = 0;
+  for (std::string line; std::getline(source, line);) {
+    std::istringstream words(line);
+    std::string kind, name;
+    words >> kind >> name;
+    if (kind != "keyword" && kind != "entry" && kind != "eda" && kind != "gpa") continue;
+    ++entries;
+    const std::string spelled = (kind == "eda" || kind == "gpa" ? "&" : "") + name;
+    const std::regex used("(^|[^A-Z0-9&])" + spelled + "([^A-Z0-9]|$)");
+    EXPECT_TRUE(std::regex_search(examples, used)) << spelled << " is used by no example";
+  }
+  EXPECT_GT(entries, 80);
 }
 
 TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
   TempDir dir;
   const ProgramRun result = run_builder(dir,
                                         "# declarations\n"
-                                        "NUMBER 30 200 1 0 0\n"
+                                        "keyword NUMBER 30 200\n"
                                         "\n"
-                                        "  ELSEIF  -8 1026 1 0 0   # a condition keyword\n");
+                                        "  keyword  NOT  34 4   # an operator\n");
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   DefinitionsFile expected;
-  expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {-8, 1026, 1, 0, 0, "ELSEIF"}};
+  expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {34, 4, 1, 0, 0, "NOT"}};
   expected.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
   std::vector<int32_t> words = expected.words();
-  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords + static_cast<size_t>(words[1])] = 0;
+  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords +
+        static_cast<size_t>(words[1])] = 0;
   EXPECT_EQ(read_file(dir.file("08.kof")), little_endian_bytes(words));
 }
 
 TEST(DefinitionsBuilder, BadLinesAreToldWithTheirNumbersAndNoFileIsWritten) {
   const struct {
     std::string source;
-    std::string message;
+    std::string messages;
   } cases[] = {
-      {"NUMBER 30 200 1 0\n", ":1: expected NAME TYPE CODE CLASS DIM2 DIM3, found 5 fields\n"},
-      {"# one\nnumber 30 200 1 0 0\n",
-       ":2: bad name \"number\": 1 to 6 upper-case letters or digits, a letter first\n"},
-      {"NUMBERS 30 200 1 0 0\n",
-       ":1: bad name \"NUMBERS\": 1 to 6 upper-case letters or digits, a letter first\n"},
-      {"9LIVES 30 200 1 0 0\n",
-       ":1: bad name \"9LIVES\": 1 to 6 upper-case letters or digits, a letter first\n"},
-      {"DO -7 198 1 0 0\nDO -7 198 1 0 0\n", ":2: name \"DO\" defined twice\n"},
-      {"DO -7 19x 1 0 0\n", ":1: CODE \"19x\" is not a 32-bit integer\n"},
-      {"DO -7 198 1 0 2147483648\n", ":1: DIM3 \"2147483648\" is not a 32-bit integer\n"},
-      {"DO -1 198 1 0 0\n", ":1: TYPE -1 would end the records\n"},
+      {"keyword NUMBER 30 200 1 0\n", ":1: expected keyword NAME TYPE CODE [CLASS]\n"},
+      {"# one\nkeyword number 30 200\nentry SIN -9 300\n  numval\nend\n",
+       ":2: bad name \"number\": 1 to 6 upper-case letters or digits, a letter first\n"
+       ":3: a path runs past the last item without generate, a handler, an error or a return\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     const ProgramRun result = run_builder(dir, c.source);
     ASSERT_TRUE(result.exited) << c.source;
     EXPECT_EQ(result.exit_code, 1) << c.source;
-    EXPECT_EQ(result.errors, dir.file("definitions.txt") + c.message) << c.source;
+    std::string expected;
+    for (size_t at = 0; at < c.messages.size();) {
+      const size_t end = c.messages.find('\n', at) + 1;
+      expected += dir.file("definitions.txt") + c.messages.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(result.errors, expected) << c.source;
     EXPECT_FALSE(fs::exists(dir.file("08.kof"))) << c.source;
+  }
+}
+
+TEST(DefinitionsBuilder, TheBuiltFileListsAsASourceThatAssemblesIntoTheSameBytes) {
+  TempDir dir;
+  const ProgramRun listed = run_program(built_file("lang/velt_definitions"),
+                                        {"velt_definitions", "--list", built_file("lang/08.kof")},
+                                        {"PATH=/usr/bin:/bin"}, dir.path());
+  ASSERT_TRUE(listed.exited);
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(listed.errors, "");
+  EXPECT_NE(listed.output.find("entry DO -7 198\n"), std::string::npos) << listed.output;
+  const ProgramRun again = run_builder(dir, listed.output, "again.kof");
+  ASSERT_TRUE(again.exited);
+  EXPECT_EQ(again.exit_code, 0) << again.errors;
+  EXPECT_EQ(read_file(dir.file("again.kof")), read_file(built_file("lang/08.kof")));
+}
+
+TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
+  TempDir dir;
+  write_file(dir.file("odd.kof"), "abc");
+  write_file(dir.file("short.kof"), little_endian_bytes({0, 40, 0, 0, 30}));
+  std::ofstream(dir.file("huge.kof"));
+  fs::resize_file(dir.file("huge.kof"), 4 * (size_t{1} << 22) + 4);  // sparse: no disk taken
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"odd.kof", ": not a definitions file: not a whole number of 32-bit words\n"},
+      {"short.kof", ": not a definitions file: a record is cut short\n"},
+      {"absent.kof", ": cannot be read\n"},
+      {"huge.kof", ": larger than any definitions file\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun result = run_program(built_file("lang/velt_definitions"),
+                                          {"velt_definitions", "--list", dir.file(c.file)},
+                                          {"PATH=/usr/bin:/bin"}, dir.path());
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, 1) << c.file;
+    EXPECT_EQ(result.errors, dir.file(c.file) + c.message);
+    EXPECT_EQ(result.output, "");
   }
 }
 
 TEST(DefinitionsBuilder, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
   TempDir dir;
-  const ProgramRun result = run_builder(dir, "DO -7 198 1 0 0\n", "absent/08.kof");
+  const ProgramRun result = run_builder(dir, "keyword NOT 34 4\n", "absent/08.kof");
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.errors, dir.file("absent/08.kof") + ": cannot be written\n");
   EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"definitions.txt"});
+}
+
+
+// Compiles prog.ves against a definitions file of the given words.
+ProgramRun compile_against(const TempDir& dir, const std::vector<int32_t>& definitions,
+                           const std::string& source) {
+  const std::string work = dir.file("work");
+  fs::create_directories(work);
+  write_file(dir.file("08.kof"), little_endian_bytes(definitions));
+  write_file(work + "/prog.ves", source);
+  return run_program(
+      built_file("apps/vant/vant"), {"vant", "-c", "prog"},
+      {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
+       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
+      work);
+}
+
+TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesFault) {
+  const std::string program = "NUMBER/X\nX = SIN/1\n";
+  // SIN's grammar: no jumps, then "numval; generate 0 numeric".
+  const std::vector<int32_t> grammar = {0, 2, 2, 24 | 1 << 24};
+  const auto file_with_grammar_at = [&](int32_t block, int32_t word, size_t keep) {
+    DefinitionsFile file;
+    file.records = {{30, 200, 1, 0, 0, "NUMBER"}, {-9, 300, 1, block, word, "SIN"}};
+    file.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
+    std::vector<int32_t> words = file.words();
+    words.insert(words.end(), grammar.begin(), grammar.begin() + static_cast<ptrdiff_t>(keep));
+    return words;
+  };
+  const size_t end = file_with_grammar_at(0, 0, 0).size();  // where a grammar would follow
+  const auto at = [](size_t word) {
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(word / 512),
+                                       static_cast<int32_t>(word % 512));
+  };
+  DefinitionsFile no_directory;
+  no_directory.records = {{30, 200, 1, 0, 0, "NUMBER"}};
+  no_directory.directory = {0, 0, 0};  // 3 of the 200 words
+  const struct {
+    std::string what;
+    std::vector<int32_t> words;
+    const char* error;
+  } cases[] = {
+      {"whole", file_with_grammar_at(at(end).first, at(end).second, 4), nullptr},
+      {"past the end", file_with_grammar_at(at(end + 600).first, at(end + 600).second, 4),
+       " Error no. 104 in line no. 2"},
+      {"cut short", file_with_grammar_at(at(end).first, at(end).second, 3),
+       " Error no. 104 in line no. 2"},
+      {"a word outside its block", file_with_grammar_at(0, 600, 4), " Error no. 104 in line no. 2"},
+      {"directory cut short", no_directory.words(), "Invalid file format"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const ProgramRun result = compile_against(dir, c.words, program);
+    ASSERT_TRUE(result.exited) << c.what;
+    const bool told =
+        result.output.find(" *ERROR* Cannot read the 08.kof file\n") != std::string::npos;
+    if (c.error == nullptr) {
+      EXPECT_FALSE(told) << c.what << "\n" << result.output;
+      EXPECT_NE(result.output.find(" 0 ERRORS"), std::string::npos) << c.what << "\n"
+                                                                    << result.output;
+      continue;
+    }
+    EXPECT_TRUE(told) << c.what << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.error), std::string::npos) << c.what << "\n" << result.output;
+    EXPECT_NE(result.output.find("1 VELT PROGRAM FAILED COMPILATION"), std::string::npos) << c.what;
+    EXPECT_FALSE(fs::exists(dir.file("work/prog.vei"))) << c.what;
+  }
 }
 
 }  // namespace

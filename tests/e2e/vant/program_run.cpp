@@ -17,7 +17,8 @@ constexpr auto kTimeLimit = std::chrono::seconds(10);
 }  // namespace
 
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv,
-                       const std::vector<std::string>& environment, const std::string& directory) {
+                       const std::vector<std::string>& environment, const std::string& directory,
+                       const RunOptions& options) {
   ProgramRun result;
   std::vector<std::string> words = argv;
   std::vector<std::string> variables = environment;
@@ -39,6 +40,11 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
     dup2(input, STDIN_FILENO);
     dup2(output_pipe[1], STDOUT_FILENO);
     dup2(error_pipe[1], STDERR_FILENO);
+    if (options.file_size_limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     execve(path.c_str(), word_pointers.data(), variable_pointers.data());
     _exit(127);
   }
@@ -57,10 +63,17 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || poll(streams, 2, static_cast<int>(left.count())) <= 0) {
+    if (left.count() <= 0) {
       timed_out = true;
       break;
     }
+    const int wait_ms = options.while_running ? 1 : static_cast<int>(left.count());
+    const int ready = poll(streams, 2, wait_ms);
+    if (ready < 0 || (ready == 0 && !options.while_running)) {
+      timed_out = true;
+      break;
+    }
+    if (options.while_running) options.while_running(child);
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char chunk[4096];

@@ -2,6 +2,10 @@
 // environment, no standard input, its standard output and error stream collected.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,16 @@ struct ProgramRun {
   std::string errors;
 };
 
+struct RunOptions {
+  // The largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored, so a
+  // write past it fails as on a full file system).
+  rlim_t file_size_limit = RLIM_INFINITY;
+  // Called with the child's process id about every millisecond while it runs.
+  std::function<void(pid_t)> while_running;
+};
+
 // argv[0] is what the program sees as its name. A run longer than 10 seconds is killed
 // (and reported as not exited).
 ProgramRun run_program(const std::string& path, const std::vector<std::string>& argv,
-                       const std::vector<std::string>& environment, const std::string& directory);
+                       const std::vector<std::string>& environment, const std::string& directory,
+                       const RunOptions& options = {});

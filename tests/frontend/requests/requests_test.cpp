@@ -1,10 +1,8 @@
 // Compile and link requests of tolma: the vant command line, list files of wildcard
 // requests, an existing listing file, and the directory listing.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -13,18 +11,6 @@
 namespace {
 
 using Words = std::vector<std::string>;
-
-std::set<std::string> entries_of(const std::string& directory) {
-  std::set<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 class Requests : public TolmaTest {};
 
@@ -65,7 +51,7 @@ TEST_F(Requests, NameWithALeadingDashGoesAsAPath) {
 TEST_F(Requests, WildcardLinkWritesAListFileAndDeletesIt) {
   for (const char* name : {"a.vei", "B.VEI", "c.Vei", "d.ves", "e.vei.bak"})
     write_file(session.work() + "/" + name, "");
-  const std::set<std::string> before = entries_of(session.work());
+  const std::vector<std::string> before = entries_of(session.work());
   write_file(session.work() + "/out.lst", "old listing");
   const TolmaRun run = session.run("6\n3\nout.lst\n3 *.vei\n\n");
   const Words argv = session.vant_argv();
@@ -89,7 +75,7 @@ TEST_F(Requests, WildcardCompileListsSourcesAndAnEmptyMatchGivesAnEmptyList) {
 
   session.run("2 z*.ves\n");
   EXPECT_EQ(read_file(session.root("vant.list")), "");
-  EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"one.ves", "PROG.Ves"}));
+  EXPECT_EQ(entries_of(session.work()), (std::vector<std::string>{"PROG.Ves", "one.ves"}));
 }
 
 TEST_F(Requests, ExistingOutputFileKeptOrAskedAgain) {
@@ -108,7 +94,7 @@ TEST_F(Requests, EndOfInputAtTheOverwritePromptLeavesNoListFile) {
   const TolmaRun run = session.run("6\n3\n\n2 *.ves\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(session.vant_argv().empty());
-  EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"a.ves", "velt.out"}));
+  EXPECT_EQ(entries_of(session.work()), (std::vector<std::string>{"a.ves", "velt.out"}));
 }
 
 TEST_F(Requests, IllegalNamesAreAskedAgainAndQCancels) {

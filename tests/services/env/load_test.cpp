@@ -105,6 +105,16 @@ TEST_F(EnvLoad, AMissingFileIsNoError) {
   EXPECT_EQ(ENV_load_file("adir"), ENV_FILE_MISSING);
 }
 
+// A0=xxxxxxxx, then A1=$A0$A0 and so on: line n holds a value of 2^(n+2) characters.
+std::string doubling_values(int lines) {
+  std::string text = "A0=xxxxxxxx\n";
+  for (int i = 1; i < lines; ++i) {
+    const std::string previous = "$A" + std::to_string(i - 1);
+    text += "A" + std::to_string(i) + "=" + previous + previous + "\n";
+  }
+  return text;
+}
+
 TEST_F(EnvLoad, EachBadFileRaisesItsErrorAndLeavesTheModuleUsable) {
   const std::string machine = MACH_OS;
   write("self.dat", "#include self.dat\n");
@@ -131,6 +141,11 @@ TEST_F(EnvLoad, EachBadFileRaisesItsErrorAndLeavesTheModuleUsable) {
        "Line 1 of file bad.dat did not expand correctly\n a${B expanded to NULL\n"},
       {"KORA_ROOT_DIR=/opt\nR=$KORA_ROOT_DIR\n", ENV_ROOT_DIR_UNSET,
        "You must set the value of KORA_ROOT_DIR prior to running\n"},
+      {"A=1\nB=" + std::string(ENV_LINE_MAXIMUM, 'x'), ENV_LINE_TOO_LONG,
+       "Line 2 of file bad.dat is longer than 65536 characters\n"},
+      // Values doubling at each line stop at the bound, not at the memory's end.
+      {doubling_values(40), ENV_VALUE_TOO_LONG,
+       "The value of A14 on line 15 of file bad.dat expands to more than 65536 characters\n"},
   };
   for (const auto& c : cases) {
     write("bad.dat", c.text);

@@ -93,6 +93,19 @@ TEST_F(EnvSearch, ACurrentDirectoryFileWritableByOthersIsSkipped) {
   }
 }
 
+TEST_F(EnvSearch, AnythingButARegularFileIsSkippedWithoutWaiting) {
+  make_home("home", "home");
+  set("HOME", dir_file("home"));
+  // Another user's FIFO would hold a blocking open for ever.
+  ASSERT_EQ(mkfifo("kora_env.dat", 0600), 0);
+  set("KORA_ENV_FILE", "/dev/zero");
+  EXPECT_EQ(ENV_ko_init(), 0);
+  EXPECT_EQ(translation("WHERE"), "home");
+  ASSERT_EQ(catcher_.notes().size(), 2u);
+  EXPECT_NE(catcher_.notes().front().find("Environment file /dev/zero skipped"), std::string::npos);
+  EXPECT_NE(catcher_.notes().back().find("Environment file kora_env.dat skipped"), std::string::npos);
+}
+
 TEST_F(EnvSearch, FilesIncludedFromTheCurrentDirectoryFollowTheSameRule) {
   write("shared.dat", "SHARED=read\n", 0666);
   write("own.dat", "OWN=read\n", 0600);

@@ -248,6 +248,17 @@ TEST_F(TemporaryListingTest, FailedOpenLeavesNoNameToTypeOrDelete) {
   EXPECT_EQ(close_and_capture(), "");
 }
 
+TEST_F(ListDeviceTest, AFailedWriteIsToldAtTheLineThatMeetsIt) {
+  // Each line reaches the file at once: a full file system shows at the first line, not
+  // when the listing is closed at the end of the run.
+  ASSERT_EQ(start(LIST_KIND_FILE, "/dev/full", LIST_MODE_APPEND), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write_line("first"), 1);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("Listing device write error\nDisk full"), std::string::npos) << errors;
+  EXPECT_EQ(list_device_record.state, LIST_STATE_FAILED);
+}
+
 TEST_F(ListDeviceTest, PrintFileThatCannotBeOpenedFailsTheListingVisibly) {
   setenv("KORA_TMP_DIR", dir_.file("no such directory").c_str(), 1);
   char name[LIST_NAME_FIELD];

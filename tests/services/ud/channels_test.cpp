@@ -174,7 +174,7 @@ TEST_F(ChannelsTest, TextLines) {
       {"abc\r\ndef\n", 3, {"abc", "def"}},
       {"abcdef\nxy\n", 4, {"abcd", "xy"}},
       {"last line", 20, {"last line"}},
-      {std::string("a\0b\n", 4), 20, {"ab"}},
+      {std::string("a\0b\n", 4), 20, {std::string("a\0b", 3)}},
       {"\n\nx\n", 20, {"", "", "x"}},
       {"cr\rin\n", 20, {"cr\rin"}},
       {"", 20, {}},
@@ -182,6 +182,50 @@ TEST_F(ChannelsTest, TextLines) {
   for (const Case& c : cases) {
     EXPECT_EQ(read_lines(c.bytes, c.n), c.lines) << c.bytes;
   }
+}
+
+TEST_F(ChannelsTest, ARunWithoutLineEndPastTheBoundIsNotText) {
+  // Within the bound the rest of the line is passed over; past it the input is not text.
+  const std::string long_line(UD_LINE_SKIP_MAX + 10, 'x');
+  EXPECT_EQ(read_lines(long_line + "\nnext\n", 10), (std::vector<std::string>{"xxxxxxxxxx", "next"}));
+  write_file("zeros", std::string(UD_LINE_SKIP_MAX + 11, '\0'));
+  const int32_t channel = open("zeros", UD_ORG_TEXT, UD_ACC_READ);
+  ASSERT_GE(channel, 0);
+  char buffer[10];
+  EXPECT_EQ(udRead(channel, 10, buffer), CFI_NOT_TEXT);
+  EXPECT_EQ(udClose(channel, 0), 0);
+}
+
+TEST_F(ChannelsTest, OnlyRegularFilesAreReadAndNoOpenWaits) {
+  // A FIFO with no writer would hold a blocking open for ever.
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  for (int32_t access : {UD_ACC_READ, UD_ACC_APPEND, UD_ACC_UPDATE}) {
+    EXPECT_EQ(open("pipe", UD_ORG_TEXT, access), CFI_BAD_FORMAT) << access;
+  }
+  EXPECT_EQ(open("/dev/zero", UD_ORG_TEXT, UD_ACC_READ), CFI_BAD_FORMAT);
+  // Writing to a character device stays possible.
+  const int32_t channel = open("/dev/null", UD_ORG_TEXT, UD_ACC_APPEND);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 2, "ok"), 0);
+  EXPECT_EQ(udClose(channel, 0), 0);
+}
+
+TEST_F(ChannelsTest, AReplacedLinkNeverTakesTheModeOfItsTarget) {
+  write_file("target.txt", "old");
+  chmod("target.txt", 0666);
+  ASSERT_EQ(symlink("target.txt", "link.txt"), 0);
+  const mode_t mask = umask(022);
+  const int32_t channel = open("link.txt", UD_ORG_TEXT, UD_ACC_REPLACE);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 3, "new"), 0);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  umask(mask);
+  struct stat status {};
+  ASSERT_EQ(lstat("link.txt", &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+  EXPECT_EQ(read_file("link.txt"), "new\n");
+  EXPECT_EQ(read_file("target.txt"), "old");
 }
 
 TEST_F(ChannelsTest, WritingTextLines) {

@@ -1,0 +1,28 @@
+// The parts of the language reference (docs/language.md) that come from the definitions
+// source and from the compiler's message table. The page marks each generated part:
+//
+//   <!-- BEGIN generated NAME -->
+//   ...
+//   <!-- END generated NAME -->
+//
+// and everything between the two lines is replaced by the part of that name.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "definitions_model.h"
+
+namespace lang {
+
+// "vocabulary": a table per section of the source (statements, functions, operators, EDA
+// and GPA symbols) with each entry's syntax, result, code and description; "messages":
+// every compile error number with its text.
+std::map<std::string, std::string> reference_parts(const Definitions& definitions);
+
+// The page with its generated parts replaced; false with the reason when a part it marks
+// is unknown or a mark has no end.
+bool fill_generated_parts(const std::string& page, const std::map<std::string, std::string>& parts,
+                          std::string* filled, std::string* problem);
+
+}  // namespace lang
