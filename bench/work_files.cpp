@@ -1,5 +1,6 @@
 // Writing 1e6 words into a work file and reading them back, against a std::vector<int32_t>
-// doing the same in the same run; one word per call and 512-word blocks per call.
+// doing the same in the same run; one word per call into a new file and vector each pass,
+// and 512-word blocks per call into a file and vector kept from pass to pass.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace {
 constexpr int32_t WORDS = 1000000;
 constexpr int32_t BLOCK = 512;
 
-// A new work file for every pass, as the vector is new for every pass.
+// A new, empty work file.
 int32_t open_fresh_file() {
   const int32_t zero = 0;
   int32_t id = 0;
@@ -53,20 +54,24 @@ void BM_vector_words(benchmark::State& state) {
 void BM_work_file_blocks(benchmark::State& state) {
   SM_init_module();
   std::vector<int32_t> block(BLOCK, 7);
+  const int32_t id = open_fresh_file();
   for (auto _ : state) {
-    const int32_t id = open_fresh_file();
+    wf_rewind(&id);
     for (int32_t i = 0; i < WORDS; i += BLOCK) wf_write_ints(&id, &BLOCK, block.data());
     wf_rewind(&id);
     for (int32_t i = 0; i < WORDS; i += BLOCK) wf_read_ints(&id, &BLOCK, block.data());
     benchmark::DoNotOptimize(block.data());
-    wf_close_and_delete(&id);
   }
+  wf_close_and_delete(&id);
 }
 
+// The blocks' work file and vector are kept from pass to pass and written again: neither
+// side pays for fresh memory each pass.
 void BM_vector_blocks(benchmark::State& state) {
   std::vector<int32_t> block(BLOCK, 7);
+  std::vector<int32_t> words;
   for (auto _ : state) {
-    std::vector<int32_t> words;
+    words.clear();
     for (int32_t i = 0; i < WORDS; i += BLOCK) words.insert(words.end(), block.begin(), block.end());
     benchmark::DoNotOptimize(words.data());
     for (size_t i = 0; i < words.size(); i += BLOCK)

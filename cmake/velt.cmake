@@ -24,6 +24,9 @@ function(velt_add_program name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} ${F2C_LIBRARY} m)
   # Exported symbols let the trace-back name our routines through dladdr.
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  # A fast start: the C++ runtime linked in (no libstdc++ and libgcc_s to load and bind)
+  # and a position-dependent image (no relocation of its own address tables).
+  target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
 endfunction()
 
 # velt_add_module_tests(SUBSYSTEM_DIR LIBS...)

@@ -9,7 +9,6 @@
 #include "compiler/icode/icode.h"
 #include "compiler/messages/vanter.h"
 #include "compiler/symbols/symtab.h"
-#include "services/fm/fm.h"
 
 namespace {
 
@@ -163,12 +162,9 @@ CG_rule CG__definitions_value() {
 CG_rule CG__call_name() {
   char* text = compiler_state.token_record.text;
   std::memset(text, ' ', TOKEN_TEXT_BYTES);
-  const int32_t one = 1;
-  int32_t length = 0;
-  fm_ftn_read_words(&COMPILER_INTERMEDIATE_SLOT, &one, &length);
   // The length comes from the file; the writer keeps names of at most 30 characters.
-  const int32_t stored = std::clamp(length, 0, IC_CALL_NAME_MAXIMUM);
-  fm_ftn_read_bytes(&COMPILER_INTERMEDIATE_SLOT, &stored, text);
+  const int32_t stored = std::clamp(ic_input_word(), 0, IC_CALL_NAME_MAXIMUM);
+  ic_input_chars(stored, text);
   return CG_rule::next;
 }
 

@@ -5,7 +5,6 @@
 #include "compiler/codegen/codegen_internal.h"
 #include "compiler/icode/icode.h"
 #include "compiler/messages/vanter.h"
-#include "services/fm/fm.h"
 
 namespace {
 
@@ -20,10 +19,6 @@ int32_t& CG__top() { return compiler_state.operand_stack_top; }
 
 // Pairs above the bottom pair.
 int32_t CG__pair_count() { return (CG__top() - CG_FIRST_PAIR) / 2; }
-
-void CG__read_instruction(int32_t* words) {
-  fm_ftn_read_words(&COMPILER_INTERMEDIATE_SLOT, &IC_INSTRUCTION_WORDS, words);
-}
 
 }  // namespace
 
@@ -84,19 +79,9 @@ bool stack_pop_words(int32_t n, const int32_t* list) {
 }
 
 bool ic_match_next(int32_t n, const int32_t* opcodes) {
-  if (n <= 0 || n > CG_LOOKAHEAD_MAXIMUM) return false;
-  FM_position start{};
-  fm_ftn_ask_position(&COMPILER_INTERMEDIATE_SLOT, &start);
-  for (int32_t i = 0; i < n; ++i) {
-    CG__read_instruction(lookahead[i]);
-    if (lookahead[i][0] != opcodes[i]) {
-      fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
-      return false;
-    }
-  }
-  return true;
+  return n <= CG_LOOKAHEAD_MAXIMUM && ic_input_match(n, opcodes, lookahead);
 }
 
 const int32_t* CG__matched(int32_t i) { return lookahead[i]; }
 
-void ic_read_next() { CG__read_instruction(compiler_state.token_record.word); }
+void ic_read_next() { ic_input_instruction(compiler_state.token_record.word); }

@@ -84,6 +84,7 @@ void codegen_open(int32_t* status) {
   codegen_pass_start();
   handlers_reset();
   ic_reopen();
+  ic_input_start();
 }
 
 void codegen_close() {
@@ -105,7 +106,8 @@ void compile_pass_codegen(int32_t* status) {
     int32_t kind = 0;
     codegen_next_record(&kind);
     if (kind == CG_RECORD_END) {
-      compile_end_checks();
+      // Not after an input that ended before its end record.
+      if (!COMPILE__fatal()) compile_end_checks();
       break;
     }
     if (kind == CG_RECORD_STATEMENT) codegen_statement();

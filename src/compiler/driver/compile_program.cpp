@@ -23,10 +23,13 @@ int32_t COMPILE__type_of(const CMSG* spec, int32_t default_type) {
 }
 
 // A directory answers 100 under the directory and the plain type and no source type.
+// The source type is asked first: a source that opened answers it, and the name without
+// its extension, which seldom exists, is then never looked up (a name that does not exist
+// makes the file layer read its whole directory for a match without regard to case).
 bool COMPILE__is_directory(const CMSG* spec) {
-  return COMPILE__type_of(spec, COMPILE__DIRECTORY_TYPE) == COMPILE__DIRECTORY_TYPE &&
-         COMPILE__type_of(spec, COMPILE__PLAIN_TYPE) == COMPILE__DIRECTORY_TYPE &&
-         COMPILE__type_of(spec, COMPILER_SOURCE_TYPE) != COMPILER_SOURCE_TYPE;
+  return COMPILE__type_of(spec, COMPILER_SOURCE_TYPE) != COMPILER_SOURCE_TYPE &&
+         COMPILE__type_of(spec, COMPILE__DIRECTORY_TYPE) == COMPILE__DIRECTORY_TYPE &&
+         COMPILE__type_of(spec, COMPILE__PLAIN_TYPE) == COMPILE__DIRECTORY_TYPE;
 }
 
 int32_t COMPILE__close_source() {

@@ -86,5 +86,28 @@ void ic_emit_call_name(const char* name, int32_t length);
 // Position just after the current statement record.
 COMPILER_position ic_statement_start();
 
+// ---- Pass 3's input ----
+// Pass 3 reads the file from the position it stands at up to the end record, in blocks;
+// a look-ahead that does not match leaves the input where it was without moving the file.
+// Taking words past the end record is internal error IC_ERROR_PAST_THE_END (fatal, told
+// once): what is missing reads as the end record and the end instruction, so pass 3 stops.
+inline constexpr int32_t IC_ERROR_PAST_THE_END = 525;
+void ic_input_start();
+int32_t ic_input_word();
+// The next word, left to be taken; the end record past the end.
+int32_t ic_input_peek_word();
+// The next n words (at most IC_INSTRUCTION_WORDS), left to be taken; false when the input
+// has fewer.
+bool ic_input_peek(int32_t n, int32_t* words);
+double ic_input_double();
+void ic_input_instruction(int32_t* words);
+// n characters (at most IC_CALL_NAME_MAXIMUM) packed four to a word.
+void ic_input_chars(int32_t n, char* text);
+// When the next n instructions have the opcodes listed, they are taken into instructions;
+// otherwise nothing is taken. A look-ahead past the end record never matches.
+bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[IC_INSTRUCTION_WORDS]);
+// Where the input stands: the position of the next word to be taken.
+COMPILER_position ic_input_position();
+
 // Tests: the statement state as at process start.
 void IC__reset_state();

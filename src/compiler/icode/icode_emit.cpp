@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "compiler/icode/icode_internal.h"
 #include "compiler/messages/vanter.h"
@@ -31,8 +32,14 @@ void set_constant_value(int32_t* words, double value) { std::memcpy(&words[1], &
 
 bool last_is_constant() { return instruction_count() >= 1 && last()[0] == IC_OP_CONSTANT; }
 
-// Instruction `index` of the statement read back; the write position is restored.
+// The statement's instructions as they stand in the file, so that folding looks back
+// without reading the file. Entries past the instruction count are left over from a fold.
+std::vector<ic_instruction> written;
+
+// Instruction `index` of the statement.
 ic_instruction instruction_at(int32_t index) {
+  if (static_cast<size_t>(index) < written.size()) return written[static_cast<size_t>(index)];
+  // Only a statement that ic_emit did not write from its start: read it back.
   FM_position end{};
   fm_ftn_ask_position(&IC__SLOT, &end);
   IC__seek_instruction(index);
@@ -82,11 +89,22 @@ double folded_value(int32_t opcode, double x, double y) {
   }
 }
 
-// Overwrites instruction `index` of the statement with the last instruction; the write
-// position ends just after it.
+// Overwrites instruction `index` of the statement, a constant like every instruction
+// after it, with the last instruction; the write position ends just after it. The write
+// position stands after the last instruction, and constants have no trailer, so the
+// instruction lies a whole number of instructions back.
 void rewrite_last_at(int32_t index) {
-  IC__seek_instruction(index);
+  FM_position end{};
+  fm_ftn_ask_position(&IC__SLOT, &end);
+  const int64_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
+  const int64_t at = end.block * block_words + end.word - int64_t{instruction_count() - index} * IC_INSTRUCTION_WORDS;
+  const FM_position position{static_cast<int32_t>(at / block_words), static_cast<int32_t>(at % block_words)};
+  fm_ftn_set_position(&IC__SLOT, &position);
   IC__write_words(last());
+  if (written.size() < static_cast<size_t>(index)) return;
+  written.resize(static_cast<size_t>(index));
+  written.push_back(ic_instruction{});
+  std::memcpy(written.back().word, last(), sizeof written.back().word);
 }
 
 // x op y for two constants: the result replaces the earlier constant.
@@ -118,14 +136,9 @@ int32_t* subscript_entry() {
 // [21 k] [11].
 bool same_variable_plus_constant(double* count) {
   if (instruction_count() < 4 || last()[0] != IC_OP_ADD) return false;
-  FM_position end{};
-  fm_ftn_ask_position(&IC__SLOT, &end);
-  IC__seek_instruction(instruction_count() - 4);
-  ic_instruction low{}, high{}, step{};
-  IC__read_instruction(&low);
-  IC__read_instruction(&high);
-  IC__read_instruction(&step);
-  fm_ftn_set_position(&IC__SLOT, &end);
+  const ic_instruction low = instruction_at(instruction_count() - 4);
+  const ic_instruction high = instruction_at(instruction_count() - 3);
+  const ic_instruction step = instruction_at(instruction_count() - 2);
   if (low.word[0] != IC_OP_NUMBER || high.word[0] != IC_OP_NUMBER || low.word[1] != high.word[1] ||
       step.word[0] != IC_OP_CONSTANT)
     return false;
@@ -162,6 +175,7 @@ bool written_shifted(int32_t opcode) { return opcode <= -7 || opcode > 33; }
 }  // namespace
 
 void ic_emit(const int32_t* instruction) {
+  if (written.size() > static_cast<size_t>(instruction_count())) written.resize(static_cast<size_t>(instruction_count()));
   int32_t words[IC_INSTRUCTION_WORDS];
   std::memcpy(words, instruction, sizeof words);
   const int32_t opcode = words[0];
@@ -175,6 +189,10 @@ void ic_emit(const int32_t* instruction) {
     words[0] = static_cast<int32_t>(static_cast<int64_t>(opcode) + 14);
   }
   IC__write_words(words);
+  if (written.size() == static_cast<size_t>(instruction_count())) {
+    written.push_back(ic_instruction{});
+    std::memcpy(written.back().word, words, sizeof words);
+  }
   ++instruction_count();
   std::memcpy(last(), words, sizeof words);
 }

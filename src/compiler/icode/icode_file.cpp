@@ -65,7 +65,12 @@ void ic_write_statement_record(double line_number) {
   statement_start = {here.block, here.word};
 }
 
-void ic_write_end_record() { write_word(IC_RECORD_END); }
+void ic_write_end_record() {
+  write_word(IC_RECORD_END);
+  FM_position end{};
+  fm_ftn_ask_position(&IC__SLOT, &end);
+  compiler_state.intermediate_end = {end.block, end.word};
+}
 
 void ic_emit_call_name(const char* name, int32_t length) {
   ic_emit(ic_call_name.word);

@@ -129,6 +129,7 @@ struct COMPILER_state {
   int32_t call_table[CALL_TABLE_WORDS];  // index 0 is word 1, the entry count
   int32_t call_table_next_free;          // 1-based word index
   COMPILER_position object_end;
+  COMPILER_position intermediate_end;  // just after the end record: where pass 3's input ends
   COMPILER_token_record token_record;
   COMPILER_symbol_info symbol_info;
   int32_t operand_stack[OPERAND_STACK_WORDS];

@@ -2,13 +2,73 @@
 #include "linker/loader/link_module_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "linker/loader/link_state.h"
 #include "services/files/cfi_files.h"
+#include "services/ud/ud_status.h"
 
 namespace {
 
-constexpr int32_t LINK__CHUNK_WORDS = 256;
+// Large enough for the file layer to read most of each chunk straight into it.
+constexpr int32_t LINK__AHEAD_BYTES = 65536;
+
+// A module is read a word or two at a time, and a call of the file layer per word costs
+// more than loading the word: its bytes are read ahead in chunks. The read-ahead belongs
+// to one channel; reading the revision, the first field of a module, starts it afresh.
+// A read that finds the file ending fails, and so does every later one, as the file
+// layer's reads do after the end of a file.
+struct LINK__read_ahead {
+  int32_t channel = -1;
+  int32_t next = 0;
+  int32_t filled = 0;
+  bool file_ended = false;
+  int32_t failure = 0;  // the status of the first failed read, then of every read
+  unsigned char bytes[LINK__AHEAD_BYTES];
+};
+
+LINK__read_ahead LINK__ahead;
+
+void LINK__start_reading(int32_t channel) {
+  LINK__ahead.channel = channel;
+  LINK__ahead.next = LINK__ahead.filled = 0;
+  LINK__ahead.file_ended = false;
+  LINK__ahead.failure = 0;
+}
+
+// Reads ahead until n bytes (at most LINK__AHEAD_BYTES) are ready, or the file ends
+// before (the failure status is then kept for every later read).
+void LINK__read_ahead_bytes(int32_t channel, int32_t n) {
+  LINK__read_ahead& a = LINK__ahead;
+  std::memmove(a.bytes, a.bytes + a.next, static_cast<size_t>(a.filled - a.next));
+  a.filled -= a.next;
+  a.next = 0;
+  while (a.filled < n && !a.file_ended) {
+    // The chunk, or the bytes left before the end of the file.
+    const int32_t room = LINK__AHEAD_BYTES - a.filled;
+    int32_t read = 0;
+    fm1109_(&channel, &room, a.bytes + a.filled, &read);
+    if (read < 0 && read != CFI_END_OF_FILE) a.failure = read;
+    if (read < room) a.file_ended = true;
+    if (read > 0) a.filled += read;
+  }
+  if (a.failure == 0 && a.filled < n) a.failure = CFI_END_OF_FILE;
+}
+
+// n bytes (at most LINK__AHEAD_BYTES) from the channel, or null with the failure status.
+const unsigned char* LINK__take_bytes(int32_t channel, int32_t n, int32_t* status) {
+  LINK__read_ahead& a = LINK__ahead;
+  if (a.channel != channel) LINK__start_reading(channel);
+  if (a.failure == 0 && a.filled - a.next < n) LINK__read_ahead_bytes(channel, n);
+  if (a.failure != 0) {
+    *status = a.failure;
+    return nullptr;
+  }
+  const unsigned char* bytes = a.bytes + a.next;
+  a.next += n;
+  *status = 0;
+  return bytes;
+}
 
 }  // namespace
 
@@ -24,34 +84,44 @@ void LINK_encode_word(int32_t value, unsigned char* bytes) {
 }
 
 void LINK_read_revision(int32_t channel, int32_t* revision, int32_t* status) {
-  unsigned char bytes[2] = {};
-  const int32_t one = 1;
-  fm1107_(&channel, &one, bytes, status);
-  if (*status > 0) *status = 0;
-  *revision = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+  LINK__start_reading(channel);
+  const unsigned char* bytes = LINK__take_bytes(channel, 2, status);
+  *revision = bytes == nullptr ? 0 : static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
 }
 
 void LINK_read_words(int32_t channel, int32_t n, int32_t* words, int32_t* status) {
   *status = 0;
-  unsigned char bytes[LINK__CHUNK_WORDS * LINK_WORD_BYTES];
+  constexpr int32_t chunk_words = LINK__AHEAD_BYTES / LINK_WORD_BYTES;
   for (int32_t done = 0; done < n;) {
-    const int32_t chunk = std::min(n - done, LINK__CHUNK_WORDS);
-    fm1101_(&channel, &chunk, bytes, status);
-    if (*status < 0) return;
+    const int32_t chunk = std::min(n - done, chunk_words);
+    const unsigned char* bytes = LINK__take_bytes(channel, chunk * LINK_WORD_BYTES, status);
+    if (bytes == nullptr) return;
     for (int32_t i = 0; i < chunk; ++i) words[done + i] = LINK_decode_word(bytes + LINK_WORD_BYTES * i);
     done += chunk;
   }
-  *status = 0;
 }
 
 int32_t LINK_read_word(int32_t channel, int32_t* status) {
-  int32_t word = 0;
-  LINK_read_words(channel, 1, &word, status);
-  return word;
+  const unsigned char* bytes = LINK__take_bytes(channel, LINK_WORD_BYTES, status);
+  return bytes == nullptr ? 0 : LINK_decode_word(bytes);
+}
+
+int32_t LINK_take_plain_words(int32_t channel, int32_t plain_kind, int32_t maximum, int32_t* words) {
+  LINK__read_ahead& a = LINK__ahead;
+  if (a.channel != channel || a.failure != 0) return 0;
+  int32_t count = 0;
+  constexpr int32_t pair_bytes = 2 * LINK_WORD_BYTES;
+  while (count < maximum && a.filled - a.next >= pair_bytes && LINK_decode_word(a.bytes + a.next) == plain_kind) {
+    words[count++] = LINK_decode_word(a.bytes + a.next + LINK_WORD_BYTES);
+    a.next += pair_bytes;
+  }
+  return count;
 }
 
 void LINK_read_text(int32_t channel, int32_t n, char* text, int32_t* status) {
   *status = 0;
-  if (n > 0) fm1100_(&channel, &n, text, status);
-  if (*status > 0) *status = 0;
+  if (n <= 0) return;
+  const int32_t bytes_in_words = (n + LINK_WORD_BYTES - 1) / LINK_WORD_BYTES * LINK_WORD_BYTES;
+  const unsigned char* bytes = LINK__take_bytes(channel, bytes_in_words, status);
+  if (bytes != nullptr) std::memcpy(text, bytes, static_cast<size_t>(bytes_in_words));
 }

@@ -21,14 +21,46 @@ constexpr int32_t LINK__FIRST_DATA_KIND = OBJECT_DATA_NUMBER;
 constexpr int32_t LINK__LAST_DATA_KIND = OBJECT_DATA_VECTOR;
 constexpr int32_t LINK__ZERO_CHUNK = 512;
 constexpr int32_t LINK__TEXT_ROOM = LINK_TEXT_LIMIT + LINK_WORD_BYTES;
+constexpr int32_t LINK__RUN_WORDS = 1024;
 
 const int32_t LINK__zeros[LINK__ZERO_CHUNK] = {};
 
 int64_t LINK__text_words(int32_t length) { return (int64_t{length} + 3) / 4; }
 
-void LINK__write_words(const FM_position& at, int32_t n, const int32_t* words) {
+// Image words that follow one another are gathered into one run and written with one
+// positioning and one transfer: code comes a word or two per record, and a seek and a
+// write per word cost more than the rest of loading it. The run reaches the image when a
+// word goes elsewhere, when it is full, and when link_load_records returns.
+struct LINK__image_run {
+  FM_position start{};
+  FM_position end{};
+  int32_t count = 0;
+  int32_t words[LINK__RUN_WORDS];
+};
+
+LINK__image_run LINK__run;
+
+void LINK__write_image(const FM_position& at, int32_t n, const int32_t* words) {
   fm_ftn_set_position(&LINK_IMAGE_SLOT, &at);
   fm_ftn_write_words(&LINK_IMAGE_SLOT, &n, words);
+}
+
+void LINK__flush_run() {
+  if (LINK__run.count > 0) LINK__write_image(LINK__run.start, LINK__run.count, LINK__run.words);
+  LINK__run.count = 0;
+}
+
+void LINK__write_words(const FM_position& at, int32_t n, const int32_t* words) {
+  const bool continues = at.block == LINK__run.end.block && at.word == LINK__run.end.word;
+  if (LINK__run.count > 0 && (!continues || LINK__run.count + n > LINK__RUN_WORDS)) LINK__flush_run();
+  if (n > LINK__RUN_WORDS) {
+    LINK__write_image(at, n, words);
+    return;
+  }
+  if (LINK__run.count == 0) LINK__run.start = LINK__run.end = at;
+  std::copy_n(words, n, LINK__run.words + LINK__run.count);
+  LINK__run.count += n;
+  link_add_address(&n, &LINK__run.end);
 }
 
 // Appends words at a moving position.
@@ -47,10 +79,9 @@ void LINK__put_zeros(FM_position* at, int64_t n) {
 
 // n characters (packed, zero-padded in the last word).
 void LINK__put_text(FM_position* at, int32_t n, const char* text) {
-  fm_ftn_set_position(&LINK_IMAGE_SLOT, at);
-  fm_ftn_write_bytes(&LINK_IMAGE_SLOT, &n, text);
-  const auto words = static_cast<int32_t>(LINK__text_words(n));
-  link_add_address(&words, at);
+  int32_t words[LINK__TEXT_ROOM / LINK_WORD_BYTES] = {};
+  if (n > 0) std::memcpy(words, text, static_cast<size_t>(n));
+  LINK__put_words(at, static_cast<int32_t>(LINK__text_words(n)), words);
 }
 
 // A string's words: maximum length, current length, text.
@@ -264,12 +295,27 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
   }
 }
 
-void link_load_records(LINK_module* module, int32_t* status) {
+namespace {
+
+// Plain code words are most of a module's records: after one is loaded, the plain ones
+// that follow it are taken together, as far as the code area has room for them.
+void LINK__load_plain_code_words(LINK_module* module) {
+  int32_t words[LINK__RUN_WORDS];
+  const int64_t room = LINK__area_end(*module, true) - LINK_word_offset(module->code);
+  const auto maximum = static_cast<int32_t>(std::clamp<int64_t>(room, 0, LINK__RUN_WORDS));
+  const int32_t n = LINK_take_plain_words(module->channel, OBJECT_CODE_WORD, maximum, words);
+  if (n > 0) LINK__put_words(&module->code, n, words);
+}
+
+void LINK__load_records(LINK_module* module, int32_t* status) {
   for (;;) {
     const int32_t kind = LINK_read_word(module->channel, status);
     if (*status < 0) return;
     if (kind == OBJECT_END) break;
-    if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
+    if (kind == OBJECT_CODE_WORD) {
+      link_load_code(kind, module, status);
+      if (*status == LINK_RECORDS_GOOD) LINK__load_plain_code_words(module);
+    } else if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
       link_load_code(kind, module, status);
     } else if (kind >= LINK__FIRST_DATA_KIND && kind <= LINK__LAST_DATA_KIND) {
       link_load_data(kind, module, status);
@@ -284,4 +330,11 @@ void link_load_records(LINK_module* module, int32_t* status) {
       module->code.block == module->placement.data.block && module->code.word == module->placement.data.word;
   link_load_symbols(module, status);
   if (*status >= 0 && !code_ends_at_data) *status = LINK_RECORDS_ADDRESS_ERROR;
+}
+
+}  // namespace
+
+void link_load_records(LINK_module* module, int32_t* status) {
+  LINK__load_records(module, status);
+  LINK__flush_run();
 }

@@ -11,6 +11,11 @@ int32_t& link_output_type() { return link_state.output_type; }
 void link_add_address(const int32_t* count, FM_position* position) {
   const int32_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
   const int64_t word = int64_t{position->word} + *count;
+  // Most counts stay inside the block: no division.
+  if (word >= 0 && word < block_words) {
+    position->word = static_cast<int32_t>(word);
+    return;
+  }
   position->block = static_cast<int32_t>(position->block + word / block_words);
   position->word = static_cast<int32_t>(word % block_words);
 }

@@ -12,9 +12,11 @@
 // checked: keeping them in range is the caller's part.
 //
 // Failures: opening an operating-system file reports its status in the result. Transfers,
-// skips and positioning of operating-system files leave their status in a shared status word
-// (fm_ftn_ask_status); a failed read also zeroes its destination. Work-file failures are
-// raised by the work-file module. Work files need the storage manager started.
+// skips and positioning of operating-system files, and reads of work files, leave their
+// status in a shared status word (fm_ftn_ask_status); a failed read also zeroes its
+// destination. A read past the end of a work file (the end of its last page) fails so, with
+// the end-of-file status. Other work-file failures are raised by the work-file module. Work
+// files need the storage manager started.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +69,8 @@ void fm_ftn_skip_words(const int32_t* slot, const int32_t* n);
 void fm_ftn_skip_doubles(const int32_t* slot, const int32_t* n);
 
 // The shared status word: the file-layer status of the last operation on an
-// operating-system file (0 or more is success; -23 after a read past the end).
+// operating-system file or of the last read of a work file (0 or more is success; -23
+// after a read past the end).
 void fm_ftn_ask_status(int32_t* status);
 
 // Tests: every slot's kind and the status word as at start-up (the slot table itself is the

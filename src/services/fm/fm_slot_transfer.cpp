@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "services/files/cfi_files.h"
+#include "services/ud/ud_status.h"
 #include "services/fm/fm.h"
 #include "services/fm/fm_internal.h"
 #include "services/wf/wf.h"
@@ -59,25 +60,31 @@ void FM__os_write_bytes(int32_t slot, int32_t n, const void* buffer) {
   }
 }
 
+// A read past the end of a work file fails as one past the end of an operating-system
+// file does: the end-of-file status and a zeroed destination.
+void FM__work_file_read(int32_t slot, int64_t bytes, void* buffer) {
+  FM__status = wf_read_before_end(&fm_slot(slot), bytes, buffer) ? 0 : CFI_END_OF_FILE;
+}
+
 }  // namespace
 
 void fm_ftn_read_bytes(const int32_t* slot, const int32_t* n, void* buffer) {
   if (FM__is_work_file(*slot))
-    wf_read_chars(&fm_slot(*slot), n, static_cast<char*>(buffer));
+    FM__work_file_read(*slot, *n, buffer);
   else
     FM__os_read_bytes(*slot, *n, buffer);
 }
 
 void fm_ftn_read_words(const int32_t* slot, const int32_t* n, int32_t* buffer) {
   if (FM__is_work_file(*slot))
-    wf_read_ints(&fm_slot(*slot), n, buffer);
+    FM__work_file_read(*slot, int64_t{*n} * FM__WORD_BYTES, buffer);
   else
     FM__os_read(*slot, fm1101_, *n, buffer, FM__WORD_BYTES);
 }
 
 void fm_ftn_read_doubles(const int32_t* slot, const int32_t* n, double* buffer) {
   if (FM__is_work_file(*slot))
-    wf_read_reals(&fm_slot(*slot), n, buffer);
+    FM__work_file_read(*slot, int64_t{*n} * FM__DOUBLE_BYTES, buffer);
   else
     FM__os_read(*slot, fm1102_, *n, buffer, FM__DOUBLE_BYTES);
 }

@@ -77,6 +77,7 @@ void UD__reset_module() {
   std::memset(udFcbTbl, 0, sizeof udFcbTbl);
   UD__reset_resolver();
   UD__reset_unique();
+  UD__forget_case_listing();
   udLogname.length = 0;
   cfiCom.saved_system_error = 0;
 }

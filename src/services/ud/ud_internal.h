@@ -38,6 +38,12 @@ void UD__free(void* block);
 // directory. *exists tells whether out names an existing file (errno set when not).
 int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out,
                              bool* exists);
+// Replaces the last component of path (zero-terminated) by the first name of its
+// directory, in sorted order, that equals it without regard to case. False when there is
+// none. The directory's names are kept while it is unchanged.
+bool UD__match_without_case(CMSG* path);
+// Drops the kept directory listing (tests; the layer's reset).
+void UD__forget_case_listing();
 // The type for a second attempt with the name as given: 0, or 500 to keep "no folding".
 int32_t UD__plain_type(int32_t type);
 

@@ -13,46 +13,9 @@
 
 namespace {
 
-bool equal_no_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (UD__to_lower(*a) != UD__to_lower(*b)) return false;
-  }
-  return *a == *b;
-}
-
 bool exists(const char* path) {
   struct stat status;
   return UD__retry([&] { return lstat(path, &status); }) == 0;
-}
-
-// Replaces the last component of path by the first name of its directory, in sorted
-// order, that equals it without regard to case. False when there is none.
-bool match_without_case(CMSG* path) {
-  char* slash = std::strrchr(path->text, '/');
-  char* name = slash ? slash + 1 : path->text;
-  if (*name == '\0') return false;
-  char dir[L_SPEC + 1] = ".";
-  if (slash == path->text) {
-    std::strcpy(dir, "/");
-  } else if (slash) {
-    const size_t n = static_cast<size_t>(slash - path->text);
-    std::memcpy(dir, path->text, n);
-    dir[n] = '\0';
-  }
-  posix::DIR* listing = posix::opendir(dir);
-  if (listing == nullptr) return false;
-  char best[L_SPEC + 1] = "";
-  const size_t length = std::strlen(name);
-  while (const char* entry = posix::readdir(listing)) {
-    if (std::strlen(entry) == length && equal_no_case(entry, name) &&
-        (best[0] == '\0' || std::strcmp(entry, best) < 0)) {
-      std::memcpy(best, entry, length + 1);
-    }
-  }
-  posix::closedir(listing);
-  if (best[0] == '\0') return false;
-  std::memcpy(name, best, length);
-  return true;
 }
 
 }  // namespace
@@ -66,7 +29,7 @@ int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations,
     *found = true;
   } else if (errno == ENOENT) {
     const int saved = errno;
-    *found = match_without_case(out);
+    *found = UD__match_without_case(out);
     if (!*found) errno = saved;
   }
   return status;

@@ -59,6 +59,9 @@ void wf_ask_record_position(const int32_t* id, int32_t* record_length, int32_t* 
 // ---- Transfer (each continues at the current position and moves it) ----
 // direction 1 copies from the work file into buffer; any other value from buffer into it.
 void wf_transfer(const int32_t* id, const int32_t* words, const int32_t* direction, void* buffer);
+// The end of a work file is the end of its last page: a read past it raises an internal
+// error (its reader knows what it wrote), and nothing is read.
+//
 // n characters occupy (n + 3) / 4 words; only n bytes of the buffer are read or written.
 void wf_read_chars(const int32_t* id, const int32_t* n, char* buffer);
 void wf_write_chars(const int32_t* id, const int32_t* n, const char* buffer);
@@ -70,6 +73,10 @@ void wf_read_reals(const int32_t* id, const int32_t* n, double* buffer);
 void wf_write_reals(const int32_t* id, const int32_t* n, const double* buffer);
 void wf_read_record(const int32_t* id, const int32_t* record, int32_t* integers, double* reals);
 void wf_write_record(const int32_t* id, const int32_t* record, const int32_t* integers, const double* reals);
+// Reads `bytes` bytes (whole words of the file, as wf_read_chars) when they lie before the
+// end of the file; otherwise reads nothing, zeroes the bytes of buffer and returns false.
+// For readers that handle the end of a file themselves (the slot file manager).
+bool wf_read_before_end(const int32_t* id, int64_t bytes, void* buffer);
 // Writes n words starting at word `word` (from 1) of the record.
 void wf_write_in_record(const int32_t* id, const int32_t* record, const int32_t* word, const int32_t* n,
                         const int32_t* buffer);

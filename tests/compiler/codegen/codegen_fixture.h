@@ -56,13 +56,12 @@ class CodegenTest : public CompilerTest {
 
   // Runs pass 3's record loop from the start of the intermediate file.
   static void run() {
-    const FM_position start{0, 0};
-    fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+    read_intermediate_from_start();
     while (compiler_state.fatal_flag == 0) {
       int32_t kind = 0;
       codegen_next_record(&kind);
       if (kind == CG_RECORD_END) {
-        compile_end_checks();
+        if (compiler_state.fatal_flag == 0) compile_end_checks();
         return;
       }
       if (kind == CG_RECORD_STATEMENT) codegen_statement();

@@ -19,6 +19,51 @@ const std::vector<int32_t> kEnd = {1, VM_EOP, OBJECT_END};
 
 std::vector<int32_t> data_ref(int32_t address) { return {OBJECT_CODE_DATA_ADDRESS, address}; }
 
+// An input that ends before its end record, or whose statement runs past it, stops pass 3
+// with one fatal internal error (shown as 104); nothing past the end is taken, not even by
+// a look-ahead.
+TEST_F(CodegenTest, InputEndingEarlyStopsWithOneInternalError) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 4});
+  struct Case {
+    const char* what;
+    void (*write)(int32_t x);
+  };
+  const Case cases[] = {
+      {"statement cut short", [](int32_t x) {
+         statement(1);
+         op(NUMBER, x);
+         op(MARK, 64);
+       }},
+      {"no end record", [](int32_t) {
+         statement(1);
+         end_statement();
+       }},
+      {"statement running into the end record", [](int32_t x) {
+         statement(1);
+         op(NUMBER, x);
+         end_program();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wf_stop();
+    open_work_file(COMPILER_INTERMEDIATE_SLOT, 37);
+    open_work_file(COMPILER_OBJECT_SLOT, 16);
+    compiler_state.fatal_flag = 0;
+    compiler_state.error_count = 0;
+    lines().clear();
+    c.write(x);
+    run();
+    EXPECT_EQ(compiler_state.fatal_flag, 1);
+    EXPECT_EQ(compiler_state.error_count, 1);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0], "Error no. 104 in line no. 1: Statement too complex.");
+  }
+  const int32_t end[] = {1, 1};
+  int32_t taken[2][IC_INSTRUCTION_WORDS];
+  EXPECT_FALSE(ic_input_match(2, end, taken));
+}
+
 TEST_F(CodegenTest, StatementStartsWithItsReducedLineUnlessEmpty) {
   const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 4});
   statement(5);
@@ -222,8 +267,7 @@ TEST_F(CodegenTest, SixteenthStringTemporaryIsFreshEachTime) {
   // A new statement frees the 15 remembered ones; the fresh ones are forgotten.
   statement(1);
   end_statement();
-  const FM_position start{0, 0};
-  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  read_intermediate_from_start();
   int32_t kind = 0;
   codegen_next_record(&kind);
   codegen_statement();
@@ -236,8 +280,7 @@ TEST_F(CodegenTest, SixteenthStringTemporaryIsFreshEachTime) {
 TEST_F(CodegenTest, FullOperandStackIsFatalAndStoresNothing) {
   statement(1);
   end_statement();
-  const FM_position start{0, 0};
-  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  read_intermediate_from_start();
   int32_t kind = 0;
   codegen_next_record(&kind);
   for (int k = 0; k < 103; ++k) stack_push_pair(CG_NUM_VALUE, k);
@@ -373,8 +416,7 @@ TEST_F(CodegenTest, AssignmentForms) {
     op(ASSIGN, 61);
     end_statement();
   }
-  const FM_position start{0, 0};
-  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  read_intermediate_from_start();
   line = 0;
   for (const Case& c : cases) {
     const size_t before = object_words().size() + 4;  // the LLN
@@ -420,8 +462,7 @@ TEST_F(CodegenTest, OperandsBecomeArgumentsByTheirType) {
     op(ARG_END, 33);
     end_statement();
   }
-  const FM_position start{0, 0};
-  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  read_intermediate_from_start();
   for (const Case& c : cases) {
     const size_t before = object_words().size() + 4;
     start_with({c.operand});
@@ -450,8 +491,7 @@ TEST_F(CodegenTest, SectionExpandsIntoItsElements) {
   op(19, 38);
   op(MARK, 64);
   end_statement();
-  const FM_position start{0, 0};
-  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  read_intermediate_from_start();
   start_with({{CG_NUM_SECTION, 3}});
   codegen_statement();
   const int32_t values[] = {CG_NUM_VALUE, CG_NUM_VALUE, CG_NUM_VALUE};
@@ -470,8 +510,7 @@ TEST_F(CodegenTest, OpenIfthenBlockIsReportedAtTheEnd) {
   statement(1);
   end_statement();
   end_program();
-  const FM_position start{0, 0};
-  fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+  read_intermediate_from_start();
   start_with({});
   const int32_t registers[GRAMMAR_REGISTER_COUNT] = {};
   int32_t status = -1;

@@ -106,12 +106,10 @@ class PassThreeTest : public CompilerTest {
       const auto count = static_cast<int32_t>(instruction.size());
       fm_ftn_write_words(&COMPILER_INTERMEDIATE_SLOT, &count, instruction.data());
     }
-    const FM_position start{0, 0};
-    fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
+    read_intermediate_from_start();
   }
   static int32_t intermediate_offset() {
-    FM_position at{};
-    fm_ftn_ask_position(&COMPILER_INTERMEDIATE_SLOT, &at);
+    const COMPILER_position at = ic_input_position();
     return at.block * 512 + at.word;
   }
 

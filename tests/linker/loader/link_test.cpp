@@ -308,6 +308,37 @@ TEST_F(LinkTest, BadModulesAreRefused) {
   }
 }
 
+// A module far larger than what is read of it at a time, its records crossing every
+// boundary of the reading: plain words in long runs, inline doubles and data addresses
+// among them, land where they belong.
+TEST_F(LinkTest, LargeModulesLoadWordForWord) {
+  constexpr int32_t kWords = 40000;
+  // Data address 1 of a module whose data follows its code words and module number.
+  const int32_t data_word = kWords + 2;
+  ModuleSpec main;
+  main.data_size = 2;
+  std::vector<int32_t> expected;
+  for (int32_t k = 1; expected.size() < kWords; ++k) {
+    if (k % 3001 == 0) {
+      main.records.insert(main.records.end(), {5, k, -k});
+      expected.insert(expected.end(), {k, -k});
+    } else if (k % 7919 == 0) {
+      main.records.insert(main.records.end(), {3, 1});
+      expected.insert(expected.end(), {data_word / 512, data_word % 512});
+    } else {
+      main.records.insert(main.records.end(), {1, k});
+      expected.push_back(k);
+    }
+  }
+  ASSERT_EQ(expected.size(), size_t{kWords});
+  main.program_size = kWords + 1;
+  main.records.push_back(21);
+  write_module("prog.vei", main);
+  ASSERT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
+  const std::string vex = executable("prog");
+  for (int32_t k = 0; k < kWords; ++k) ASSERT_EQ(image_word(vex, 1 + k), expected[size_t(k)]) << k;
+}
+
 TEST_F(LinkTest, TruncatedModulesAreReadFailures) {
   const std::string whole = module_bytes(ten_and_five());
   for (size_t length : {size_t{1}, size_t{10}, size_t{30}, whole.size() - 2}) {

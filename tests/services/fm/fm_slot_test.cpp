@@ -250,6 +250,27 @@ TEST_F(WorkFileSlots, PositionsHoldWhenPagesAreReachedOutOfOrder) {
   }
 }
 
+// A read past the end of a work file's last page fails as one past the end of an
+// operating-system file: zeros and the end-of-file status; the next good read clears it.
+TEST_F(WorkFileSlots, AReadPastTheEndReportsItAndLeavesZeros) {
+  open(kWorkFileNumber, FM_MODE_REPLACE);
+  write_words(counting(10, 1));
+  set(7, 510);
+  EXPECT_EQ(read_words(2), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(read_words(3), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(status(), CFI_END_OF_FILE);
+  set(0, 8);
+  EXPECT_EQ(read_words(2), (std::vector<int32_t>{9, 10}));
+  EXPECT_EQ(status(), 0);
+  set(7, 511);
+  const int32_t slot = kSlot, one = 1;
+  double real = 1.0;
+  fm_ftn_read_doubles(&slot, &one, &real);
+  EXPECT_EQ(real, 0.0);
+  EXPECT_EQ(status(), CFI_END_OF_FILE);
+}
+
 TEST_F(WorkFileSlots, PositionsBeforeTheRunWideStateIsSetAreAnInternalError) {
   open(kWorkFileNumber, FM_MODE_REPLACE);
   sys_parameters[SYS_PARAMETER_BLOCK_WORDS - 1] = 0;  // as before vant_init

@@ -90,6 +90,32 @@ TEST_F(ChannelsTest, ExistingFilesAreFoundWithoutRegardToCase) {
   EXPECT_TRUE(file_exists("NEW.ves"));
 }
 
+// The match without regard to case is the first name in sorted order, and it follows the
+// directory's changes also when the directory had long been unchanged (its listing kept).
+TEST_F(ChannelsTest, CaseMatchIsTheFirstInSortedOrderAndFollowsChanges) {
+  write_file("sub1.vei", "lower");
+  write_file("Sub1.vei", "mixed");
+  const timespec hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  const auto found = [this](const std::string& name) {
+    const int32_t channel = open(name, UD_ORG_BINARY, UD_ACC_READ, 5);
+    if (channel < 0) return std::string("missing");
+    udClose(channel, 0);
+    return text_of(fullspec_).substr(cwd().size() + 1);
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(utimensat(AT_FDCWD, ".", hour_ago, 0), 0);
+    EXPECT_EQ(found("SUB1"), "Sub1.vei");
+    EXPECT_EQ(found("sub1"), "sub1.vei");
+  }
+  write_file("SUb1.vei", "upper");
+  EXPECT_EQ(found("SUB1"), "SUb1.vei");
+  ASSERT_EQ(utimensat(AT_FDCWD, ".", hour_ago, 0), 0);
+  EXPECT_EQ(found("sUB1"), "SUb1.vei");
+  ASSERT_EQ(unlink("SUb1.vei"), 0);
+  EXPECT_EQ(found("sUB1"), "Sub1.vei");
+  EXPECT_EQ(found("sub2"), "missing");
+}
+
 TEST_F(ChannelsTest, CreateNewRefusesAnExistingFile) {
   write_file("keep.ves", "old");
   EXPECT_EQ(open("keep", UD_ORG_TEXT, UD_ACC_NEW, 55), CFI_FILE_EXISTS);

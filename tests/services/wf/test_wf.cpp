@@ -100,6 +100,43 @@ TEST_F(WorkFiles, SkipToAPageEndStopsThereAndTheTransferMovesOn) {
   EXPECT_EQ(offset_of(tell(id)), 1);
 }
 
+// The end of a work file is the end of its last page: a read reaching it stays there, a
+// read past it is an internal error that reads nothing, and a write goes on into a new page.
+TEST_F(WorkFiles, ReadingStopsAtTheEndOfTheLastPage) {
+  RaiseCatcher catcher;
+  for (const int32_t integers : {0, 512}) {
+    SCOPED_TRACE(integers);
+    const int32_t id = create_open("END", integers);
+    write(id, counting(100));
+    wf_rewind(&id);
+    EXPECT_EQ(read(id, 4096)[99], 100);
+    EXPECT_EQ(offset_of(tell(id)), 4096);
+    std::vector<int32_t> word{-1};
+    const int32_t one = 1;
+    EXPECT_TRUE(catcher.raises([&] { wf_read_ints(&id, &one, word.data()); }, 65));
+    EXPECT_EQ(word[0], -1);
+    EXPECT_EQ(offset_of(tell(id)), 4096);
+    wf_rewind(&id);
+    const int32_t beyond = 4097;
+    std::vector<int32_t> words(beyond, -1);
+    EXPECT_TRUE(catcher.raises([&] { wf_read_ints(&id, &beyond, words.data()); }, 65));
+    EXPECT_EQ(words[0], -1);
+    EXPECT_EQ(tell(id).page, 1);
+    EXPECT_EQ(offset_of(tell(id)), 0);
+    // Nothing is read and the buffer is zeroed for a reader that handles the end itself.
+    EXPECT_FALSE(wf_read_before_end(&id, int64_t{beyond} * 4, words.data()));
+    EXPECT_EQ(words, std::vector<int32_t>(beyond, 0));
+    EXPECT_TRUE(wf_read_before_end(&id, 8, words.data()));
+    EXPECT_EQ(words[1], 2);
+    int32_t skip = 4094;
+    wf_skip_words(&id, &skip);
+    write(id, {7, 8});
+    EXPECT_EQ(tell(id).page, 2);
+    EXPECT_EQ(offset_of(tell(id)), 2);
+    wf_close_and_delete(&id);
+  }
+}
+
 TEST_F(WorkFiles, FixedRecordsAddressPagesByRecordNumber) {
   const int32_t id = create_open("BLOCKS", 512);
   int32_t index = -1, offset = -1;

@@ -1,0 +1,129 @@
+// Pass 3's reading of the intermediate file: front to back in blocks, and a look-ahead
+// that is given back by moving an index, not the file.
+#include <algorithm>
+#include <cstring>
+
+#include "compiler/icode/icode_internal.h"
+#include "compiler/messages/vanter.h"
+#include "services/fm/fm.h"
+#include "services/state/state.h"
+
+namespace {
+
+constexpr int32_t IC__INPUT_WORDS = 4096;
+
+// The words read from the file and not yet taken are buffer[next, filled); the word
+// buffer[0] is word `base` of the file, and the input ends before word `end`.
+struct IC__input {
+  int64_t base = 0;
+  int64_t end = 0;
+  int32_t next = 0;
+  int32_t filled = 0;
+  bool past_end_told = false;
+  int32_t buffer[IC__INPUT_WORDS];
+};
+
+IC__input input;
+
+int64_t IC__block_words() { return sys_parameter(SYS_PARAMETER_BLOCK_WORDS); }
+
+int64_t IC__offset_of(const FM_position& position) { return position.block * IC__block_words() + position.word; }
+
+int64_t IC__words_left() { return input.filled - input.next + (input.end - input.base - input.filled); }
+
+// Makes n words (at most IC__INPUT_WORDS) ready at next, as far as the input has them.
+void IC__have(int32_t n) {
+  if (input.filled - input.next >= n) return;
+  const int32_t kept = input.filled - input.next;
+  std::memmove(input.buffer, input.buffer + input.next, static_cast<size_t>(kept) * sizeof(int32_t));
+  input.base += input.next;
+  input.next = 0;
+  input.filled = kept;
+  const int64_t unread = input.end - input.base - input.filled;
+  const auto count = static_cast<int32_t>(std::min<int64_t>(unread, IC__INPUT_WORDS - input.filled));
+  if (count <= 0) return;
+  fm_ftn_read_words(&IC__SLOT, &count, input.buffer + input.filled);
+  input.filled += count;
+}
+
+// False, after telling it once, when the input has fewer than n words left.
+bool IC__take(int32_t n, int32_t* words) {
+  IC__have(n);
+  if (input.filled - input.next < n) {
+    if (!input.past_end_told) compile_error(IC_ERROR_PAST_THE_END);
+    input.past_end_told = true;
+    return false;
+  }
+  std::copy_n(input.buffer + input.next, n, words);
+  input.next += n;
+  return true;
+}
+
+}  // namespace
+
+void ic_input_start() {
+  FM_position start{};
+  fm_ftn_ask_position(&IC__SLOT, &start);
+  const COMPILER_position end = compiler_state.intermediate_end;
+  input.base = IC__offset_of(start);
+  input.end = IC__offset_of({end.block, end.word});
+  input.next = input.filled = 0;
+  input.past_end_told = false;
+}
+
+int32_t ic_input_word() {
+  int32_t word = IC_RECORD_END;
+  IC__take(1, &word);
+  return word;
+}
+
+bool ic_input_peek(int32_t n, int32_t* words) {
+  if (n < 0 || n > IC_INSTRUCTION_WORDS) return false;
+  IC__have(n);
+  if (input.filled - input.next < n) return false;
+  std::copy_n(input.buffer + input.next, n, words);
+  return true;
+}
+
+int32_t ic_input_peek_word() {
+  int32_t word = IC_RECORD_END;
+  ic_input_peek(1, &word);
+  return word;
+}
+
+double ic_input_double() {
+  int32_t words[2] = {};
+  IC__take(2, words);
+  double value = 0.0;
+  std::memcpy(&value, words, sizeof value);
+  return value;
+}
+
+void ic_input_instruction(int32_t* words) {
+  if (!IC__take(IC_INSTRUCTION_WORDS, words)) std::copy_n(ic_end_of_statement.word, IC_INSTRUCTION_WORDS, words);
+}
+
+void ic_input_chars(int32_t n, char* text) {
+  const int32_t words = (n + 3) / 4;
+  int32_t packed[(IC_CALL_NAME_MAXIMUM + 3) / 4] = {};
+  if (n > 0 && words <= static_cast<int32_t>(std::size(packed)) && IC__take(words, packed))
+    std::memcpy(text, packed, static_cast<size_t>(n));
+}
+
+bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[IC_INSTRUCTION_WORDS]) {
+  const int64_t words = int64_t{n} * IC_INSTRUCTION_WORDS;
+  if (n <= 0 || words > IC__INPUT_WORDS || words > IC__words_left()) return false;
+  IC__have(static_cast<int32_t>(words));
+  const int32_t* at = input.buffer + input.next;
+  for (int32_t i = 0; i < n; ++i, at += IC_INSTRUCTION_WORDS) {
+    if (at[0] != opcodes[i]) return false;
+  }
+  std::copy_n(input.buffer + input.next, words, &instructions[0][0]);
+  input.next += static_cast<int32_t>(words);
+  return true;
+}
+
+COMPILER_position ic_input_position() {
+  const int64_t offset = input.base + input.next;
+  return {static_cast<int32_t>(offset / IC__block_words()), static_cast<int32_t>(offset % IC__block_words())};
+}
