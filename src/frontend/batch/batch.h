@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/cmsg/cmsg_record.h"
 #include "frontend/session/session.h"
@@ -67,6 +68,8 @@ void vdsub_(const int32_t* operation, const TOLM_text* file, TOLM_text* job_numb
 // KO_IMAGE undefined for a run), or a file-layer status. The job number is the process
 // id the start reports: 0, as jobs are only started.
 void l0721_(TOLM_text* job_number, int32_t* status);
+// Why the last l0721_ started no job, for the user; empty when it started one.
+const std::string& TOLM_job_refusal();
 // The queue listing: a file the queue would fill, shown when it exists. Status 1, 4 when
 // HOME is undefined, 2 when the queue failed, or a file-layer status.
 void l0732_(int32_t* status);

@@ -2,6 +2,7 @@
 // start in the background, and the queue listing.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "frontend/batch/batch.h"
 #include "frontend/child/child_args.h"
@@ -28,6 +29,16 @@ constexpr int32_t NOT_DONE = 1;
 constexpr int32_t NO_HOME = 4;
 constexpr int32_t QUEUE_FAILED = 2;
 constexpr int32_t SHORT_LINE = 80;
+
+std::string job_refusal;
+
+// Keeps the reason why no job was started; the status.
+int32_t refuse(int32_t status, const std::string& reason) {
+  job_refusal = reason;
+  return status;
+}
+
+std::string text_of(const CMSG& text) { return TOLM_text_of_cmsg(text).text; }
 
 void set_job_text(VELTBA_text* field, const char* text, int32_t length) {
   if (length < 0) length = 0;
@@ -144,20 +155,24 @@ void vdsub_(const int32_t* operation, const TOLM_text* file, TOLM_text* job_numb
 
 void l0721_(TOLM_text* job_number, int32_t* status) {
   *status = 0;
+  job_refusal.clear();
   if (veltba.file.length <= 0) {
-    *status = NOT_DONE;
+    *status = refuse(NOT_DONE, "no file was given");
     return;
   }
   static constexpr int32_t current = 1;
   CMSG directory{};
   fm1600_(&current, &directory, status);
-  if (*status < 0) return;
+  if (*status < 0) {
+    refuse(*status, "the current directory cannot be had: " + TOLM_status_text(*status));
+    return;
+  }
   *status = 0;
   TOLM_argument_list arguments;
   arguments.add_switch("dir", directory);
   add_operation(arguments);
   if (!add_device(arguments)) {
-    *status = NOT_DONE;
+    *status = refuse(NOT_DONE, "the output device needs a name");
     return;
   }
   if (veltba.log_mode == VELTBA_LOG_DEFAULT) arguments.add_switch("log", "veltbatch.log");
@@ -168,20 +183,35 @@ void l0721_(TOLM_text* job_number, int32_t* status) {
   CMSG program{};
   int32_t mode = 0;
   if (!job_program(&program, &mode)) {
-    *status = NOT_DONE;
+    *status = refuse(NOT_DONE, "KO_IMAGE names no program to run");
     return;
   }
   // A job whose command line did not fit is not started: it would run another request.
-  if (arguments.status() < 0) return;
+  if (arguments.status() < 0) {
+    refuse(arguments.status(), "its command line does not fit: " + TOLM_status_text(arguments.status()));
+    return;
+  }
   const CMSG batch_text = TOLM_cmsg_of(veltba.queue);
+  CMSG path{};
+  int32_t start_status = 0;
+  fmSpawnCommand(&mode, &program, &batch_text, &path, &start_status);
+  if (start_status < 0) {
+    refuse(start_status, "KORA_ROOT_DIR names no directory to run " + text_of(program) + " from");
+    return;
+  }
   int32_t process_id = 0;
   int32_t exit_value = 0;
-  int32_t start_status = 0;
   fm2300_(&mode, &program, &batch_text, &process_id, &exit_value, &start_status);
+  if (start_status < 0) {
+    refuse(start_status, text_of(path) + ": " + TOLM_status_text(start_status));
+    return;
+  }
   char number[16] = {};
   if (process_id != 0) std::snprintf(number, sizeof number, "%d", static_cast<int>(process_id));
   *job_number = TOLM_text_of(number);
 }
+
+const std::string& TOLM_job_refusal() { return job_refusal; }
 
 void l0732_(int32_t* status) {
   *status = NOT_DONE;

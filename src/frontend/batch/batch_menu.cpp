@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/batch/batch.h"
 #include "frontend/menu/menu.h"
@@ -41,7 +42,9 @@ void print_batch_screen(const BatchState& state, const TOLM_text& editor) {
   std::printf("4) liSt directory                    9) change ediTor [%s]\n\n", editor.text);
   std::fputs("5) cancel Job                        q) Quit (return to main menu)\n", stdout);
   TOLM_print_empty_lines(3);
-  std::printf("DIR = %s\n\nEnter option: [%c] ", state.directory.text, state.option);
+  std::printf("DIR = %s\n", TOLM_shown_directory(state.directory).c_str());
+  TOLM_repeat_messages();
+  std::printf("\nEnter option: [%c] ", state.option);
 }
 
 void pause_after(const char* lines_before_return) {
@@ -126,7 +129,7 @@ void act_on_option(BatchState& state, const TOLM_text& answer, TOLM_text* editor
     case 'q':
       break;
     default:
-      std::fputs("Invalid Option\n", stdout);
+      TOLM_print_message("Invalid Option\n");
   }
 }
 
@@ -204,6 +207,10 @@ int32_t tolm_submit(const int32_t* operation, TOLM_text* batch_file, const int32
   const CMSG queue_name = TOLM_cmsg_of(*queue);
   vdsub_(&chosen, batch_file, job_number, device, device_name, &queue_name, &list_flag);
   TOLM_print_empty_lines(1);
+  const std::string& refusal = TOLM_job_refusal();
+  TOLM_print_message(refusal.empty() ? std::string(operation_names[chosen]) + " of " + batch_file->text +
+                                           " started in the background\n"
+                                     : "*ERROR* batch job not started: " + refusal + "\n");
   if (job_number->length > 0) {
     std::printf("JOB BID = %s\n", job_number->text);
     pause_after("\n");

@@ -43,9 +43,15 @@ void TOLM_argument_list::add_file(const CMSG& name) {
     std::memcpy(argument.text + 2, name.text, static_cast<size_t>(length));
     argument.length = length + 2;
   }
+  add_word(argument);
+}
+
+void TOLM_argument_list::add_word(const char* word) { add_word(counted(word)); }
+
+void TOLM_argument_list::add_word(const CMSG& word) {
   const int32_t ignored = 0;
   int32_t status = 0;
-  fm2320_(&ignored, &argument, &status);
+  fm2320_(&ignored, &word, &status);
   keep_first_failure(status);
 }
 

@@ -16,6 +16,9 @@ class TOLM_argument_list {
   // A file name as one argument; a name beginning with "-" goes as "./name" so that
   // the child never reads it as a switch.
   void add_file(const CMSG& name);
+  // A word as one argument, as it is (the words of a program setting).
+  void add_word(const char* word);
+  void add_word(const CMSG& word);
   // 0 while every entry fitted, else the first failure's status.
   int32_t status() const { return status_; }
 

@@ -39,7 +39,7 @@ void print_menu_screen(const MenuState& state) {
   std::fputs("5) liSt directory                    0) turn Menu on/off\n\n", stdout);
   std::fputs("                         q) QUIT\n", stdout);
   TOLM_print_empty_lines(3);
-  std::printf("DIR = %s\n", state.directory.text);
+  std::printf("DIR = %s\n", TOLM_shown_directory(state.directory).c_str());
 }
 
 // Options 1 to 3: a file typed after the option becomes the current file and is not
@@ -116,7 +116,7 @@ void act_on_option(MenuState& state, TOLM_text& parameter) {
     case 'q':
       break;
     default:
-      std::fputs("Invalid Option\n", stdout);
+      TOLM_print_message("Invalid Option\n");
   }
 }
 
@@ -143,7 +143,11 @@ void tolm_main_() {
   TOLM_set_menu_shown(true);
   while (!is_quit_option(state.option) && !TOLM_input_ended()) {
     state.directory = TOLM_current_directory();
-    if (TOLM_ask_menu_shown()) print_menu_screen(state);
+    if (TOLM_ask_menu_shown()) {
+      print_menu_screen(state);
+      TOLM_repeat_messages();
+    }
+    TOLM_forget_messages();
     TOLM_set_prompt_flag(true);
     TOLM_text parameter{};
     std::printf("\nEnter option: [%c] ", state.option);

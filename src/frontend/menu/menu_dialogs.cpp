@@ -1,13 +1,19 @@
 // The dialogues of the main menu: the output device, the current directory and the
 // edit request.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "frontend/child/child_args.h"
+#include "frontend/child/command_words.h"
 #include "frontend/menu/menu.h"
 #include "frontend/requests/requests.h"
+#include "services/cmsg/cmsg.h"
 #include "services/dirs/cfi_dir.h"
-#include "services/cfi/cfi_layer.h"
 #include "services/names/cfi_names.h"
 #include "services/proc/proc.h"
 
@@ -29,6 +35,28 @@ void print_device_choices(int32_t style) {
   std::printf("%d) FILE\n", style == TOLM_STYLE_MAIN ? 3 : 2);
   std::printf("%d) SUPPRESS OUTPUT (NULL)\n", style == TOLM_STYLE_MAIN ? 4 : 3);
   TOLM_print_empty_lines(2);
+}
+
+// The editor setting as the program and the arguments that go before the file: the
+// setting whole when it is the path of an existing file (a path with blanks keeps
+// working), else its words.
+bool editor_words(const TOLM_text& editor, std::vector<std::string>* words, std::string* problem) {
+  struct stat info {};
+  if (std::strchr(editor.text, '/') != nullptr && stat(editor.text, &info) == 0 && !S_ISDIR(info.st_mode)) {
+    *words = {editor.text};
+    return true;
+  }
+  if (!TOLM_split_command(editor.text, words, problem)) return false;
+  if (words->empty() || words->front().empty()) {
+    *problem = "it names no program";
+    return false;
+  }
+  return true;
+}
+
+// "*ERROR* starting the editor" and the reason; both stay on the next screen.
+void report_editor_failure(const std::string& reason) {
+  TOLM_print_message("*ERROR* starting the editor\n" + reason + "\n");
 }
 
 // The whole answer as a number; false when it is not one.
@@ -67,7 +95,7 @@ void tolm_chg_dir(const TOLM_text* directory, TOLM_text* parameter) {
   for (;;) {
     TOLM_text answer = *parameter;
     if (answer.length == 0) {
-      std::printf("Enter new directory [%s] ", directory->text);
+      std::printf("Enter new directory [%s] ", TOLM_shown_directory(*directory).c_str());
       if (!TOLM_read_answer(&answer)) return;
     }
     if (answer.length == 0) return;
@@ -76,9 +104,7 @@ void tolm_chg_dir(const TOLM_text* directory, TOLM_text* parameter) {
     fm1610_(&CURRENT_DIRECTORY, &spec, &status);
     if (status >= 0) return;
     *parameter = TOLM_text{};
-    CMSG text{};
-    fm1930_(&status, &text);
-    std::printf("\n\n*ERROR* Directory access failure: %s\n\n\n", TOLM_text_of_cmsg(text).text);
+    std::printf("\n\n*ERROR* Directory access failure: %s\n\n\n", TOLM_status_text(status).c_str());
   }
 }
 
@@ -89,6 +115,12 @@ void tolm_edit(TOLM_text* file, const TOLM_text* editor) {
     TOLM_text answer;
     if (!TOLM_read_answer(&answer) || TOLM_is_quit(answer)) return;
     if (answer.length > 0) *file = answer;
+  }
+  std::vector<std::string> words;
+  std::string problem;
+  if (!editor_words(*editor, &words, &problem)) {
+    report_editor_failure("The editor setting " + std::string(editor->text) + ": " + problem);
+    return;
   }
   // A new file is a source: the editor gets the name with the source extension, while
   // the current file keeps the name as typed.
@@ -101,14 +133,18 @@ void tolm_edit(TOLM_text* file, const TOLM_text* editor) {
     if (status >= 0) name = with_extension;
   }
   TOLM_argument_list arguments;
+  for (size_t i = 1; i < words.size(); ++i) arguments.add_word(words[i].c_str());
   arguments.add_file(name);
-  status = arguments.status();
-  if (status == 0) {
-    const CMSG program = TOLM_cmsg_of(*editor);
-    const CMSG no_batch_text{};
-    int32_t process_id = 0;
-    int32_t exit_value = 0;
-    fm2300_(&SPAWN_EDITOR_AND_WAIT, &program, &no_batch_text, &process_id, &exit_value, &status);
+  if (arguments.status() < 0) {
+    report_editor_failure("The file name and the editor's words do not fit a command line");
+    return;
   }
-  if (status < 0) std::fputs("*ERROR* starting the editor\n", stdout);
+  CMSG program{};
+  if (CMSG_convert_c_to_cmsg(words[0].c_str(), &program) != 0) program.length = L_SPEC + 1;  // refused
+  const CMSG no_batch_text{};
+  int32_t process_id = 0;
+  int32_t exit_value = 0;
+  fm2300_(&SPAWN_EDITOR_AND_WAIT, &program, &no_batch_text, &process_id, &exit_value, &status);
+  if (status < 0)
+    report_editor_failure("The editor " + words[0] + " cannot be started: " + TOLM_status_text(status));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error/error.h"
 #include "frontend/child/child_args.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
@@ -65,19 +66,28 @@ bool settle_output_file(const TOLM_text& output_file) {
   }
 }
 
+// What a request gives vant besides the file argument.
+struct VantRequest {
+  int32_t operation;
+  const TOLM_text& directory;
+  int32_t device;
+  const TOLM_text& output_file;
+  int32_t errors_only;
+  const char* list_answer;
+};
+
 // The vant command line of the request; its status.
-int32_t build_command_line(int32_t operation, const CMSG& file, const TOLM_text& directory, int32_t device,
-                           const TOLM_text& output_file, int32_t errors_only, const char* list_answer) {
+int32_t build_command_line(const VantRequest& request, const CMSG& file) {
   TOLM_argument_list arguments;
-  arguments.add_switch(operation == TOLM_COMPILE ? "c" : "l");
-  arguments.add_switch("dir", TOLM_cmsg_of(directory));
-  switch (device) {
+  arguments.add_switch(request.operation == TOLM_COMPILE ? "c" : "l");
+  arguments.add_switch("dir", TOLM_cmsg_of(request.directory));
+  switch (request.device) {
     case TOLM_DEVICE_LP:
       arguments.add_switch("dev", "LP");
       break;
     case TOLM_DEVICE_FILE:
       arguments.add_switch("dev", "osfile");
-      arguments.add_switch("n", TOLM_cmsg_of(output_file));
+      arguments.add_switch("n", TOLM_cmsg_of(request.output_file));
       break;
     case TOLM_DEVICE_NULL:
       arguments.add_switch("dev", "NULL");
@@ -85,8 +95,8 @@ int32_t build_command_line(int32_t operation, const CMSG& file, const TOLM_text&
     default:
       break;
   }
-  if (errors_only) arguments.add_switch("e");
-  if (list_answer[0] == 'Y') arguments.add_switch("list");
+  if (request.errors_only) arguments.add_switch("e");
+  if (request.list_answer[0] == 'Y') arguments.add_switch("list");
   arguments.add_file(file);
   return arguments.status();
 }
@@ -105,6 +115,47 @@ void run_vant(const CMSG& image) {
   fm2300_(&SPAWN_AS_GIVEN_AND_WAIT, &image, &no_batch_text, &process_id, &exit_value, &status);
   if (status < 0) std::fputs("Execution of vant failed!\n", stdout);
 }
+
+// Settles an existing listing file, then runs vant on the file argument. False when
+// input ended on the way.
+bool run_request(const CMSG& image, const VantRequest& request, const CMSG& file) {
+  if (request.device == TOLM_DEVICE_FILE && !settle_output_file(request.output_file)) return false;
+  if (build_command_line(request, file) == 0) {
+    run_vant(image);
+  } else {
+    std::fputs("Execution of vant failed!\n", stdout);
+  }
+  return true;
+}
+
+// The temporary list file of a wildcard request: removed when the request ends, and
+// also when a raised error ends tolma during it (an interrupt typed at the overwrite
+// prompt or while vant runs ends the program through the error module, which runs
+// this handler before it exits).
+class ListFileGuard {
+ public:
+  explicit ListFileGuard(TOLM_text* name)
+      : name_(name), handler_(ERROR_set_escape_handler(remove, reinterpret_cast<intptr_t>(name))) {}
+  ~ListFileGuard() {
+    ERROR_cancel_handler(handler_);
+    remove(0, reinterpret_cast<intptr_t>(name_));
+  }
+  ListFileGuard(const ListFileGuard&) = delete;
+  ListFileGuard& operator=(const ListFileGuard&) = delete;
+
+ private:
+  static void remove(int32_t /*failure_code*/, intptr_t name_address) {
+    auto* name = reinterpret_cast<TOLM_text*>(name_address);
+    if (name->length == 0) return;
+    const CMSG spec = TOLM_cmsg_of(*name);
+    int32_t status = 0;
+    fm1510_(&spec, &NO_TYPE, &status);
+    *name = TOLM_text{};
+  }
+
+  TOLM_text* name_;
+  int32_t handler_;
+};
 
 }  // namespace
 
@@ -145,27 +196,18 @@ void tolm_comp_link(const int32_t* operation, TOLM_text* file, const TOLM_text* 
   }
   bool wildcard = false;
   if (!settle_program_name(*operation, file, &wildcard)) return;
-  CMSG argument = TOLM_cmsg_of(*file);
-  TOLM_text list_file{};
+  const VantRequest request{*operation, *directory, *device, *output_file, *errors_only, list_answer};
+  bool input_left = true;
   if (wildcard) {
+    TOLM_text list_file{};
+    const ListFileGuard removed_at_the_end(&list_file);
     // No list file, nothing to run: the failure has been shown.
     if (tolm_get_list(operation, file, &list_file) < 0) return;
     set_list_answer(list_answer, "YES");
-    argument = TOLM_cmsg_of(list_file);
-  }
-  const bool input_left = *device != TOLM_DEVICE_FILE || settle_output_file(*output_file);
-  if (input_left) {
-    status = build_command_line(*operation, argument, *directory, *device, *output_file, *errors_only,
-                                list_answer);
-    if (status == 0) {
-      run_vant(image);
-    } else {
-      std::fputs("Execution of vant failed!\n", stdout);
-    }
-  }
-  if (wildcard) {
+    input_left = run_request(image, request, TOLM_cmsg_of(list_file));
     set_list_answer(list_answer, "NO ");
-    fm1510_(&argument, &NO_TYPE, &status);
+  } else {
+    input_left = run_request(image, request, TOLM_cmsg_of(*file));
   }
   if (input_left && TOLM_ask_menu_shown()) {
     std::fputs("<RETURN> ", stdout);

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "frontend/requests/requests.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
 #include "services/files/cfi_files.h"
-#include "services/cfi/cfi_layer.h"
 #include "services/names/cfi_names.h"
 
 namespace {
@@ -49,9 +49,20 @@ bool wanted(int32_t mode, const udHdr& entry) {
 }
 
 void report_list_failure(int32_t status) {
-  CMSG text{};
-  fm1930_(&status, &text);
-  std::printf("\n*ERROR* writing the list file: %s [RETURN]", TOLM_text_of_cmsg(text).text);
+  std::printf("\n*ERROR* writing the list file: %s [RETURN]", TOLM_status_text(status).c_str());
+  TOLM_pause();
+}
+
+// Closes the list file, removing it, and forgets its name.
+void discard_list_file(int32_t channel, TOLM_text* name) {
+  int32_t status = 0;
+  fm1400_(&channel, &DISCARD, &status);
+  *name = TOLM_text{};
+}
+
+// The listing cannot be had: why, then the error line and a pause.
+void report_directory_failure(const std::string& reason) {
+  std::printf("\n%s\n*ERROR* trying to open directory [RETURN]", reason.c_str());
   TOLM_pause();
 }
 
@@ -80,7 +91,11 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
   CMSG directory{};
   int32_t status = 0;
   fm1600_(&CURRENT_DIRECTORY, &directory, &status);
-  if (status < 0) return status;
+  if (status < 0 || directory.length == 0) {
+    report_directory_failure(status < 0 ? "The current directory cannot be had: " + TOLM_status_text(status)
+                                        : TOLM_directory_refusal());
+    return status < 0 ? status : CFI_INVALID_NAME;
+  }
   const bool to_file = *mode != TOLM_LIST_SCREEN;
   int32_t list_channel = -1;
   *list_file = TOLM_text{};
@@ -98,9 +113,8 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
   int32_t listing = 0;
   fm1060_(&directory, &LISTING_OPTIONS, nullptr, &pattern_spec, &listing);
   if (listing < 0) {
-    if (to_file) fm1400_(&list_channel, &DISCARD, &status);
-    std::fputs("\n*ERROR* trying to open directory [RETURN]", stdout);
-    TOLM_pause();
+    if (to_file) discard_list_file(list_channel, list_file);
+    report_directory_failure("Cannot list " + std::string(pattern->text) + ": " + TOLM_status_text(listing));
     return listing;
   }
   const int32_t count = take_entries(*mode, listing, list_channel);
@@ -111,7 +125,7 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
     return 0;
   }
   if (count < 0) {
-    fm1400_(&list_channel, &DISCARD, &status);
+    discard_list_file(list_channel, list_file);
     report_list_failure(count);
     return count;
   }

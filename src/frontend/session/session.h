@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/cmsg/cmsg_record.h"
 
@@ -32,14 +33,22 @@ CMSG TOLM_cmsg_of(const Text& text) {
   return counted;
 }
 TOLM_text TOLM_text_of_cmsg(const CMSG& text);
+// The file layer's text of a status (for -59 the system's reason).
+std::string TOLM_status_text(int32_t status);
 // True when the text is the single letter q or Q, which cancels a request.
 bool TOLM_is_quit(const TOLM_text& text);
 
-// The first character of a menu answer is its option, the word after it (blanks
-// skipped) its parameter: the answer read as "%1s %s".
+// The first character of a menu answer is its option and the answer's second word its
+// parameter, so that an option typed as a word ("edit prog.ves") takes the word after
+// it. A digit may have the name right after it: "2hello" reads as 2 and "hello".
 void TOLM_split_answer(const TOLM_text& answer, char* option, TOLM_text* parameter);
 // The current directory (default directory 1); empty when it cannot be had.
 TOLM_text TOLM_current_directory();
+// The directory the menus show: the current directory, or while the file layer has
+// none (it refused the working directory's name), the working directory itself.
+std::string TOLM_shown_directory(const TOLM_text& current);
+// Why the file layer has no current directory, as a line for the user.
+std::string TOLM_directory_refusal();
 
 // ---- Console --------------------------------------------------------------------------
 // Reads one line: blanks around it dropped, cut to L_SPEC characters (the rest of the
@@ -53,6 +62,16 @@ bool TOLM_input_ended();
 bool TOLM_ask_replacement(const char* prompt, TOLM_text* value);
 // Prints count empty lines.
 void TOLM_print_empty_lines(int count);
+
+// ---- Messages of the last action --------------------------------------------------------
+// A menu screen is about as high as a terminal, so a message printed just before it is
+// redrawn would scroll off at once. Prints the message (one or more whole lines) and
+// keeps it to be shown again under the next screen; a few are kept, later ones are
+// only printed.
+void TOLM_print_message(const std::string& lines);
+// Prints the kept messages again, then forgets them.
+void TOLM_repeat_messages();
+void TOLM_forget_messages();
 
 // ---- Main-menu state that the requests share ---------------------------------------------
 // Set: a request asks for its file; clear: the file came with the menu answer.

@@ -1,7 +1,10 @@
 // Starting a child: the argument list becomes its argv word for word (no shell), it
 // inherits the environment, the current directory and the three standard streams
-// only. A start-only child runs under an intermediate process that ends at once, so
-// it never becomes a zombie of ours.
+// only. A start-only child is a background job: it runs under an intermediate process
+// that ends at once, so it never becomes a zombie of ours, in a session of its own
+// with its standard input from /dev/null, so that neither the hang-up of our terminal
+// nor an interrupt typed at it reaches the job, and it never competes for our input.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include "core/mem/sm.h"
 #include "services/cfi/cfi.h"
 #include "services/proc/proc_internal.h"
+#include "services/ud/ud.h"
 
 extern char** environ;
 
@@ -64,18 +68,33 @@ pid_t wait_for(pid_t process_id, int* termination) {
   return waited;
 }
 
+// In the intermediate process (only async-signal-safe calls): a new session, no
+// controlling terminal, standard input from /dev/null. 0 or an errno value.
+int leave_terminal() {
+  if (setsid() < 0) return errno;
+  const int nothing = open("/dev/null", O_RDONLY);
+  if (nothing < 0) return errno;
+  const int result = dup2(nothing, STDIN_FILENO) < 0 ? errno : 0;
+  if (nothing != STDIN_FILENO) close(nothing);
+  return result;
+}
+
 // Starts the program from an intermediate process that exits as soon as the start is
-// done and is reaped here; the program is then no child of ours. True when it started.
-bool start_detached() {
+// done and is reaped here; the program is then no child of ours. 0 when it started,
+// else the errno value of the failure (the intermediate's exit code).
+int start_detached() {
   const pid_t intermediate = fork();
-  if (intermediate < 0) return false;
+  if (intermediate < 0) return errno;
   if (intermediate == 0) {
+    int result = leave_terminal();
     pid_t program = 0;
-    _exit(start_program(&program) == 0 ? 0 : 1);
+    if (result == 0) result = start_program(&program);
+    _exit(result < 256 ? result : EINVAL);  // an exit code carries 8 bits
   }
   int termination = 0;
-  return wait_for(intermediate, &termination) == intermediate && WIFEXITED(termination) &&
-         WEXITSTATUS(termination) == 0;
+  if (wait_for(intermediate, &termination) != intermediate) return errno;
+  if (!WIFEXITED(termination)) return EINTR;
+  return WEXITSTATUS(termination);
 }
 
 }  // namespace
@@ -97,7 +116,8 @@ void fm2300_(const int32_t* mode, const CMSG* program, const CMSG* batch_text, i
 
   const int32_t wait_kind = *mode / 100;
   if (wait_kind == START_ONLY) {
-    *status = start_detached() ? 0 : CFI_SYSTEM_ERROR;
+    const int result = start_detached();
+    *status = result == 0 ? 0 : udSetErr(result);
     if (*status == 0) *process_id = 0;
     return;
   }
@@ -108,9 +128,10 @@ void fm2300_(const int32_t* mode, const CMSG* program, const CMSG* batch_text, i
     return;
   }
   pid_t started = 0;
-  if (start_program(&started) != 0) {
+  const int result = start_program(&started);
+  if (result != 0) {
     SM_free(child);
-    *status = CFI_SYSTEM_ERROR;
+    *status = udSetErr(result);
     return;
   }
   *child = {static_cast<int32_t>(started), 0, 1, PROC__children};

@@ -191,6 +191,9 @@ int32_t udPurge(const CMSG* spec, int32_t type);
 
 // value >= 0 is returned as it is; a negative value means errno tells the error.
 int32_t udSysErr(int32_t value);
+// A system error whatever errno it carries (a refused start): -59, the errno kept for
+// udGetErr and noted in the system log.
+int32_t udSetErr(int error);
 int32_t udGetErr(CMSG* out);
 
 // Login name: length 0 until fetched.

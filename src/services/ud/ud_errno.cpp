@@ -24,6 +24,10 @@ int32_t udSysErr(int32_t value) {
     case EROFS: return CFI_NO_WRITE_ACCESS;
     default: break;
   }
+  return udSetErr(error);
+}
+
+int32_t udSetErr(int error) {
   cfiCom.saved_system_error = error;
   ERROR_note(__FILE__, __LINE__, "CFI -59 - system error %d", error);
   return CFI_SYSTEM_ERROR;

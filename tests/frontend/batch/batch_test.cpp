@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/tolma_session.h"
@@ -67,8 +65,7 @@ TEST_F(BatchMenu, JobsOfEachOperationAndDevice) {
 }
 
 TEST_F(BatchMenu, RunJobStartsTheImageOfKoImage) {
-  write_file(session.root("runner"),
-             "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + session.root("runner.argv") + "'\n");
+  write_file(session.root("runner"), "#!/bin/sh\n" + session.record_argv("runner.argv"));
   chmod(session.root("runner").c_str(), 0755);
   session.set("KORA_ROOT_DIR", session.root(""));
   session.set("KO_IMAGE", "runner");
@@ -89,10 +86,69 @@ TEST_F(BatchMenu, RefusedSubmissionsStartNothing) {
   EXPECT_NE(
       bad_list_answer.output.find("Is this a list [NO] \nBAD INPUT *TRY AGAIN*\n\nIs this a list [NO] "),
       std::string::npos);
-  const TolmaRun no_image = session.run("9\n1\n4\nprog\n");  // RUN without KO_IMAGE
-  EXPECT_EQ(no_image.exit_code, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(file_exists(session.root("vant.argv")));
+}
+
+TEST_F(BatchMenu, ASubmissionTellsWhetherItsJobStarted) {
+  write_file(session.root("runner"), "#!/bin/sh\n");
+  chmod(session.root("runner").c_str(), 0755);
+  struct Case {
+    std::string answers;
+    std::string line;
+    void (*prepare)(TolmaSession&);
+  };
+  const Case cases[] = {
+      {"9\n1\n3\nprog\n\n", "COMPILE & LINK of prog started in the background", nullptr},
+      {"9\n1\n2\nlist.txt\ny\n", "LINK of list.txt started in the background", nullptr},
+      {"9\n1\n4\nprog\n", "*ERROR* batch job not started: KO_IMAGE names no program to run", nullptr},
+      {"9\n1\n4\nprog\n",
+       "*ERROR* batch job not started: KORA_ROOT_DIR names no directory to run runner from",
+       [](TolmaSession& s) { s.set("KO_IMAGE", "runner"); }},
+      {"9\n1\n4\nprog\n", "RUN of prog started in the background",
+       [](TolmaSession& s) { s.set("KORA_ROOT_DIR", s.root("")); }},
+      {"9\n1\n1\nprog\n\n",
+       "*ERROR* batch job not started: " + session.root("base/koopen/vant") + ": Permission denied",
+       [](TolmaSession& s) { chmod(s.root("base/koopen/vant").c_str(), 0644); }},
+  };
+  for (const Case& c : cases) {
+    if (c.prepare != nullptr) c.prepare(session);
+    const TolmaRun run = session.run_on_terminal(c.answers);
+    EXPECT_NE(run.output.find("\n" + c.line + "\n"), std::string::npos) << c.answers << run.output;
+  }
+}
+
+// A job carried out in the background outlives the tolma that submitted it: neither
+// the hang-up of a closed terminal nor an interrupt typed at tolma reaches it.
+TEST_F(BatchMenu, AJobFinishesAfterTolmaIsGone) {
+  struct Case {
+    const char* how;
+    void (*end_tolma)(TolmaTerminal&);
+  };
+  const Case cases[] = {
+      {"hang-up", [](TolmaTerminal& terminal) { terminal.hang_up(); }},
+      {"interrupt", [](TolmaTerminal& terminal) { terminal.type("\x03"); }},
+  };
+  for (const Case& c : cases) {
+    std::remove(session.root("vant.argv").c_str());
+    std::remove(session.root("vant.started").c_str());
+    write_file(session.root("hold"), "");
+    TolmaTerminal terminal(session);
+    ASSERT_TRUE(terminal.answer({{"Enter option: [1] ", "9\n"},
+                                 {"Enter option: [1] ", "1\n"},
+                                 {"Enter Option 1-4 [RUN] ", "1\n"},
+                                 {"Filename [] ", "prog\n"},
+                                 {"Is this a list [NO] ", "\n"}}))
+        << c.how;
+    ASSERT_TRUE(terminal.wait_for("COMPILE of prog started in the background")) << c.how;
+    ASSERT_TRUE(session.wait_for_file("vant.started")) << c.how;  // the job runs, held
+    c.end_tolma(terminal);
+    const TolmaRun run = terminal.finish();
+    EXPECT_NE(run.exit_code, 0) << c.how;
+    std::remove(session.root("hold").c_str());
+    EXPECT_EQ(session.wait_for_argv("vant.argv"),
+              (Words{dir_switch(), "-comp", "-dev:OSFILE", "-name:velt.out", "prog"}))
+        << c.how;
+  }
 }
 
 TEST_F(BatchMenu, OperationRememberedAndQGivesRun) {
@@ -110,7 +166,7 @@ TEST_F(BatchMenu, OperationRememberedAndQGivesRun) {
 
 TEST_F(BatchMenu, DirectoryParameterIsClearedAtEveryPass) {
   ASSERT_EQ(mkdir((session.work() + "/sub").c_str(), 0755), 0);
-  const TolmaRun run = session.run("9\n3 sub\n3\n\n");
+  const TolmaRun run = session.run("9\ndir sub\n3\n\n");
   EXPECT_NE(run.output.find("DIR = " + session.work() + "/sub\n"), std::string::npos);
   EXPECT_EQ(count_of(run.output, "Enter new directory ["), 1u);
   EXPECT_NE(run.output.find("Enter new directory [" + session.work() + "/sub] "), std::string::npos);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tolma_session.h"
@@ -196,6 +198,139 @@ TEST_F(MainMenu, EditCancelledOrFailing) {
   const TolmaRun failed = session.run("1 prog\n");
   EXPECT_NE(failed.output.find("*ERROR* starting the editor\n"), std::string::npos);
   EXPECT_EQ(failed.exit_code, 0);
+}
+
+TEST_F(MainMenu, AnOptionTypedAsAWordTakesTheNextWord) {
+  write_file(session.work() + "/prog.ves", "");
+  struct Case {
+    std::string answer;
+    bool edits;  // else vant runs
+    std::string file;
+  };
+  const Case cases[] = {
+      {"edit prog.ves", true, "prog.ves"}, {"E   prog.ves", true, "prog.ves"},
+      {"1 prog.ves", true, "prog.ves"},    {"compile hello", false, "hello"},
+      {"link hello", false, "hello"},      {"c hello extra", false, "hello"},
+      {"2hello", false, "hello"},          {"3 hello", false, "hello"},
+  };
+  for (const Case& c : cases) {
+    std::remove(session.root("vant.argv").c_str());
+    std::remove(session.root("editor.argv").c_str());
+    const TolmaRun run = session.run_on_terminal(c.answer + "\n\n");
+    const Words argv = c.edits ? session.editor_argv() : session.vant_argv();
+    ASSERT_FALSE(argv.empty()) << c.answer;
+    EXPECT_EQ(argv.back(), c.file) << c.answer;
+    EXPECT_EQ(run.output.find(" [*] "), std::string::npos) << c.answer;  // the file was not asked for
+  }
+  // An option word alone has no file: it is asked for.
+  EXPECT_NE(session.run("edit\n").output.find("Enter option: [1] \nEnter file [*] "), std::string::npos);
+  EXPECT_NE(session.run("compile\n").output.find("Enter option: [1] Compile [*] "), std::string::npos);
+}
+
+// On an 80x24 terminal the redrawn menu would scroll a message printed before it off
+// at once: it is shown again under the DIR line.
+TEST_F(MainMenu, MessagesOfTheLastActionAreStillOnTheScreenAtTheNextPrompt) {
+  session.set("KORA_EDITOR", session.root("no-such-editor"));
+  const std::string main_prompt = "Enter option: [1] ";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::string message;
+    std::string next_prompt;  // of the redrawn menu
+  };
+  const Case cases[] = {
+      {{{main_prompt, "z\n"}}, "Invalid Option\n", "Enter option: [z] "},
+      {{{main_prompt, "1 prog\n"}},
+       "*ERROR* starting the editor\nThe editor " + session.root("no-such-editor") +
+           " cannot be started: No such file or directory\n",
+       main_prompt},
+      {{{main_prompt, "9\n"}, {main_prompt, "z\n"}}, "Invalid Option\n", "Enter option: [z] "},
+      {{{main_prompt, "9\n"},
+        {main_prompt, "1\n"},
+        {"Enter Option 1-4 [RUN] ", "1\n"},
+        {"Filename [] ", "prog\n"},
+        {"Is this a list [NO] ", "\n"}},
+       "COMPILE of prog started in the background\n",
+       main_prompt},
+  };
+  for (const Case& c : cases) {
+    TolmaTerminal terminal(session);
+    ASSERT_TRUE(terminal.answer(c.answers)) << c.message;
+    ASSERT_TRUE(terminal.wait_for(c.next_prompt)) << c.message;
+    terminal.type("\x04");
+    const TolmaRun run = terminal.finish();
+    EXPECT_EQ(run.exit_code, 0) << c.message;
+    const std::string screen =
+        tolma_test::screen_at(run.output, c.next_prompt, count_of(run.output, c.next_prompt));
+    EXPECT_NE(screen.find("\nDIR = " + session.work() + "\n" + c.message + "\n" + c.next_prompt),
+              std::string::npos)
+        << c.message << "\n" << screen;
+    // Shown once more, only under the next screen.
+    EXPECT_EQ(count_of(run.output, c.message), 2u) << c.message;
+  }
+  // With the menu off the message stands just above the prompt already.
+  const TolmaRun menu_off = session.run("0\nz\n");
+  EXPECT_NE(menu_off.output.find("Invalid Option\n\nEnter option: [z] "), std::string::npos);
+  EXPECT_EQ(count_of(menu_off.output, "Invalid Option"), 1u);
+}
+
+TEST_F(MainMenu, EditorSettingWithArguments) {
+  write_file(session.work() + "/prog.ves", "");
+  write_file(session.root("my editor"), "#!/bin/sh\n" + session.record_argv("editor.argv"));
+  chmod(session.root("my editor").c_str(), 0755);
+  const std::string editor = session.root("editor");
+  struct Case {
+    std::string setting;
+    Words argv;
+  };
+  const Case cases[] = {
+      {editor + " -w", {"-w", "prog.ves"}},
+      {"'" + editor + "'  --wait ", {"--wait", "prog.ves"}},
+      {editor + " \"two words\" a\\ b 'it''s' \"say \\\"x\\\"\"",
+       {"two words", "a b", "its", "say \"x\"", "prog.ves"}},
+      {session.root("my editor"), {"prog.ves"}},  // the path of an existing program, blank and all
+  };
+  for (const Case& c : cases) {
+    std::remove(session.root("editor.argv").c_str());
+    session.set("KORA_EDITOR", c.setting);
+    const TolmaRun run = session.run_on_terminal("1 prog.ves\n");
+    EXPECT_EQ(session.editor_argv(), c.argv) << c.setting;
+    EXPECT_EQ(run.output.find("*ERROR*"), std::string::npos) << c.setting;
+  }
+}
+
+TEST_F(MainMenu, EditorThatCannotBeStartedTellsWhy) {
+  write_file(session.root("plain"), "#!/bin/sh\n");
+  const std::string missing = session.root("no-such-editor");
+  struct Case {
+    std::string setting;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {missing + " -w", "The editor " + missing + " cannot be started: No such file or directory"},
+      {"no-such-editor-anywhere",
+       "The editor no-such-editor-anywhere cannot be started: No such file or directory"},
+      {session.root("plain") + " -w",
+       "The editor " + session.root("plain") + " cannot be started: Permission denied"},
+      {session.root("editor") + " 'open",
+       "The editor setting " + session.root("editor") + " 'open: the single quote is not closed"},
+      {"''", "The editor setting '': it names no program"},
+  };
+  for (const Case& c : cases) {
+    session.set("KORA_EDITOR", c.setting);
+    const TolmaRun run = session.run_on_terminal("1 prog\n");
+    EXPECT_NE(run.output.find("\n*ERROR* starting the editor\n" + c.reason + "\n"), std::string::npos)
+        << c.setting << "\n"
+        << run.output;
+    EXPECT_EQ(run.exit_code, 0);
+  }
+  EXPECT_TRUE(session.editor_argv().empty());
+}
+
+TEST_F(MainMenu, WorkingDirectoryTheFileLayerRefusesIsStillShown) {
+  session.use_work_directory("work dir");
+  const TolmaRun run = session.run("4\n\n9\nq\n");
+  EXPECT_EQ(count_of(run.output, "\nDIR = " + session.work() + "\n"), 4u);  // every screen of the run
+  EXPECT_NE(run.output.find("Enter new directory [" + session.work() + "] "), std::string::npos);
 }
 
 TEST_F(MainMenu, OverlongAnswersAreCut) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,9 +128,70 @@ TEST_F(Requests, DirectoryListingOnTheScreen) {
   EXPECT_NE(run.output.find("\n2 file(s) were listed  [RETURN]\n"), std::string::npos);
   EXPECT_NE(run.output.find("List files [*.ve*] "), std::string::npos);
   EXPECT_NE(run.output.find("c.txt\n\n1 file(s) were listed  [RETURN]\n"), std::string::npos);
-  // A pattern longer than a name component cannot list anything.
-  const TolmaRun failed = session.run("5\n*" + std::string(31, 'a') + "\n\n");
-  EXPECT_NE(failed.output.find("\n\n\n\n*ERROR* trying to open directory [RETURN]"), std::string::npos);
+  // A pattern longer than a name component cannot list anything; the failure says why.
+  const std::string pattern = "*" + std::string(31, 'a');
+  const TolmaRun failed = session.run("5\n" + pattern + "\n\n");
+  EXPECT_NE(failed.output.find("\n\n\n\nCannot list " + pattern +
+                               ": Filename out of range\n*ERROR* trying to open directory [RETURN]"),
+            std::string::npos);
+}
+
+TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
+  session.use_work_directory("work dir");
+  write_file(session.work() + "/a.ves", "");
+  const std::string failure = "\nDirectory " + session.work() +
+                              ": its name holds a character the file layer does not accept\n"
+                              "*ERROR* trying to open directory [RETURN]";
+  for (const std::string answers : {"5\n\n\n", "2 *.ves\n\n", "9\n4\n\n\nq\n"}) {
+    std::remove(session.root("vant.argv").c_str());
+    const TolmaRun run = session.run(answers);
+    EXPECT_NE(run.output.find(failure), std::string::npos) << answers << run.output;
+    EXPECT_TRUE(session.vant_argv().empty()) << answers;
+    EXPECT_EQ(entries_of(session.work()), (std::vector<std::string>{"a.ves"})) << answers;
+  }
+}
+
+// Ctrl-C ends tolma through the error module (banner, kept system log, status 1); during
+// a wildcard request the temporary list file goes first.
+TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
+  write_file(session.work() + "/a.ves", "");
+  write_file(session.work() + "/velt.out", "");
+  const std::vector<std::string> before = entries_of(session.work());
+  struct Case {
+    const char* when;
+    bool hold_vant;
+    std::string keys;
+    std::string interrupt_after;  // output to wait for before Ctrl-C ("" none)
+  };
+  const Case cases[] = {
+      {"at the option prompt", false, "", ""},
+      {"at the overwrite prompt", false, "6\n3\n\n2 *.ves\n", "overwrite? [Y] "},
+      {"while vant runs", true, "2 *.ves\n", "Working..."},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& log : entries_of(session.root(""))) {
+      if (log.ends_with(".syslog")) std::remove(session.root(log).c_str());
+    }
+    if (c.hold_vant) write_file(session.root("hold"), "");
+    TolmaTerminal terminal(session);
+    ASSERT_TRUE(terminal.wait_for("Enter option: [1] ")) << c.when;
+    terminal.type(c.keys);
+    ASSERT_TRUE(terminal.wait_for(c.interrupt_after)) << c.when;
+    if (c.hold_vant) {
+      ASSERT_TRUE(session.wait_for_file("vant.started")) << c.when;
+    }
+    terminal.type("\x03");
+    ASSERT_TRUE(terminal.wait_for("Failed to handle error condition correctly - exiting")) << c.when;
+    const TolmaRun run = terminal.finish();
+    EXPECT_TRUE(run.exited) << c.when;
+    EXPECT_EQ(run.exit_code, 1) << c.when;
+    EXPECT_EQ(entries_of(session.work()), before) << c.when;
+    const std::vector<std::string> left = entries_of(session.root(""));
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& name) {
+      return name.starts_with("tolma") && name.ends_with(".syslog");
+    })) << c.when;
+    std::remove(session.root("hold").c_str());
+  }
 }
 
 }  // namespace

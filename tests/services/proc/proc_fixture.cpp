@@ -22,6 +22,12 @@ constexpr const char* helper_script = R"(#!/bin/sh
   for a in "$@"; do printf 'arg=[%s]\n' "$a"; done
   printf 'mark=%s\n' "$PROC_TEST_MARK"
   if [ -e /proc/self/fd/77 ]; then echo leaked; fi
+  if [ -n "$PROC_TEST_WHERE" ]; then
+    read -r stat < /proc/$$/stat
+    set -- $stat
+    input=$(readlink /proc/$$/fd/0)
+    printf 'session=%s\nstdin=%s\n' "$6" "$input"
+  fi
 } > "$PROC_TEST_OUT.$$"
 mv "$PROC_TEST_OUT.$$" "$PROC_TEST_OUT"
 if [ -n "$PROC_TEST_SLEEP" ]; then exec sleep "$PROC_TEST_SLEEP"; fi
@@ -29,10 +35,10 @@ if [ -n "$PROC_TEST_SIGNAL" ]; then kill -"$PROC_TEST_SIGNAL" $$; fi
 exit "${PROC_TEST_EXIT:-0}"
 )";
 
-constexpr const char* variables[] = {"KORA_ROOT_DIR", "KORA_USERFCN", "KORA_EDITOR",     "VISUAL",
-                                     "EDITOR",        "KORA_TMP_DIR", "PROC_TEST_OUT",   "PROC_TEST_MARK",
-                                     "PROC_TEST_EXIT", "PROC_TEST_SIGNAL", "PROC_TEST_SLEEP", "PROC_TEST_RETURN",
-                                     "cwd"};
+constexpr const char* variables[] = {
+    "KORA_ROOT_DIR",    "KORA_USERFCN",    "KORA_EDITOR",      "VISUAL",          "EDITOR",
+    "KORA_TMP_DIR",     "PROC_TEST_OUT",   "PROC_TEST_MARK",   "PROC_TEST_EXIT",  "PROC_TEST_SIGNAL",
+    "PROC_TEST_SLEEP",  "PROC_TEST_RETURN", "PROC_TEST_WHERE", "cwd"};
 
 }  // namespace
 

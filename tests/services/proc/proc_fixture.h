@@ -3,7 +3,8 @@
 //
 // The helper is a shell script written by the fixture. It writes its argument words,
 // one "arg=[...]" line each, the value of PROC_TEST_MARK and "leaked" when descriptor
-// 77 is open in it, to the file named by PROC_TEST_OUT; then it sleeps for
+// 77 is open in it, and with PROC_TEST_WHERE set its session id and what its standard
+// input is, to the file named by PROC_TEST_OUT; then it sleeps for
 // PROC_TEST_SLEEP seconds (in its own process), or kills itself with PROC_TEST_SIGNAL,
 // or exits with PROC_TEST_EXIT.
 #pragma once

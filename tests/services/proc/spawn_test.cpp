@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/error/error.h"
 #include "proc_fixture.h"
 #include "services/cfi/cfi.h"
+#include "services/cfi/cfi_layer.h"
 #include "services/proc/proc.h"
 #include "services/proc/proc_internal.h"
 
@@ -191,13 +193,26 @@ TEST_F(SpawnTest, ExitValues) {
   }
 }
 
-TEST_F(SpawnTest, RefusedStartsLeaveNoRecord) {
+TEST_F(SpawnTest, RefusedStartsLeaveNoRecordAndTellWhy) {
+  write_file(dir_.file("not-executable"), "#!/bin/sh\n");
+  const struct {
+    std::string program;
+    std::string reason;
+  } cases[] = {
+      {"/nonexistent/program", std::strerror(ENOENT)},
+      {"velt-no-such-program-here", std::strerror(ENOENT)},
+      {dir_.file("not-executable"), std::strerror(EACCES)},
+  };
   for (int32_t mode : {3, 203, 103, 4}) {
-    for (const char* program : {"/nonexistent/program", "velt-no-such-program-here"}) {
+    for (const auto& c : cases) {
       int32_t process_id = -5;
       int32_t exit_value = -5;
-      EXPECT_EQ(start(mode, program, &process_id, &exit_value), CFI_SYSTEM_ERROR) << mode << " " << program;
+      int32_t status = start(mode, c.program, &process_id, &exit_value);
+      EXPECT_EQ(status, CFI_SYSTEM_ERROR) << mode << " " << c.program;
       EXPECT_EQ(process_id, -5);
+      CMSG reason{};
+      fm1930_(&status, &reason);
+      EXPECT_EQ(text_of(reason), c.reason) << mode << " " << c.program;
     }
   }
   EXPECT_EQ(PROC__children, nullptr);
@@ -227,6 +242,20 @@ TEST_F(SpawnTest, StartOnlyLeavesNoChildBehind) {
   fm2340_(&all, &exit_value, &wait_status);
   EXPECT_EQ(wait_status, 0);
   EXPECT_EQ(exit_value, -5);
+}
+
+TEST_F(SpawnTest, StartOnlyChildRunsInASessionOfItsOwnWithoutInput) {
+  setenv("PROC_TEST_WHERE", "1", 1);
+  const std::string own_session = "session=" + std::to_string(getsid(0)) + "\n";
+  int32_t process_id = 0;
+  int32_t exit_value = 0;
+  ASSERT_EQ(start(3, helper(), &process_id, &exit_value), 0);
+  EXPECT_NE(helper_report().find(own_session), std::string::npos);
+  unlink(output_file().c_str());
+  ASSERT_EQ(start(103, helper(), &process_id, &exit_value), 0);
+  const std::string report = helper_report();
+  EXPECT_EQ(report.find(own_session), std::string::npos) << report;
+  EXPECT_NE(report.find("\nstdin=/dev/null\n"), std::string::npos) << report;
 }
 
 TEST_F(SpawnTest, ChildInheritsOnlyTheStandardStreams) {
