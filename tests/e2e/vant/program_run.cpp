@@ -8,16 +8,11 @@
 
 #include <chrono>
 
+#include "support/programs.h"
+
 namespace {
 
 constexpr auto kTimeLimit = std::chrono::seconds(10);
-
-std::vector<char*> pointers_to(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 
