@@ -4,14 +4,13 @@
 // and the installed manual pages must render without a warning.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/vant/program_run.h"
 #include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -25,18 +24,6 @@ RunOptions reading(const std::string& input) {
   RunOptions options;
   options.input = input;
   return options;
-}
-
-std::string build_tree() {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return root != nullptr ? root : ".";
-}
-
-std::vector<std::string> entries_of(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Each part must appear in text, in this order.
@@ -63,9 +50,9 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(work_);
-    const ProgramRun install = run_program(
-        VELT_CMAKE_COMMAND, {"cmake", "--install", build_tree(), "--prefix", prefix_},
-        {"PATH=/usr/bin:/bin"}, dir_.path());
+    const ProgramRun install =
+        run_program(VELT_CMAKE_COMMAND, {"cmake", "--install", built_file("."), "--prefix", prefix_},
+                    {"PATH=/usr/bin:/bin"}, dir_.path());
     ASSERT_TRUE(install.exited && install.exit_code == 0) << install.output << install.errors;
     copy_example_set(prefix_ + "/share/doc/velt/examples", work_);
   }
@@ -92,15 +79,15 @@ TEST_F(Installed, TheLayoutHoldsProgramsDataDocumentsAndManualPages) {
                            "share/man/man1/tolma.1.gz", "share/man/man1/velt_definitions.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ + "/" + file)) << file;
   }
-  EXPECT_EQ(read_file(prefix_ + "/share/velt/08.kof"), read_file(build_tree() + "/lang/08.kof"));
+  EXPECT_EQ(read_file(prefix_ + "/share/velt/08.kof"), read_file(built_file("lang/08.kof")));
 }
 
 TEST_F(Installed, VantCompilesAndLinksTheExampleSetWithAnEmptyEnvironment) {
   const ProgramRun compiled = run_installed({"vant", "-c", "-list", "survey.lst"});
   ASSERT_TRUE(compiled.exited);
   EXPECT_EQ(compiled.exit_code, 0) << compiled.errors;
-  expect_in_order(compiled.output, {kNoErrors, kNoErrors, kNoErrors,
-                                    " *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"});
+  expect_in_order(compiled.output,
+                  {kNoErrors, kNoErrors, kNoErrors, " *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"});
   const ProgramRun linked = run_installed({"vant", "-l", "survey"});
   ASSERT_TRUE(linked.exited);
   EXPECT_EQ(linked.exit_code, 0) << linked.errors;
@@ -130,10 +117,10 @@ TEST_F(Installed, TolmaStartsTheInstalledVant) {
 }
 TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
   for (const char* page : {"vant.1.gz", "tolma.1.gz", "velt_definitions.1.gz"}) {
-    const ProgramRun result = run_program(
-        "/usr/bin/man",
-        {"man", "--warnings", "-E", "UTF-8", "-l", prefix_ + "/share/man/man1/" + page},
-        {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "MANWIDTH=80", "MANROFFSEQ="}, dir_.path());
+    const ProgramRun result =
+        run_program("/usr/bin/man",
+                    {"man", "--warnings", "-E", "UTF-8", "-l", prefix_ + "/share/man/man1/" + page},
+                    {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "MANWIDTH=80", "MANROFFSEQ="}, dir_.path());
     ASSERT_TRUE(result.exited) << page;
     EXPECT_EQ(result.exit_code, 0) << page;
     EXPECT_EQ(result.errors, "") << page;
@@ -160,8 +147,8 @@ TEST(BuildTree, ProgramsFindTheBuildTreeFilesWithAnEmptyEnvironment) {
     fs::remove_all(work);
     fs::create_directory(work);
     copy_example_set(fs::path(__FILE__).parent_path() / "../../../examples", work);
-    const ProgramRun result = run_program(build_tree() + "/" + c.program, c.argv,
-                                          {"PATH=/usr/bin:/bin"}, work, reading(c.input));
+    const ProgramRun result =
+        run_program(built_file(c.program), c.argv, {"PATH=/usr/bin:/bin"}, work, reading(c.input));
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exit_code, 0) << result.errors;
     expect_in_order(result.output, {kNoErrors, kOneCompiled});

@@ -2,31 +2,26 @@
 // its vant and tolma, the install layout's for any other place.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "services/install/install.h"
+#include "support/programs.h"
 
 namespace {
 
-std::string build_tree() {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return root != nullptr ? root : ".";
-}
-
 TEST(InstallFiles, TheBuildTreeProgramsUseTheBuildTreeAndOthersTheInstallLayout) {
-  const std::string vant = build_tree() + "/apps/vant/vant";
+  const std::string vant = built_file("apps/vant/vant");
   const struct {
     std::string program;
     INSTALL_files expected;
   } cases[] = {
       {"/opt/velt/bin/vant", {"/opt/velt/share/velt/08.kof", "/opt/velt/bin/vant"}},
       {"/usr/bin/tolma", {"/usr/share/velt/08.kof", "/usr/bin/vant"}},
-      {vant, {build_tree() + "/lang/08.kof", vant}},
-      {build_tree() + "/apps/tolma/tolma", {build_tree() + "/lang/08.kof", vant}},
+      {vant, {built_file("lang/08.kof"), vant}},
+      {built_file("apps/tolma/tolma"), {built_file("lang/08.kof"), vant}},
       // Another program of the build tree is not one of its installed programs.
-      {build_tree() + "/tests/test_services_install",
-       {build_tree() + "/share/velt/08.kof", build_tree() + "/tests/vant"}},
+      {built_file("tests/test_services_install"),
+       {built_file("share/velt/08.kof"), built_file("tests/vant")}},
       {"", {"", ""}},
   };
   for (const auto& c : cases) {
