@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int32_t LINE_COUNT = 100000;
-constexpr int32_t LINE_ROOM = 132;
+constexpr int32_t LINE_ROOM = L_SPEC;
 
 // Lines of 20 to 79 characters, as sources and listings have.
 std::string bench_lines() {

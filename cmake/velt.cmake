@@ -17,7 +17,7 @@ function(velt_add_subsystem name dir)
 endfunction()
 
 # velt_add_program(NAME DIR LIBS...)
-# A program whose main unit MAIN__ is called by libf2c's main.
+# A program whose main unit MAIN__ is called by libf2c's main, installed in bin.
 function(velt_add_program name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/apps/${dir}/*.cpp)
   add_executable(${name} ${sources})
@@ -27,6 +27,7 @@ function(velt_add_program name dir)
   # A fast start: the C++ runtime linked in (no libstdc++ and libgcc_s to load and bind)
   # and a position-dependent image (no relocation of its own address tables).
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
 # velt_add_module_tests(SUBSYSTEM_DIR LIBS...)

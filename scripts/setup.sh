@@ -5,7 +5,9 @@
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 
-packages=(build-essential cmake libf2c2-dev libgtest-dev libgmock-dev libbenchmark-dev libdw-dev tmux)
+# groff-base and man-db render the manual pages; dpkg-dev and file make the Debian package.
+packages=(build-essential cmake libf2c2-dev libgtest-dev libgmock-dev libbenchmark-dev libdw-dev tmux
+          groff-base man-db dpkg-dev file)
 if [ "${1:-}" = "fuzz" ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/cmsg/cmsg_record.h"
 
@@ -14,3 +15,5 @@ void write_file(const std::string& path, const std::string& bytes);
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names of a directory's entries, sorted.
+std::vector<std::string> entries_of(const std::string& directory);

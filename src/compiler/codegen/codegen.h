@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/cmsg/cmsg_record.h"
 #include "services/module_format/object_record.h"
 
 // ---- Operand types (type word of a pair) -------------------------------------------------
@@ -38,6 +39,7 @@ inline constexpr int32_t CG_SUBRANGE = 24;
 inline constexpr int32_t CG_NUM_SECTION = 25;
 inline constexpr int32_t CG_NUM_VECTOR_ARGUMENT = 26;
 inline constexpr int32_t CG_ENT_SECTION = 27;
+inline constexpr int32_t CG_ENT_ARRAY_ARGUMENT = 28;  // counted among the entity operands
 inline constexpr int32_t CG_STR_ARRAY = 30;
 inline constexpr int32_t CG_STR_SECTION = 31;
 inline constexpr int32_t CG_STR_ARRAY_ARGUMENT = 32;
@@ -66,21 +68,6 @@ inline constexpr int32_t VM_LAST_OPCODE = VM_EDAWS;
 inline constexpr int32_t VM_FIRST_DEFINITIONS_CODE = 100;  // codes of definitions entries
 inline constexpr int32_t VM_CODE_PASS = 233;
 inline constexpr int32_t VM_CODE_GET = 234;
-
-// ---- Object records written here (kinds of services/module_format/object_record.h) ---
-
-inline constexpr int32_t OBJ_CODE_WORD = OBJECT_CODE_WORD;
-inline constexpr int32_t OBJ_LABEL_REF = OBJECT_CODE_LABEL;
-inline constexpr int32_t OBJ_DATA_REF = OBJECT_CODE_DATA_ADDRESS;
-inline constexpr int32_t OBJ_CALL_REF = OBJECT_CODE_CALL;
-inline constexpr int32_t OBJ_INLINE_DOUBLE = OBJECT_CODE_CONSTANT;
-inline constexpr int32_t OBJ_ARGUMENT_REF = OBJECT_CODE_ARGUMENT;
-inline constexpr int32_t OBJ_END = OBJECT_END;
-inline constexpr int32_t OBJ_NUM_VAR = OBJECT_DATA_NUMBER;
-inline constexpr int32_t OBJ_NUM_INITIAL = OBJECT_DATA_NUMBER_VALUE;
-inline constexpr int32_t OBJ_ENT_VAR = OBJECT_DATA_ENTITY;
-inline constexpr int32_t OBJ_STRING_VAR = OBJECT_DATA_STRING;
-inline constexpr int32_t OBJ_NUM_VECTOR = OBJECT_DATA_VECTOR;
 
 // ---- State shared with the statement handlers ---------------------------------------------
 
@@ -148,7 +135,7 @@ void ic_read_next();
 // ---- Temporaries ------------------------------------------------------------------------------
 
 inline constexpr int32_t CG_STRING_TEMP_COUNT = 15;
-inline constexpr int32_t CG_STRING_TEMP_LENGTH = 132;
+inline constexpr int32_t CG_STRING_TEMP_LENGTH = L_SPEC;
 void string_temp_alloc(int32_t* address);
 void vector_temp_alloc(int32_t n, int32_t* address);  // 1 + 2n words, record [32, n]
 

@@ -22,7 +22,7 @@ void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
 int32_t CG__fresh_string_temp() {
   int32_t address = 0;
   data_alloc(CG_STRING_TEMP_LENGTH, 2, 0, &address);
-  const int32_t record[2] = {OBJ_STRING_VAR, CG_STRING_TEMP_LENGTH};
+  const int32_t record[2] = {OBJECT_DATA_STRING, CG_STRING_TEMP_LENGTH};
   object_write_words(record, 2);
   return address;
 }
@@ -33,11 +33,11 @@ void object_write_words(const int32_t* words, int32_t count) {
   fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
 }
 
-void code_emit(int32_t word) { CG__code_record(OBJ_CODE_WORD, word, 1); }
+void code_emit(int32_t word) { CG__code_record(OBJECT_CODE_WORD, word, 1); }
 
 void code_emit_data_ref(int32_t address) {
-  if (address >= 0) CG__code_record(OBJ_DATA_REF, address, 2);
-  else CG__code_record(OBJ_ARGUMENT_REF, static_cast<int32_t>(-2 * int64_t{address} + 1), 2);
+  if (address >= 0) CG__code_record(OBJECT_CODE_DATA_ADDRESS, address, 2);
+  else CG__code_record(OBJECT_CODE_ARGUMENT, static_cast<int32_t>(-2 * int64_t{address} + 1), 2);
 }
 
 void code_emit_op_ref(int32_t opcode, int32_t address) {
@@ -50,12 +50,12 @@ void code_emit_counted(int32_t n, const int32_t* list) {
   for (int32_t i = 0; i < n; ++i) code_emit(list[i]);
 }
 
-void code_emit_label_ref(int32_t label_number) { CG__code_record(OBJ_LABEL_REF, label_number, 2); }
+void code_emit_label_ref(int32_t label_number) { CG__code_record(OBJECT_CODE_LABEL, label_number, 2); }
 
-void code_emit_call_ref(int32_t entry) { CG__code_record(OBJ_CALL_REF, entry, 4); }
+void code_emit_call_ref(int32_t entry) { CG__code_record(OBJECT_CODE_CALL, entry, 4); }
 
 void code_emit_double(double value) {
-  int32_t record[3] = {OBJ_INLINE_DOUBLE, 0, 0};
+  int32_t record[3] = {OBJECT_CODE_CONSTANT, 0, 0};
   static_assert(sizeof value == 2 * sizeof(int32_t));
   std::memcpy(&record[1], &value, sizeof value);
   object_write_words(record, 3);
@@ -84,20 +84,20 @@ void string_temp_alloc(int32_t* address) {
 
 void vector_temp_alloc(int32_t n, int32_t* address) {
   data_alloc(0, 1, n, address);
-  const int32_t record[2] = {OBJ_NUM_VECTOR, n};
+  const int32_t record[2] = {OBJECT_DATA_VECTOR, n};
   object_write_words(record, 2);
 }
 
 int32_t CG__numeric_temp() {
   int32_t address = 0;
   data_alloc(0, 2, 0, &address);
-  object_write_words(&OBJ_NUM_VAR, 1);
+  object_write_words(&OBJECT_DATA_NUMBER, 1);
   return address;
 }
 
 int32_t CG__entity_temp() {
   int32_t address = 0;
   data_alloc(0, 1, 0, &address);
-  object_write_words(&OBJ_ENT_VAR, 1);
+  object_write_words(&OBJECT_DATA_ENTITY, 1);
   return address;
 }

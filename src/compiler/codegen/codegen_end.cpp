@@ -38,5 +38,5 @@ void compile_end_checks() {
   }
   CG__check_labels();
   code_emit(VM_EOP);
-  object_write_words(&OBJ_END, 1);
+  object_write_words(&OBJECT_END, 1);
 }

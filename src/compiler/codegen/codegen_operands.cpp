@@ -48,7 +48,7 @@ CG_operand_forms CG__forms_of(int32_t opcode) {
 // The constant of the current instruction, in a numeric data item of its own.
 void CG__constant_in_data(double value) {
   const int32_t address = CG__numeric_temp();
-  int32_t record[4] = {OBJ_NUM_INITIAL, address, 0, 0};
+  int32_t record[4] = {OBJECT_DATA_NUMBER_VALUE, address, 0, 0};
   std::memcpy(&record[2], &value, sizeof value);
   object_write_words(record, 4);
   code_emit_op_ref(VM_PA, address);

@@ -23,7 +23,7 @@ constexpr int32_t CL_DATA_VALUE = 29;
 constexpr int32_t CL_DATA_FLAG = 36;
 constexpr int32_t CL_DESCRIPTION = 41;
 constexpr int32_t CL_BLOCK_WORDS = 512;
-constexpr int32_t CL_TEXT_MAXIMUM = 132;  // characters of a text shown
+constexpr int32_t CL_TEXT_MAXIMUM = L_SPEC;  // characters of a text shown
 constexpr int32_t CL_CODE_IFTHEN = 499;
 constexpr int32_t CL_CODE_ELSE = 1024;
 constexpr int32_t CL_CODE_ELSEIF = 1026;
@@ -196,7 +196,7 @@ std::string CL_object_lister::data_name(int32_t address) {
 bool CL_object_lister::plain_operand(std::string_view description) {
   if (!more()) return false;
   const int32_t kind = read_word();
-  if (kind != OBJ_CODE_WORD) {
+  if (kind != OBJECT_CODE_WORD) {
     line_.put(CL_DESCRIPTION, " BAD RELOCATION FLA");
     pending_kind_ = kind;
     write();
@@ -217,7 +217,7 @@ bool CL_object_lister::plain_value(std::string_view description) {
 bool CL_object_lister::data_ref_operand() {
   if (!more()) return false;
   const int32_t kind = read_word();
-  if (kind != OBJ_DATA_REF && kind != OBJ_ARGUMENT_REF) {
+  if (kind != OBJECT_CODE_DATA_ADDRESS && kind != OBJECT_CODE_ARGUMENT) {
     line_.put(CL_DESCRIPTION, "UNEXPECTED RELOCATION FLAG");
     pending_kind_ = kind;
     write();
@@ -233,14 +233,14 @@ bool CL_object_lister::counted_operands(int32_t fixed) {
   const int32_t kind = read_word();
   const int32_t count = read_word();
   fm_ftn_set_position(&COMPILER_OBJECT_SLOT, &at);
-  if (kind != OBJ_CODE_WORD) return plain_operand();
+  if (kind != OBJECT_CODE_WORD) return plain_operand();
   if (!plain_operand()) return false;
   const int32_t records = fixed >= 0 ? fixed : count;
   for (int32_t i = 0; i < records; ++i) {
     if (!more()) return false;
     const int32_t next = read_word();
     // A plain word among the operands is a value, not an instruction.
-    const bool listed = next == OBJ_CODE_WORD ? plain_value() : record(next);
+    const bool listed = next == OBJECT_CODE_WORD ? plain_value() : record(next);
     if (!listed) return false;
   }
   return true;
@@ -249,7 +249,7 @@ bool CL_object_lister::counted_operands(int32_t fixed) {
 bool CL_object_lister::inline_double() {
   if (!more()) return false;
   const int32_t kind = read_word();
-  if (kind != OBJ_INLINE_DOUBLE) {
+  if (kind != OBJECT_CODE_CONSTANT) {
     line_.put(CL_DESCRIPTION, " BAD RELOCATION FLA");
     pending_kind_ = kind;
     write();
@@ -347,28 +347,28 @@ bool CL_object_lister::data_record(int32_t kind) {
 
 bool CL_object_lister::record(int32_t kind) {
   switch (kind) {
-    case OBJ_CODE_WORD: return instruction();
-    case OBJ_LABEL_REF: {
+    case OBJECT_CODE_WORD: return instruction();
+    case OBJECT_CODE_LABEL: {
       const int32_t number = read_word();
       code_line(number, 'L', label_name(number));
       code_location_ += 2;
       return !failed_;
     }
-    case OBJ_DATA_REF: {
+    case OBJECT_CODE_DATA_ADDRESS: {
       const int32_t address = read_word();
       code_line(address, 'A', data_name(address));
       code_location_ += 2;
       return !failed_;
     }
-    case OBJ_CALL_REF:
+    case OBJECT_CODE_CALL:
       code_line(read_word(), 'E', "");
       code_location_ += 4;
       return !failed_;
-    case OBJ_ARGUMENT_REF:
+    case OBJECT_CODE_ARGUMENT:
       code_line(read_word(), 'I', "");
       code_location_ += 2;
       return !failed_;
-    case OBJ_INLINE_DOUBLE: {
+    case OBJECT_CODE_CONSTANT: {
       int32_t words[2] = {read_word(), read_word()};
       double value = 0.0;
       std::memcpy(&value, words, sizeof value);
@@ -378,7 +378,7 @@ bool CL_object_lister::record(int32_t kind) {
       ++code_location_;
       return !failed_;
     }
-    case OBJ_END: return false;
+    case OBJECT_END: return false;
     default: {
       if (kind >= OBJECT_DATA_NUMBER && kind <= OBJECT_DATA_VECTOR) return data_record(kind);
       char text[32];

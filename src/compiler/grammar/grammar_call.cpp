@@ -62,6 +62,16 @@ enum : int32_t {
   ERROR_FIELD_TOO_WIDE = 522,
 };
 
+// Relation operands: definitions values 501 to 504 give the relation codes 1 to 4, 598
+// and 599 give 6 and 7; a numeric operand of type 2 to 4 gives 8.
+constexpr int32_t RELATION_VALUE_FIRST = 501;
+constexpr int32_t RELATION_VALUE_LAST = 504;
+constexpr int32_t RELATION_CODE_FIRST = 1;
+constexpr int32_t RELATION_VALUE_HIGH_FIRST = 598;
+constexpr int32_t RELATION_VALUE_HIGH_LAST = 599;
+constexpr int32_t RELATION_CODE_HIGH_FIRST = 6;
+constexpr int32_t RELATION_CODE_NUMERIC = 8;
+
 constexpr int32_t OUTPUT_WORDS = 42;
 constexpr int32_t EMITTED_WORDS_MAXIMUM = 48;
 constexpr int32_t PACK_GROUP_BITS = 16;
@@ -104,24 +114,24 @@ bool is_register_code(int32_t code) {
 // Whether an operand of this type and value belongs to the class.
 bool class_accepts(int32_t operand_class, int32_t a1, int32_t type, int32_t value) {
   switch (operand_class) {
-    case 2: return type == 2;
-    case 3: return type == 3 || type == 4;
-    case 4: return type == 3;
-    case 5: return type == 6;
-    case 6: return type == 7 || type == 8;
-    case 7: return type == 7;
-    case 8: return type == 10;
-    case 9: return type == 11 || type == 12;
-    case 10: return type == 11;
-    case 11: return type == 13;
-    case 12: return type == 15;
+    case 2: return type == CG_NUM_VALUE;
+    case 3: return type == CG_NUM_ADDRESS || type == CG_NUM_TEMP_ADDRESS;
+    case 4: return type == CG_NUM_ADDRESS;
+    case 5: return type == CG_ENT_VALUE;
+    case 6: return type == CG_ENT_ADDRESS || type == CG_ENT_TEMP_ADDRESS;
+    case 7: return type == CG_ENT_ADDRESS;
+    case 8: return type == CG_STR_VALUE;
+    case 9: return type == CG_STR_ADDRESS || type == CG_STR_TEMP_ADDRESS;
+    case 10: return type == CG_STR_ADDRESS;
+    case 11: return type == CG_LABEL;
+    case 12: return type == CG_MARKER;
     case ITEM_DEFINITIONS_VALUE:
       return type == CG_DEFINITIONS_VALUE && std::abs(int64_t{value}) == std::abs(int64_t{a1});
-    case 39: return type == 36;
-    case 40: return type == 24;
-    case 41: return type == 25;
-    case 42: return type == 27;
-    case 43: return type == 31;
+    case 39: return type == CG_BOOLEAN;
+    case 40: return type == CG_SUBRANGE;
+    case 41: return type == CG_NUM_SECTION;
+    case 42: return type == CG_ENT_SECTION;
+    case 43: return type == CG_STR_SECTION;
     default: return false;  // class 0 accepts nothing
   }
 }
@@ -142,9 +152,15 @@ bool accept(int32_t operand_class, int32_t a1) {
 // Operand kinds that items 31 to 33 count.
 bool counted_kind(int32_t item_code, int32_t type) {
   switch (item_code) {
-    case ITEM_COUNT_NUMERIC: return type == 3 || type == 4 || type == 25 || type == 26;
-    case ITEM_COUNT_ENTITY: return type == 7 || type == 8 || type == 27 || type == 28;
-    default: return type == 11 || type == 12 || type == 31 || type == 32;
+    case ITEM_COUNT_NUMERIC:
+      return type == CG_NUM_ADDRESS || type == CG_NUM_TEMP_ADDRESS || type == CG_NUM_SECTION ||
+             type == CG_NUM_VECTOR_ARGUMENT;
+    case ITEM_COUNT_ENTITY:
+      return type == CG_ENT_ADDRESS || type == CG_ENT_TEMP_ADDRESS || type == CG_ENT_SECTION ||
+             type == CG_ENT_ARRAY_ARGUMENT;
+    default:
+      return type == CG_STR_ADDRESS || type == CG_STR_TEMP_ADDRESS || type == CG_STR_SECTION ||
+             type == CG_STR_ARRAY_ARGUMENT;
   }
 }
 
@@ -154,11 +170,13 @@ int32_t relation_code() {
   const int32_t type = operand_type();
   if (type == CG_DEFINITIONS_VALUE) {
     const int32_t value = operand_value();
-    if (value >= 501 && value <= 504) return value - 500;
-    if (value == 598 || value == 599) return value - 592;
+    if (value >= RELATION_VALUE_FIRST && value <= RELATION_VALUE_LAST)
+      return value - RELATION_VALUE_FIRST + RELATION_CODE_FIRST;
+    if (value >= RELATION_VALUE_HIGH_FIRST && value <= RELATION_VALUE_HIGH_LAST)
+      return value - RELATION_VALUE_HIGH_FIRST + RELATION_CODE_HIGH_FIRST;
     return 0;
   }
-  return type >= 2 && type <= 4 ? 8 : 0;
+  return type >= CG_NUM_VALUE && type <= CG_NUM_TEMP_ADDRESS ? RELATION_CODE_NUMERIC : 0;
 }
 
 class GRAMMAR_interpreter {

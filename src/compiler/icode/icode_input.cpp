@@ -20,10 +20,11 @@ struct IC__input {
   int32_t next = 0;
   int32_t filled = 0;
   bool past_end_told = false;
-  int32_t buffer[IC__INPUT_WORDS];
+  int32_t buffer[IC__INPUT_WORDS]{};
 };
 
-IC__input input;
+// All zeros, so it needs no start-up code and its pages are not touched until pass 3 reads.
+constinit IC__input input;
 
 int64_t IC__block_words() { return sys_parameter(SYS_PARAMETER_BLOCK_WORDS); }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t SOURCE_ERROR_INVALID_CHARACTER = 3;
 constexpr int32_t SOURCE_ERROR_LINE_TOO_LONG = 108;
-constexpr int32_t SOURCE_READ_BUFFER = 132;  // the longest line a text channel reads at once
+constexpr int32_t SOURCE_READ_BUFFER = L_SPEC;  // the longest line a text channel reads at once
 constexpr int32_t SOURCE_NUMBER_COLUMNS = 8;
 constexpr int32_t SOURCE_LISTING_INDENT = SOURCE_NUMBER_COLUMNS + 2;
 constexpr int32_t LISTING_MODE_CODE = 2;

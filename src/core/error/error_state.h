@@ -20,6 +20,8 @@ inline constexpr int32_t ERROR__STARTED_WITH_LOG = 2;
 
 inline constexpr int ERROR__CAUGHT_SIGNAL_COUNT = 5;
 
+// The fields that start-up sets come first and the large buffers last, so that a run that
+// meets no error touches few of the record's pages.
 struct ERROR__state_record {
   int32_t startup = ERROR__NOT_STARTED;
   int32_t keep_rule = ERROR_LOG_KEEP_NONE;
@@ -37,14 +39,7 @@ struct ERROR__state_record {
   bool acknowledged = false;
   unsigned char traceback = 0;
 
-  char last_file[ERROR_FILE_NAME_SIZE] = {};
-  int32_t last_line = -1;
-  char last_message[ERROR_MESSAGE_SIZE] = {};
-
-  char log_name[ERROR_LOG_NAME_SIZE] = {};
-  // The file this process created for the log (the only one it may remove)
-  // and the stream it opened on it (the only one it may close).
-  char created_log_path[ERROR_LOG_NAME_SIZE] = {};
+  // The stream this process opened on the log (the only one it may close).
   FILE* opened_log = nullptr;
   int opened_log_fd = -1;
   long utc_offset_seconds = 0;  // local time offset, for the signal-safe end line
@@ -61,11 +56,19 @@ struct ERROR__state_record {
   ERROR_signal_resetter_fn signal_resetter = nullptr;
   ERROR_signal_handler_fn signal_handler = nullptr;
 
-  ERROR__handler_entry handlers[ERROR_MAX_HANDLERS] = {};
   int32_t handler_top = 0;
-
   bool signals_installed = false;
   struct sigaction saved_actions[ERROR__CAUGHT_SIGNAL_COUNT] = {};
+
+  char log_name[ERROR_LOG_NAME_SIZE] = {};
+  // The file this process created for the log (the only one it may remove).
+  char created_log_path[ERROR_LOG_NAME_SIZE] = {};
+
+  int32_t last_line = -1;
+  char last_file[ERROR_FILE_NAME_SIZE] = {};
+  char last_message[ERROR_MESSAGE_SIZE] = {};
+
+  ERROR__handler_entry handlers[ERROR_MAX_HANDLERS] = {};
 };
 
 extern ERROR__state_record ERROR__state;

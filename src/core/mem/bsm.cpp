@@ -62,7 +62,7 @@ bool grow_table(Record*& table, int32_t count, uint64_t new_capacity, bool relea
   const uint64_t bytes = new_capacity * sizeof(Record);
   int32_t status = BSM_OK;
   if (bytes > UINT32_MAX) return false;
-  auto* grown = static_cast<Record*>(BSM_os_alloc(static_cast<uint32_t>(bytes), &status));
+  auto* grown = static_cast<Record*>(BSM_os_alloc_cleared(static_cast<uint32_t>(bytes), &status));
   if (grown == nullptr) return false;
   if (count > 0) std::memcpy(grown, table, sizeof(Record) * count);
   Record* old = table;
@@ -93,7 +93,6 @@ bool grow_pool_table() {
       !grow_table(g.pools, old_count, capacity, !is_static, old_count)) {
     return false;
   }
-  std::memset(g.pools + old_count, 0, sizeof(BSM_pool) * (capacity - old_count));
   g.pool_count = static_cast<int32_t>(capacity);
   g.statistics.overhead += g.pool_growth * BSM_POOL_RECORD_SIZE;
   return true;
@@ -197,7 +196,9 @@ void BSM__reset_module() {
 
 // ---- Allocation ------------------------------------------------------------------
 
-void* BSM__pool_alloc_block_core(int32_t pool, uint32_t size, int32_t* status) {
+namespace {
+
+void* pool_alloc(int32_t pool, uint32_t size, bool cleared, int32_t* status) {
   BSM_init_module();
   *status = BSM_OK;
   if (!pool_in_use(pool)) {
@@ -205,7 +206,7 @@ void* BSM__pool_alloc_block_core(int32_t pool, uint32_t size, int32_t* status) {
     return nullptr;
   }
   if (g.block_count == g.block_capacity && grow_block_table(status) != 0) return nullptr;
-  auto* start = static_cast<char*>(BSM_os_alloc(size, status));
+  auto* start = static_cast<char*>(cleared ? BSM_os_alloc_cleared(size, status) : BSM_os_alloc(size, status));
   if (start == nullptr) return nullptr;
   int32_t index = lower_bound(start);
   insert_descriptor(index, BSM_block{start, start + size, nullptr, nullptr, size, pool, {0, 0}});
@@ -219,8 +220,18 @@ void* BSM__pool_alloc_block_core(int32_t pool, uint32_t size, int32_t* status) {
   return start;
 }
 
+}  // namespace
+
+void* BSM__pool_alloc_block_core(int32_t pool, uint32_t size, int32_t* status) {
+  return pool_alloc(pool, size, false, status);
+}
+
 void* BSM_alloc(uint32_t size, int32_t* status) {
   return BSM__pool_alloc_block_core(BSM_DEFAULT_POOL, size, status);
+}
+
+void* BSM_alloc_cleared(uint32_t size, int32_t* status) {
+  return pool_alloc(BSM_DEFAULT_POOL, size, true, status);
 }
 
 void* BSM_pool_alloc(int32_t pool, uint32_t size, int32_t* status) {

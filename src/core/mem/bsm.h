@@ -86,6 +86,8 @@ void* BSM__virtual_alloc(uint32_t size, int32_t* status);
 int32_t BSM__virtual_free(void* address, uint32_t size);
 // The same with the pseudo memory limit and the one-block cache.
 void* BSM_os_alloc(uint32_t size, int32_t* status);
+// The same, zero-filled: clears the block only when it is the cached one.
+void* BSM_os_alloc_cleared(uint32_t size, int32_t* status);
 int32_t BSM_os_free(void* address, uint32_t size);
 
 // ---- Start and end ----------------------------------------------------------
@@ -94,6 +96,8 @@ int32_t BSM_exit_module();
 
 // ---- Allocation: the block's start, null on failure with the status set -----
 void* BSM_alloc(uint32_t size, int32_t* status);
+// The same, zero-filled.
+void* BSM_alloc_cleared(uint32_t size, int32_t* status);
 // size rounded up to whole megabytes (0 becomes 1 MB), stored in granted first.
 void* BSM_alloc_block(uint32_t size, uint32_t* granted, int32_t* status);
 void* BSM_pool_alloc(int32_t pool, uint32_t size, int32_t* status);
@@ -141,7 +145,7 @@ void BSM_print_statistics();
 // ---- Test support ---------------------------------------------------------------
 // The calls that map and unmap address space; tests install counting or failing ones.
 struct BSM_os_layer {
-  void* (*map)(size_t size);  // null on refusal
+  void* (*map)(size_t size);  // zero-filled, as a new anonymous mapping is; null on refusal
   bool (*unmap)(void* address, size_t size);
 };
 // Installs layer (null restores the system's) and returns the previous one.

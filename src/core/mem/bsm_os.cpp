@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/mem/bsm_internal.h"
 #include "core/mem/mem_layout.h"
@@ -69,6 +70,14 @@ void* BSM_os_alloc(uint32_t size, int32_t* status) {
   }
   BSM__drop_cache();
   return BSM__virtual_alloc(size, status);
+}
+
+void* BSM_os_alloc_cleared(uint32_t size, int32_t* status) {
+  const bool from_cache = BSM__global.cache_size != 0 && BSM__global.cache_size == size;
+  void* address = BSM_os_alloc(size, status);
+  // A new mapping is zero-filled already; only the cached block holds old contents.
+  if (address != nullptr && from_cache) std::memset(address, 0, size);
+  return address;
 }
 
 // The result is the status of this block's own release: caching it always

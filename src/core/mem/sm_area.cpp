@@ -20,9 +20,8 @@ SM_area* grow_area_table() {
   const int64_t bytes = round_up(int64_t{SM__state.area_count} * 2 * sizeof(SM_area), granularity());
   if (bytes > UINT32_MAX) return nullptr;
   int32_t status = BSM_OK;
-  auto* table = static_cast<SM_area*>(BSM_alloc(static_cast<uint32_t>(bytes), &status));
+  auto* table = static_cast<SM_area*>(BSM_alloc_cleared(static_cast<uint32_t>(bytes), &status));
   if (table == nullptr) return nullptr;
-  std::memset(table, 0, static_cast<size_t>(bytes));
   std::memcpy(table, SM__state.areas, sizeof(SM_area) * SM__state.area_count);
   SM_area* old = SM__state.areas;
   SM__state.areas = table;

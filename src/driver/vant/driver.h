@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+#include "core/cmsg/cmsg_record.h"
+
 // Length of the blank-padded fields of file name, device name and directory.
-inline constexpr int32_t VANT_FIELD_LENGTH = 132;
+inline constexpr int32_t VANT_FIELD_LENGTH = L_SPEC;
 // Switch values of a run.
 inline constexpr int32_t VANT_SWITCHES_GOOD = 0;
 inline constexpr int32_t VANT_SWITCHES_BAD = 1;

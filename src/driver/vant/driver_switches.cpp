@@ -15,7 +15,7 @@ namespace {
 
 // The longest switch value the switch reader hands over whole; a longer one counts as
 // an absent switch.
-constexpr int32_t VANT__SWITCH_VALUE_MAX = 132;
+constexpr int32_t VANT__SWITCH_VALUE_MAX = L_SPEC;
 
 struct VANT__device_name {
   std::string_view name;

@@ -13,6 +13,7 @@
 #include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/env/env.h"
+#include "services/install/install.h"
 #include "services/proc/proc.h"
 
 namespace {
@@ -174,7 +175,10 @@ const char* TOLM_device_name(int32_t device, const TOLM_text& output_file, const
 
 void velt_ftn_find_vant_image_(CMSG* path, int32_t* status) {
   const char* base = ENV_translate_variable("KORA_BASE_DIR");
-  const std::string image = std::string(base == nullptr ? "" : base) + "/koopen/vant";
+  const char* beside = INSTALL_ask_vant_program();
+  const std::string image = base == nullptr && beside != nullptr
+                                ? std::string(beside)
+                                : std::string(base == nullptr ? "" : base) + "/koopen/vant";
   if (CMSG_convert_c_to_cmsg(image.c_str(), path) != 0) {
     path->length = 0;
     *status = CFI_FILESPEC_TOO_LONG;

@@ -42,6 +42,7 @@ void tolm_comp_link(const int32_t* operation, TOLM_text* file, const TOLM_text* 
 // the matching names on the screen with their count. Result 0, or the failure's status
 // (the list file is then gone).
 int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* list_file);
-// The vant image: KORA_BASE_DIR followed by "/koopen/vant". Status 0 when it exists,
-// 1 when it does not, else a file-layer status.
+// The vant image: KORA_BASE_DIR followed by "/koopen/vant"; when KORA_BASE_DIR is unset,
+// the vant that came with this program. Status 0 when it exists, 1 when it does not, else
+// a file-layer status.
 void velt_ftn_find_vant_image_(CMSG* path, int32_t* status);

@@ -79,7 +79,7 @@ void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
   fm1831_(&given, &LINK_SOURCE_TYPE, &without_source, result);
   if (*result < 0) return;
   CMSG& program_name = link_state.program_name;
-  fm1831_(&without_source, &LINK_MODULE_TYPE, &program_name, result);
+  fm1831_(&without_source, &MODULE_TYPE_UNIVERSAL, &program_name, result);
   if (*result < 0) return;
   if (program_name.length > LINK_PROGRAM_NAME_MAX) program_name.length = LINK_PROGRAM_NAME_MAX;
   while (program_name.length > 0 && program_name.text[program_name.length - 1] == ' ') --program_name.length;

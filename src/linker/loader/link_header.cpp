@@ -14,7 +14,7 @@ constexpr int32_t LINK__FOUR_BLANKS = 0x20202020;
 
 // Reads a count and its (type, size) pairs; false when the count is out of range.
 bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* arguments, int32_t* status) {
-  if (count < 0 || count > LINK_ARGUMENT_LIMIT) return false;
+  if (count < 0 || count > MODULE_ARGUMENT_MAXIMUM) return false;
   arguments->count = count;
   LINK_read_words(channel, 2 * count, arguments->pairs, status);
   return true;
@@ -90,7 +90,7 @@ void link_read_externals(const CMSG* module_name, const int32_t* channel, const 
       return;
     }
     LINK_read_text(*channel, called.length, called.text, status);
-    if (*status >= 0 && !CFI_is_name_component(&called, LINK_MODULE_TYPE)) {
+    if (*status >= 0 && !CFI_is_name_component(&called, MODULE_TYPE_UNIVERSAL)) {
       *status = LINK_TABLE_BAD;
       return;
     }

@@ -45,7 +45,7 @@ bool LINK__list_map_head() {
 
 // Opens, checks and loads the main module.
 void LINK__load_main(const CMSG* program_name, LINK_module* module) {
-  fm1000_(program_name, &LINK__ACCESS_READ, &LINK_MODULE_TYPE, &module->channel);
+  fm1000_(program_name, &LINK__ACCESS_READ, &MODULE_TYPE_UNIVERSAL, &module->channel);
   if (module->channel < 0) {
     LINK_report(&module->name, nullptr, module->channel);
     module->channel = -1;
@@ -55,9 +55,9 @@ void LINK__load_main(const CMSG* program_name, LINK_module* module) {
   int32_t type = 0;
   int32_t status = 0;
   fm1440_(&module->channel, &CFI_ITEM_TYPE, &type, &status);
-  if (type == LINK_INTERACTIVE_TYPE) {
+  if (type == MODULE_TYPE_INTERACTIVE) {
     link_output_type() = LINK_INTERACTIVE_EXECUTABLE_TYPE;
-  } else if (type != LINK_MODULE_TYPE) {
+  } else if (type != MODULE_TYPE_UNIVERSAL) {
     LINK_report(&module->name, nullptr, LINK_ERROR_MAIN_NOT_VEI);
     return;
   }
@@ -78,7 +78,7 @@ void link_main(const CMSG* program_name) {
   static LINK_module module;
   module.channel = -1;
   int32_t status = 0;
-  fm1850_(program_name, &LINK_MODULE_TYPE, &module.name, &status);
+  fm1850_(program_name, &MODULE_TYPE_UNIVERSAL, &module.name, &status);
   if (status < 0) module.name = *program_name;
   LINK__load_main(program_name, &module);
   if (link_error_count() >= 0 && link_output_type() != LINK_NO_OUTPUT) LINK_reference_loop();

@@ -24,10 +24,12 @@ struct LINK__read_ahead {
   int32_t filled = 0;
   bool file_ended = false;
   int32_t failure = 0;  // the status of the first failed read, then of every read
-  unsigned char bytes[LINK__AHEAD_BYTES];
 };
 
-LINK__read_ahead LINK__ahead;
+// Constant-initialized: no start-up code writes them, and the bytes (zeros) are not
+// touched until a module is read.
+constinit LINK__read_ahead LINK__ahead;
+unsigned char LINK__ahead_bytes[LINK__AHEAD_BYTES];
 
 void LINK__start_reading(int32_t channel) {
   LINK__ahead.channel = channel;
@@ -40,14 +42,14 @@ void LINK__start_reading(int32_t channel) {
 // before (the failure status is then kept for every later read).
 void LINK__read_ahead_bytes(int32_t channel, int32_t n) {
   LINK__read_ahead& a = LINK__ahead;
-  std::memmove(a.bytes, a.bytes + a.next, static_cast<size_t>(a.filled - a.next));
+  std::memmove(LINK__ahead_bytes, LINK__ahead_bytes + a.next, static_cast<size_t>(a.filled - a.next));
   a.filled -= a.next;
   a.next = 0;
   while (a.filled < n && !a.file_ended) {
     // The chunk, or the bytes left before the end of the file.
     const int32_t room = LINK__AHEAD_BYTES - a.filled;
     int32_t read = 0;
-    fm1109_(&channel, &room, a.bytes + a.filled, &read);
+    fm1109_(&channel, &room, LINK__ahead_bytes + a.filled, &read);
     if (read < 0 && read != CFI_END_OF_FILE) a.failure = read;
     if (read < room) a.file_ended = true;
     if (read > 0) a.filled += read;
@@ -64,7 +66,7 @@ const unsigned char* LINK__take_bytes(int32_t channel, int32_t n, int32_t* statu
     *status = a.failure;
     return nullptr;
   }
-  const unsigned char* bytes = a.bytes + a.next;
+  const unsigned char* bytes = LINK__ahead_bytes + a.next;
   a.next += n;
   *status = 0;
   return bytes;
@@ -111,8 +113,9 @@ int32_t LINK_take_plain_words(int32_t channel, int32_t plain_kind, int32_t maxim
   if (a.channel != channel || a.failure != 0) return 0;
   int32_t count = 0;
   constexpr int32_t pair_bytes = 2 * LINK_WORD_BYTES;
-  while (count < maximum && a.filled - a.next >= pair_bytes && LINK_decode_word(a.bytes + a.next) == plain_kind) {
-    words[count++] = LINK_decode_word(a.bytes + a.next + LINK_WORD_BYTES);
+  const unsigned char* bytes = LINK__ahead_bytes;
+  while (count < maximum && a.filled - a.next >= pair_bytes && LINK_decode_word(bytes + a.next) == plain_kind) {
+    words[count++] = LINK_decode_word(bytes + a.next + LINK_WORD_BYTES);
     a.next += pair_bytes;
   }
   return count;

@@ -35,10 +35,11 @@ struct LINK__image_run {
   FM_position start{};
   FM_position end{};
   int32_t count = 0;
-  int32_t words[LINK__RUN_WORDS];
+  int32_t words[LINK__RUN_WORDS]{};
 };
 
-LINK__image_run LINK__run;
+// All zeros, so it needs no start-up code and its pages are not touched until a link.
+constinit LINK__image_run LINK__run;
 
 void LINK__write_image(const FM_position& at, int32_t n, const int32_t* words) {
   fm_ftn_set_position(&LINK_IMAGE_SLOT, &at);

@@ -10,6 +10,7 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/fm/fm.h"
+#include "services/module_format/module_format.h"
 #include "services/wf/wf.h"
 
 // Work files of one link: slot and file number (unit base plus the offset).
@@ -22,8 +23,6 @@ inline constexpr int32_t LINK_REFERENCE_OFFSET = 41;
 
 // File types.
 inline constexpr int32_t LINK_SOURCE_TYPE = 55;       // .ves
-inline constexpr int32_t LINK_MODULE_TYPE = 5;        // .vei, universal
-inline constexpr int32_t LINK_INTERACTIVE_TYPE = 15;  // .vei, interactive
 inline constexpr int32_t LINK_EXECUTABLE_TYPE = 6;    // .vex from a universal main module
 inline constexpr int32_t LINK_INTERACTIVE_EXECUTABLE_TYPE = 16;
 inline constexpr int32_t LINK_SEARCH_LIST_TYPE = 50;  // VEI.SEA
@@ -33,8 +32,7 @@ inline constexpr int32_t LINK_REVISION = 6;  // written into the executable
 inline constexpr int32_t LINK_OLDEST_REVISION = 5;  // this and older: "pre-V10"
 inline constexpr int32_t LINK_LABEL_LIMIT = 1000;
 inline constexpr int32_t LINK_EXTERNAL_LIMIT = 50;
-inline constexpr int32_t LINK_ARGUMENT_LIMIT = 25;
-inline constexpr int32_t LINK_TEXT_LIMIT = 132;  // names and character data
+inline constexpr int32_t LINK_TEXT_LIMIT = L_SPEC;  // names and character data
 inline constexpr int32_t LINK_PROGRAM_NAME_MAX = 55;
 // Data words of one module, and words of the whole image: far beyond any real program,
 // they keep a forged header from making the linker take gigabytes.
@@ -64,7 +62,7 @@ struct LINK_header {
 // An argument list: count, then (type, size) pairs.
 struct LINK_arguments {
   int32_t count;
-  int32_t pairs[2 * LINK_ARGUMENT_LIMIT];
+  int32_t pairs[2 * MODULE_ARGUMENT_MAXIMUM];
 };
 
 // Where a module sits in the image.
@@ -87,7 +85,7 @@ inline constexpr int32_t LINK_WRONG_COUNT = 7;
 inline constexpr int32_t LINK_WRONG_TYPE = 8;
 inline constexpr int32_t LINK_WRONG_DIMENSION = 9;
 struct LINK_check_result {
-  int32_t words[1 + 2 * LINK_ARGUMENT_LIMIT];
+  int32_t words[1 + 2 * MODULE_ARGUMENT_MAXIMUM];
 };
 
 struct LINK_state {

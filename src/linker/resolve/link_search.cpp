@@ -31,7 +31,7 @@ enum class LINK__opened { loaded_file, absent, fatal };
 // Opens spec as a module file; a file of another type than a compiled module is absent.
 LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
   int32_t channel = 0;
-  fm1000_(spec, &LINK__ACCESS_READ, &LINK_MODULE_TYPE, &channel);
+  fm1000_(spec, &LINK__ACCESS_READ, &MODULE_TYPE_UNIVERSAL, &channel);
   if (channel == LINK__NO_SUCH_FILE) return LINK__opened::absent;
   if (channel < 0) {
     LINK_report(&module->name, nullptr, channel);
@@ -41,11 +41,11 @@ LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
   int32_t type = 0;
   int32_t status = 0;
   fm1440_(&channel, &CFI_ITEM_TYPE, &type, &status);
-  if (type != LINK_MODULE_TYPE && type != LINK_INTERACTIVE_TYPE) {
+  if (type != MODULE_TYPE_UNIVERSAL && type != MODULE_TYPE_INTERACTIVE) {
     LINK_close_module(module);
     return LINK__opened::absent;
   }
-  if (type == LINK_INTERACTIVE_TYPE) link_output_type() = LINK_INTERACTIVE_EXECUTABLE_TYPE;
+  if (type == MODULE_TYPE_INTERACTIVE) link_output_type() = LINK_INTERACTIVE_EXECUTABLE_TYPE;
   return LINK__opened::loaded_file;
 }
 

@@ -20,7 +20,7 @@ inline constexpr int32_t CFI_BUFFER_MAX = 8192;       // the most it may be enla
 inline constexpr int32_t CFI_CHANNEL_CLASS = 2;       // every channel opened by this layer
 inline constexpr int32_t CFI_ATTRIBUTE4 = 105;
 inline constexpr int32_t CFI_DEFAULT_RECORD_LENGTH = 512;
-inline constexpr int32_t CFI_DEFAULT_READ_LENGTH = 132;  // longest line or record of one read
+inline constexpr int32_t CFI_DEFAULT_READ_LENGTH = L_SPEC;  // longest line or record of one read
 
 // Organisations and access codes are the OS layer's (UD_ORG_*, UD_ACC_*); an
 // opening's organisation argument carries the organisation in its low four bits.

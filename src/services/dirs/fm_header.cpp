@@ -20,7 +20,6 @@ constexpr int32_t MIN_RELEASE = 11;
 constexpr int32_t RELEASE_SCALE = 256;  // a release stored in the other byte order
 constexpr char MAGIC[] = {'K', 'O', 'R', 'A'};
 constexpr int32_t MAGIC_BYTES = 6;  // the last two are not checked
-constexpr int32_t TEXT_ROOM = 132;
 
 constexpr int32_t OFFSET_REPRESENTATION = 28;
 
@@ -137,7 +136,7 @@ int16_t converted(int16_t value) {
 }
 
 // Text lengths come from foreign files: kept within the record's room.
-int32_t bounded_text_length(int32_t length) { return std::clamp(length, 0, TEXT_ROOM); }
+int32_t bounded_text_length(int32_t length) { return std::clamp(length, 0, CFI_HEADER_TEXT_ROOM); }
 
 template <typename Header>
 auto& text_of(Header* header, int32_t flag) {
@@ -161,12 +160,12 @@ int32_t read_field(Cursor& cursor, int32_t flag, int32_t representation, udHdr* 
     }
     case CFI_PART_TEXT1:
     case CFI_PART_TEXT2: {
-      unsigned char bytes[2 + TEXT_ROOM];
+      unsigned char bytes[2 + CFI_HEADER_TEXT_ROOM];
       status = cursor.read(sizeof bytes, bytes);
       if (status < 0) break;
-      CFI_text<132>& text = text_of(header, flag);
+      CFI_text<CFI_HEADER_TEXT_ROOM>& text = text_of(header, flag);
       text.length = bounded_text_length(converted(decode_short(bytes)));
-      std::memcpy(text.text, bytes + 2, TEXT_ROOM);
+      std::memcpy(text.text, bytes + 2, CFI_HEADER_TEXT_ROOM);
       header->valid_mask |= flag == CFI_PART_TEXT1 ? CFI_VALID_TEXT1 : CFI_VALID_TEXT2;
       break;
     }
@@ -195,10 +194,10 @@ int32_t write_field(Cursor& cursor, int32_t flag, const udHdr* header) {
     }
     case CFI_PART_TEXT1:
     case CFI_PART_TEXT2: {
-      const CFI_text<132>& text = text_of(header, flag);
-      unsigned char bytes[2 + TEXT_ROOM];
+      const CFI_text<CFI_HEADER_TEXT_ROOM>& text = text_of(header, flag);
+      unsigned char bytes[2 + CFI_HEADER_TEXT_ROOM];
       encode_short(converted(static_cast<int16_t>(bounded_text_length(text.length))), bytes);
-      std::memcpy(bytes + 2, text.text, TEXT_ROOM);
+      std::memcpy(bytes + 2, text.text, CFI_HEADER_TEXT_ROOM);
       return cursor.write(sizeof bytes, bytes);
     }
     case CFI_PART_DATE: {

@@ -12,6 +12,7 @@
 #include "services/env/env.h"
 #include "services/fm/fm.h"
 #include "services/fm/fm_internal.h"
+#include "services/install/install.h"
 #include "services/wf/wf.h"
 
 bool FM__slot_is_work_file[FM_SLOT_COUNT];
@@ -81,10 +82,12 @@ void FM__open_work_file(int32_t slot, int32_t file_number, FM__layout_rule rule)
   FM__slot_is_work_file[slot - 1] = true;
 }
 
-// The file's specification from its variable: empty when the variable is undefined (the
-// open then fails on the name), -172 when it is too long for a specification.
+// The file's specification from its variable, else the file that came with the program:
+// empty when there is neither (the open then fails on the name), -172 when it is too long
+// for a specification.
 int32_t FM__specification_of(int32_t file_number, CMSG* spec) {
   const char* value = ENV_translate_variable(FM__variable_of(file_number).c_str());
+  if (value == nullptr) value = INSTALL_ask_numbered_file(file_number);
   spec->length = 0;
   if (value == nullptr) return 0;
   return CMSG_convert_c_to_cmsg(value, spec) == 0 ? 0 : CFI_FILESPEC_TOO_LONG;

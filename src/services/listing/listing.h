@@ -40,10 +40,10 @@ inline constexpr int32_t LIST_OPEN_STARTED = 1;
 inline constexpr int32_t LIST_OPEN_PRINT_FILE_FAILED = 2;
 
 // A listing line is written in at most two pieces of this many characters.
-inline constexpr int32_t LIST_PIECE_LENGTH = 132;
+inline constexpr int32_t LIST_PIECE_LENGTH = L_SPEC;
 inline constexpr int32_t LIST_PIECE_COUNT = 2;
 // Length of the blank-padded name fields of the driver's wrappers.
-inline constexpr int32_t LIST_NAME_FIELD = 132;
+inline constexpr int32_t LIST_NAME_FIELD = L_SPEC;
 
 // What the named file of the device is to the console kind of the driver.
 inline constexpr int32_t LIST_CONSOLE_NONE = 0;        // not the console's

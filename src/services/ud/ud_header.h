@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/cmsg/cmsg_record.h"
+
 // A counted text of fixed room: length, then the characters (not terminated).
 template <int32_t Room>
 struct CFI_text {
@@ -35,6 +37,9 @@ inline constexpr int32_t CFI_DATE_CREATION = 0;
 inline constexpr int32_t CFI_DATE_MODIFICATION = 1;
 inline constexpr int32_t CFI_DATE_ACCESS = 2;
 
+// Room of the two free texts: the longest text.
+inline constexpr int32_t CFI_HEADER_TEXT_ROOM = L_SPEC;
+
 struct udHdr {
   CFI_text<32> name;  // entry name, at most 30 characters
   int32_t type;       // file type, 100 for a directory
@@ -46,6 +51,6 @@ struct udHdr {
   CFI_text<16> protection;  // octal digits of the permission bits
   CFI_day_time dates[3];
   int32_t representation;
-  CFI_text<132> text1;
-  CFI_text<132> text2;
+  CFI_text<CFI_HEADER_TEXT_ROOM> text1;
+  CFI_text<CFI_HEADER_TEXT_ROOM> text2;
 };

@@ -87,17 +87,6 @@ class CodegenTest : public CompilerTest {
     return {5, w[0], w[1]};
   }
 
-  // A program symbol [type, address, dims]; returns its (negative) number.
-  static int32_t symbol(const char* name, std::initializer_list<int32_t> attributes) {
-    std::vector<int32_t> a(attributes);
-    a.resize(SYM_ATTRIBUTE_COUNT, 0);
-    char padded[SYM_NAME_BYTES];
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, name, std::strlen(name));
-    int32_t number = 0;
-    symtab_insert_program(padded, a.data(), &number);
-    return number;
-  }
 
   // Starts the statement of the next record and pushes the pairs (deepest first).
   static void start_with(const std::vector<std::pair<int32_t, int32_t>>& pairs) {

@@ -15,9 +15,9 @@ constexpr int32_t STRING = 27;
 constexpr int32_t NUM_ARRAY = 25;
 constexpr int32_t ELEMENT = 15;
 constexpr int32_t GPA = 32;
-const std::vector<int32_t> kEnd = {1, VM_EOP, OBJ_END};
+const std::vector<int32_t> kEnd = {1, VM_EOP, OBJECT_END};
 
-std::vector<int32_t> data_ref(int32_t address) { return {OBJ_DATA_REF, address}; }
+std::vector<int32_t> data_ref(int32_t address) { return {OBJECT_CODE_DATA_ADDRESS, address}; }
 
 // An input that ends before its end record, or whose statement runs past it, stops pass 3
 // with one fatal internal error (shown as 104); nothing past the end is taken, not even by
@@ -129,7 +129,7 @@ TEST_F(CodegenTest, ConstantArgumentIsANumericDataItem) {
   const double three = 3.0;
   std::memcpy(d, &three, sizeof three);
   EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1}), {OBJ_NUM_VAR, OBJ_NUM_INITIAL, 0, d[0], d[1]},
+            join({code({VM_LLN, 1}), {OBJECT_DATA_NUMBER, OBJECT_DATA_NUMBER_VALUE, 0, d[0], d[1]},
                   code({VM_PA}), data_ref(0), code({VM_PI, 2}), kEnd}));
   EXPECT_EQ(compiler_state.data_size, 2);
 }
@@ -383,7 +383,7 @@ TEST_F(CodegenTest, ValuesBecomeArgumentsAndRelationsBooleans) {
   run();
   EXPECT_EQ(object_words(),
             join({code({VM_LLN, 1, VM_PN}), data_ref(10), code({VM_PNIS, 1, VM_ADD}),
-                  {OBJ_NUM_VAR}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2}),
+                  {OBJECT_DATA_NUMBER}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2}),
                   code({VM_LLN, 2, VM_PN}), data_ref(10), code({VM_PNIS, 1, VM_NUMREL, 4, VM_PN}),
                   data_ref(10), code({VM_PNIS, 2, VM_NUMREL, 1, VM_BOP, 2}), kEnd}));
   EXPECT_EQ(compiler_state.error_count, 0);
@@ -447,10 +447,10 @@ TEST_F(CodegenTest, OperandsBecomeArgumentsByTheirType) {
     std::pair<int32_t, int32_t> pushed;
   };
   const std::vector<Case> cases = {
-      {{CG_NUM_VALUE, 0}, join({{OBJ_NUM_VAR}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2})}),
+      {{CG_NUM_VALUE, 0}, join({{OBJECT_DATA_NUMBER}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2})}),
        {CG_NUM_TEMP_ADDRESS, 0}},
       {{CG_NUM_VECTOR, -3},
-       join({{OBJ_NUM_VECTOR, 3}, code({VM_PVPNA}), data_ref(2), code({3, VM_PI, 4})}),
+       join({{OBJECT_DATA_VECTOR, 3}, code({VM_PVPNA}), data_ref(2), code({3, VM_PI, 4})}),
        {CG_NUM_VECTOR_ARGUMENT, 3}},
       {{CG_NUM_ADDRESS, 0}, code({VM_PI, 2}), {CG_NUM_ADDRESS, 0}},
       {{CG_SUBRANGE, 0}, code({VM_PI, 0}), {CG_NUM_ADDRESS, 0}},
@@ -502,7 +502,7 @@ TEST_F(CodegenTest, SectionExpandsIntoItsElements) {
   const int32_t addresses[] = {CG_NUM_TEMP_ADDRESS, CG_NUM_TEMP_ADDRESS};
   EXPECT_TRUE(stack_pop_types(2, addresses));
   EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1, VM_PNAPV, VM_LLN, 2}), {OBJ_NUM_VECTOR, 2}, code({VM_POPI}),
+            join({code({VM_LLN, 1, VM_PNAPV, VM_LLN, 2}), {OBJECT_DATA_VECTOR, 2}, code({VM_POPI}),
                   code({VM_VSTO}), data_ref(0), code({2, VM_PNAA}), data_ref(0), code({2})}));
 }
 

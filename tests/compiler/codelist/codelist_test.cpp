@@ -43,14 +43,6 @@ class CodelistTest : public CompilerTest {
     fm_ftn_ask_position(&COMPILER_OBJECT_SLOT, &end);
     compiler_state.object_end = {end.block, end.word};
   }
-  static void symbol(const char* name, std::vector<int32_t> attributes) {
-    attributes.resize(SYM_ATTRIBUTE_COUNT, 0);
-    char padded[SYM_NAME_BYTES];
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, name, std::strlen(name));
-    int32_t number = 0;
-    symtab_insert_program(padded, attributes.data(), &number);
-  }
   // A code line and a data line as the listing lays them out.
   static std::string code_line(const char* location, const char* value, char flag,
                                const char* description) {
@@ -71,12 +63,12 @@ class CodelistTest : public CompilerTest {
 TEST_F(CodelistTest, ObjectRecordsAreListedWithLocationsInOctal) {
   symbol("X", {SYM_TYPE_NUMBER, 0});
   symbol("L10", {SYM_TYPE_LABEL, 9, 1});
-  object({OBJ_NUM_VAR, OBJ_NUM_INITIAL, 0});
+  object({OBJECT_DATA_NUMBER, OBJECT_DATA_NUMBER_VALUE, 0});
   object_double(1.5);
-  object({1, VM_LLN, 1, 3, 1, VM_PA, OBJ_DATA_REF, 0, 1, VM_PNI, OBJ_INLINE_DOUBLE});
+  object({1, VM_LLN, 1, 3, 1, VM_PA, OBJECT_CODE_DATA_ADDRESS, 0, 1, VM_PNI, OBJECT_CODE_CONSTANT});
   object_double(2.5);
-  object({1, VM_NASS, OBJ_LABEL_REF, 1, OBJ_LABEL_REF, 7, 1, 77, 1, VM_EOP});
-  object({1, VM_NS, 1, 2, 1, 3, 1, 4, 1, 500, 1, 2, 1, 9, OBJ_END});
+  object({1, VM_NASS, OBJECT_CODE_LABEL, 1, OBJECT_CODE_LABEL, 7, 1, 77, 1, VM_EOP});
+  object({1, VM_NS, 1, 2, 1, 3, 1, 4, 1, 500, 1, 2, 1, 9, OBJECT_END});
   end_object();
   codelist_object_listing();
   const std::vector<std::string> expected = {
@@ -116,7 +108,7 @@ TEST_F(CodelistTest, ObjectRecordsAreListedWithLocationsInOctal) {
 }
 
 TEST_F(CodelistTest, UnknownRecordKindEndsTheListing) {
-  object({1, VM_NASS, 77, 1, VM_EOP, OBJ_END});
+  object({1, VM_NASS, 77, 1, VM_EOP, OBJECT_END});
   end_object();
   codelist_object_listing();
   ASSERT_GE(lines().size(), 2u);
@@ -125,7 +117,7 @@ TEST_F(CodelistTest, UnknownRecordKindEndsTheListing) {
 }
 
 TEST_F(CodelistTest, FailedListingWriteKeepsTheModuleFromBeingWritten) {
-  object({1, VM_EOP, OBJ_END});
+  object({1, VM_EOP, OBJECT_END});
   end_object();
   refuse_listing();
   codelist_object_listing();

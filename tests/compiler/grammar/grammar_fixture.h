@@ -132,7 +132,7 @@ class PassThreeTest : public CompilerTest {
   static Words code_words() {
     Words out;
     for (const Record& record : records()) {
-      if (record.first == OBJ_CODE_WORD) out.push_back(record.second);
+      if (record.first == OBJECT_CODE_WORD) out.push_back(record.second);
     }
     return out;
   }

@@ -66,14 +66,6 @@ class ModuleTest : public CompilerTest {
     compiler_state.object_end = {end.block, end.word};
   }
 
-  static void symbol(const char* name, std::vector<int32_t> attributes) {
-    char field[SYM_NAME_BYTES];
-    std::memset(field, ' ', sizeof field);
-    std::memcpy(field, name, std::strlen(name));
-    int32_t number = 0;
-    symtab_insert_program(field, attributes.data(), &number);
-  }
-
   static void call_table(const std::vector<int32_t>& words) {
     std::copy(words.begin(), words.end(), compiler_state.call_table);
     compiler_state.call_table_next_free = static_cast<int32_t>(words.size()) + 1;

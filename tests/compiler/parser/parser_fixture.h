@@ -69,17 +69,7 @@ class ParserTest : public LexerTest {
   }
 
   // Words of the intermediate file from its start up to the write position.
-  static std::vector<int32_t> file_words() {
-    FM_position end{};
-    fm_ftn_ask_position(&COMPILER_INTERMEDIATE_SLOT, &end);
-    const int32_t count = end.block * 512 + end.word;
-    std::vector<int32_t> words(static_cast<size_t>(count));
-    const FM_position start{0, 0};
-    fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &start);
-    if (count > 0) fm_ftn_read_words(&COMPILER_INTERMEDIATE_SLOT, &count, words.data());
-    fm_ftn_set_position(&COMPILER_INTERMEDIATE_SLOT, &end);
-    return words;
-  }
+  static std::vector<int32_t> file_words() { return slot_words(COMPILER_INTERMEDIATE_SLOT); }
 
   // The current statement's instructions, blank-separated, each as its words joined by ":"
   // without trailing zeros; symbol numbers as the symbols' names, a constant as its value and

@@ -5,12 +5,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "core/error/error.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
@@ -84,13 +83,6 @@ TEST(SignalsDeathTest, UnknownSignalCollapses) {
         general_fault_handler(SIGUSR1, 0);
       },
       ::testing::ExitedWithCode(1), "trying to reestablish an unknown signal 10");
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 int end_on_terminate(int signal_number) {

@@ -130,6 +130,41 @@ TEST_F(BsmTest, OneBlockCacheServesTheSameSizeAgain) {
   EXPECT_EQ(statistics().bytes_in_use, 0u);
 }
 
+// Blocks asked for cleared are zero-filled, the cached block too, which holds what its last
+// owner wrote; a new mapping is not cleared again.
+TEST_F(BsmTest, ClearedBlocksAreZeroAlsoWhenTheCachedBlockIsTaken) {
+  BSM_init_module();
+  int32_t status = -1;
+  auto* a = static_cast<unsigned char*>(BSM_alloc(MB, &status));
+  ASSERT_NE(a, nullptr);
+  std::memset(a, 0xA5, MB);
+  ASSERT_EQ(BSM_free(a), BSM_OK);
+  const int maps = calls.maps;
+  auto* again = static_cast<unsigned char*>(BSM_alloc_cleared(MB, &status));
+  ASSERT_EQ(again, a);
+  EXPECT_EQ(calls.maps, maps);
+  auto* os_block = static_cast<unsigned char*>(BSM_os_alloc_cleared(MB / 2, &status));
+  ASSERT_NE(os_block, nullptr);
+  for (uint32_t i = 0; i < MB; ++i) ASSERT_EQ(again[i], 0) << "byte " << i;
+  for (uint32_t i = 0; i < MB / 2; ++i) ASSERT_EQ(os_block[i], 0) << "byte " << i;
+  EXPECT_EQ(BSM_os_free(os_block, MB / 2), BSM_OK);
+}
+
+// The pool table moves into a block that held other data: its new records are free.
+TEST_F(BsmTest, PoolTableGrownIntoTheCachedBlockHasOnlyFreeRecords) {
+  BSM_init_module();
+  const uint32_t table_bytes = (MACH_ALLOCATION_SIZE / BSM_POOL_RECORD_SIZE) * BSM_POOL_RECORD_SIZE;
+  int32_t status = -1;
+  void* dirty = BSM_alloc(table_bytes, &status);
+  ASSERT_NE(dirty, nullptr);
+  std::memset(dirty, 0xFF, table_bytes);
+  ASSERT_EQ(BSM_free(dirty), BSM_OK);
+  const int32_t pool = BSM_create_pool("third");
+  ASSERT_EQ(pool, 2);
+  EXPECT_EQ(BSM_next_pool(pool), BSM_ITERATION_START);
+  EXPECT_EQ(BSM_create_pool("fourth"), 3);
+}
+
 TEST_F(BsmTest, FreeReportsTheBlocksOwnReleaseAndKeepsTheTableTrue) {
   BSM_init_module();
   int32_t status = -1;

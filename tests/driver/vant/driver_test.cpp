@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "driver/vant/driver.h"
-#include "services/listing/listing_fixture.h"
+#include "support/listing_fixture.h"
 #include "services/arg/arg.h"
 #include "services/files/cfi_files.h"
 

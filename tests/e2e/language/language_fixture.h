@@ -15,6 +15,7 @@
 #include "services/fm/fm.h"
 #include "services/wf/wf.h"
 #include "support/files.h"
+#include "support/programs.h"
 
 class LanguageTest : public CompilerTest {
  protected:
@@ -22,9 +23,7 @@ class LanguageTest : public CompilerTest {
     CompilerTest::SetUp();
     wf_stop();
     FM__reset_module();
-    const char* root = std::getenv("VELT_TEST_BIN_DIR");
-    const std::string definitions = std::string(root != nullptr ? root : ".") + "/lang/08.kof";
-    setenv("KORA_08_FILE", definitions.c_str(), 1);
+    setenv("KORA_08_FILE", built_file("lang/08.kof").c_str(), 1);
   }
 
   void TearDown() override {

@@ -2,7 +2,6 @@
 // program compiles and links against it, and the builder refuses a bad source line by line.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,40 +11,18 @@
 
 #include "compiler/definitions/definitions_file_writer.h"
 #include "e2e/vant/program_run.h"
+#include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string built(const std::string& path) {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(root != nullptr ? root : ".") + "/" + path;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> entries_of(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 ProgramRun run_builder(const TempDir& dir, const std::string& source,
                        const std::string& output = "08.kof") {
   write_file(dir.file("definitions.txt"), source);
-  return run_program(built("lang/velt_definitions"),
+  return run_program(built_file("lang/velt_definitions"),
                      {"velt_definitions", dir.file("definitions.txt"), dir.file(output)},
                      {"PATH=/usr/bin:/bin"}, dir.path());
 }
@@ -62,11 +39,11 @@ TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
     fs::copy_file(examples / name, work + "/" + name);
   const std::vector<std::string> environment{
       "PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
-      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built("lang/08.kof")};
-  const ProgramRun compiled = run_program(built("apps/vant/vant"),
+      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built_file("lang/08.kof")};
+  const ProgramRun compiled = run_program(built_file("apps/vant/vant"),
                                           {"vant", "-c", "-list", "survey.lst"}, environment, work);
   const ProgramRun linked =
-      run_program(built("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
+      run_program(built_file("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
   for (const ProgramRun* run : {&compiled, &linked}) {
     ASSERT_TRUE(run->exited);
     EXPECT_EQ(run->exit_code, 0) << run->errors;
@@ -155,8 +132,8 @@ TEST(DefinitionsBuilder, BadLinesAreToldWithTheirNumbersAndNoFileIsWritten) {
 
 TEST(DefinitionsBuilder, TheBuiltFileListsAsASourceThatAssemblesIntoTheSameBytes) {
   TempDir dir;
-  const ProgramRun listed = run_program(built("lang/velt_definitions"),
-                                        {"velt_definitions", "--list", built("lang/08.kof")},
+  const ProgramRun listed = run_program(built_file("lang/velt_definitions"),
+                                        {"velt_definitions", "--list", built_file("lang/08.kof")},
                                         {"PATH=/usr/bin:/bin"}, dir.path());
   ASSERT_TRUE(listed.exited);
   EXPECT_EQ(listed.exit_code, 0);
@@ -165,7 +142,7 @@ TEST(DefinitionsBuilder, TheBuiltFileListsAsASourceThatAssemblesIntoTheSameBytes
   const ProgramRun again = run_builder(dir, listed.output, "again.kof");
   ASSERT_TRUE(again.exited);
   EXPECT_EQ(again.exit_code, 0) << again.errors;
-  EXPECT_EQ(read_file(dir.file("again.kof")), read_file(built("lang/08.kof")));
+  EXPECT_EQ(read_file(dir.file("again.kof")), read_file(built_file("lang/08.kof")));
 }
 
 TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
@@ -184,7 +161,7 @@ TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
       {"huge.kof", ": larger than any definitions file\n"},
   };
   for (const auto& c : cases) {
-    const ProgramRun result = run_program(built("lang/velt_definitions"),
+    const ProgramRun result = run_program(built_file("lang/velt_definitions"),
                                           {"velt_definitions", "--list", dir.file(c.file)},
                                           {"PATH=/usr/bin:/bin"}, dir.path());
     ASSERT_TRUE(result.exited);
@@ -212,7 +189,7 @@ ProgramRun compile_against(const TempDir& dir, const std::vector<int32_t>& defin
   write_file(dir.file("08.kof"), little_endian_bytes(definitions));
   write_file(work + "/prog.ves", source);
   return run_program(
-      built("apps/vant/vant"), {"vant", "-c", "prog"},
+      built_file("apps/vant/vant"), {"vant", "-c", "prog"},
       {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
        "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
       work);

@@ -8,16 +8,11 @@
 
 #include <chrono>
 
+#include "support/programs.h"
+
 namespace {
 
 constexpr auto kTimeLimit = std::chrono::seconds(10);
-
-std::vector<char*> pointers_to(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 
@@ -40,9 +35,9 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   const pid_t child = fork();
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
-    const int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || chdir(directory.c_str()) != 0) _exit(126);
-    dup2(input, STDIN_FILENO);
+    const int input_file = open(options.input.c_str(), O_RDONLY);
+    if (input_file < 0 || chdir(directory.c_str()) != 0) _exit(126);
+    dup2(input_file, STDIN_FILENO);
     dup2(output_pipe[1], STDOUT_FILENO);
     dup2(error_pipe[1], STDERR_FILENO);
     if (options.file_size_limit != RLIM_INFINITY) {

@@ -1,5 +1,6 @@
 // Runs a program as a user would: in a given directory, with exactly the given
-// environment, no standard input, its standard output and error stream collected.
+// environment, standard input from a file (none by default), its standard output and
+// error stream collected.
 #pragma once
 
 #include <sys/resource.h>
@@ -17,6 +18,8 @@ struct ProgramRun {
 };
 
 struct RunOptions {
+  // The file the program reads as its standard input.
+  std::string input = "/dev/null";
   // The largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored, so a
   // write past it fails as on a full file system).
   rlim_t file_size_limit = RLIM_INFINITY;

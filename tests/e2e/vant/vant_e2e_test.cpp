@@ -4,10 +4,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +33,10 @@ TEST_F(VantTest, SwitchTable) {
       {{"-c", "-list", "names.lst"}, {"***ERROR*** COULD NOT COMPILE: missing", "File not found"}},
       {{"-list", "names.lst"}, {neither}, true},
       {{"missing"}, {neither}, true},
+      {{}, {neither}, true},
+      // A switch that is not in the table is passed over.
+      {{"-x", "missing"}, {neither}, true},
+      {{"-c", "-zap", "missing"}, {golden("compile_missing.txt")}, true},
       {{"-c"}, {" ***ERROR*** NO FILE NAME \n\n"}, true},
       {{"-c", "-DEV=null", "missing"}, {""}, true},
       {{"-c", "-dev:xyz", "missing"}, {golden("compile_missing.txt")}, true},

@@ -5,33 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/vant/program_run.h"
+#include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
-
-inline std::string vant_binary() {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(root != nullptr ? root : ".") + "/apps/vant/vant";
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 inline std::string golden(const std::string& name) {
   return read_file(fs::path(__FILE__).parent_path().append("golden").append(name).string());
@@ -48,15 +32,6 @@ inline std::string typed(const std::string& listing) {
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-inline std::vector<std::string> entries_of(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // work/ is the working directory, tmp/ the temporary directory, home/ the home, bin/
@@ -77,7 +52,7 @@ class VantTest : public ::testing::Test {
     std::vector<std::string> environment{"PATH=" + bin_ + ":/usr/bin:/bin", "HOME=" + home_,
                                          "KORA_TMP_DIR=" + tmp_, "KORA_ENV_FILE=" + env_file_};
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
-    return run_program(vant_binary(), argv, environment, work_, options);
+    return run_program(built_file("apps/vant/vant"), argv, environment, work_, options);
   }
 
   // A run that ends as every vant run should: exit status 0 in time.

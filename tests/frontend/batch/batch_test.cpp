@@ -7,17 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/tolma_session.h"
+#include "support/tolma_session.h"
 
 namespace {
 
 using Words = std::vector<std::string>;
 
-class BatchMenu : public ::testing::Test {
- protected:
-  std::string dir_switch() const { return "-dir:" + session.work(); }
-  TolmaSession session;
-};
+class BatchMenu : public TolmaTest {};
 
 TEST_F(BatchMenu, ScreenAndReturnToTheMainMenu) {
   const TolmaRun run = session.run("9\nq\n");

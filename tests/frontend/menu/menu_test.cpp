@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/tolma_session.h"
+#include "support/tolma_session.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ std::string menu_screen(const std::string& device, const std::string& mode, cons
          directory + "\n";
 }
 
-class MainMenu : public ::testing::Test {
- protected:
-  TolmaSession session;
-};
+class MainMenu : public TolmaTest {};
 
 TEST_F(MainMenu, ShowsTheScreenAndEndsCleanlyAtEndOfInput) {
   const TolmaRun run = session.run("");

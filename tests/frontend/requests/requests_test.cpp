@@ -1,38 +1,20 @@
 // Compile and link requests of tolma: the vant command line, list files of wildcard
 // requests, an existing listing file, and the directory listing.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "frontend/tolma_session.h"
+#include "support/tolma_session.h"
 
 namespace {
 
 using Words = std::vector<std::string>;
 
-std::set<std::string> entries_of(const std::string& directory) {
-  std::set<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
-
-class Requests : public ::testing::Test {
- protected:
-  std::string dir_switch() const { return "-dir:" + session.work(); }
-  TolmaSession session;
-};
+class Requests : public TolmaTest {};
 
 TEST_F(Requests, CompileWithTheFileOnTheMenuLineThenEnterLinks) {
   const TolmaRun run = session.run("2 prog\n\n\n\n");
@@ -71,7 +53,7 @@ TEST_F(Requests, NameWithALeadingDashGoesAsAPath) {
 TEST_F(Requests, WildcardLinkWritesAListFileAndDeletesIt) {
   for (const char* name : {"a.vei", "B.VEI", "c.Vei", "d.ves", "e.vei.bak"})
     write_file(session.work() + "/" + name, "");
-  const std::set<std::string> before = entries_of(session.work());
+  const std::vector<std::string> before = entries_of(session.work());
   write_file(session.work() + "/out.lst", "old listing");
   const TolmaRun run = session.run("6\n3\nout.lst\n3 *.vei\n\n");
   const Words argv = session.vant_argv();
@@ -95,7 +77,7 @@ TEST_F(Requests, WildcardCompileListsSourcesAndAnEmptyMatchGivesAnEmptyList) {
 
   session.run("2 z*.ves\n");
   EXPECT_EQ(read_file(session.root("vant.list")), "");
-  EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"one.ves", "PROG.Ves"}));
+  EXPECT_EQ(entries_of(session.work()), (std::vector<std::string>{"PROG.Ves", "one.ves"}));
 }
 
 TEST_F(Requests, ExistingOutputFileKeptOrAskedAgain) {
@@ -114,7 +96,7 @@ TEST_F(Requests, EndOfInputAtTheOverwritePromptLeavesNoListFile) {
   const TolmaRun run = session.run("6\n3\n\n2 *.ves\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(session.vant_argv().empty());
-  EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"a.ves", "velt.out"}));
+  EXPECT_EQ(entries_of(session.work()), (std::vector<std::string>{"a.ves", "velt.out"}));
 }
 
 TEST_F(Requests, IllegalNamesAreAskedAgainAndQCancels) {
@@ -165,7 +147,7 @@ TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
     const TolmaRun run = session.run(answers);
     EXPECT_NE(run.output.find(failure), std::string::npos) << answers << run.output;
     EXPECT_TRUE(session.vant_argv().empty()) << answers;
-    EXPECT_EQ(entries_of(session.work()), (std::set<std::string>{"a.ves"})) << answers;
+    EXPECT_EQ(entries_of(session.work()), (std::vector<std::string>{"a.ves"})) << answers;
   }
 }
 
@@ -174,7 +156,7 @@ TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
 TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
   write_file(session.work() + "/a.ves", "");
   write_file(session.work() + "/velt.out", "");
-  const std::set<std::string> before = entries_of(session.work());
+  const std::vector<std::string> before = entries_of(session.work());
   struct Case {
     const char* when;
     bool hold_vant;
@@ -204,7 +186,7 @@ TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
     EXPECT_TRUE(run.exited) << c.when;
     EXPECT_EQ(run.exit_code, 1) << c.when;
     EXPECT_EQ(entries_of(session.work()), before) << c.when;
-    const std::set<std::string> left = entries_of(session.root(""));
+    const std::vector<std::string> left = entries_of(session.root(""));
     EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& name) {
       return name.starts_with("tolma") && name.ends_with(".syslog");
     })) << c.when;

@@ -14,7 +14,7 @@
 
 #include "linker/link/link_program.h"
 #include "linker/loader/link_state.h"
-#include "services/listing/listing_fixture.h"
+#include "support/listing_fixture.h"
 #include "services/vfm/vfm.h"
 #include "services/wf/wf.h"
 
@@ -114,7 +114,7 @@ class LinkTest : public ListingTest {
   }
 
   static void select_listing(int32_t kind, const std::string& file) {
-    const CMSG name = spec(file);
+    const CMSG name = make_spec(file);
     const int32_t mode = LIST_MODE_REPLACE;
     int32_t status = 0;
     list_device_select(&kind, &name, &mode, &status);

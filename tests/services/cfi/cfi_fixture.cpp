@@ -1,9 +1,7 @@
 #include "cfi_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/mem/sm.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/ud/ud.h"
 
@@ -13,22 +11,6 @@
   return ::testing::AssertionFailure() << actual.size() << " bytes against " << expected.size()
                                        << " expected, first difference at offset "
                                        << (mismatch.first - actual.begin());
-}
-
-void CfiTest::SetUp() {
-  SM_init_module();
-  for (const char* name : {"KORA_OPTION", "cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL", "KORA_PRINTER"}) {
-    unsetenv(name);
-  }
-  setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
-  UD__reset_module();
-  CFI__reset_module();
-}
-
-void CfiTest::TearDown() {
-  CFI__reset_module();
-  UD__reset_module();
-  unsetenv("KORA_TMP_DIR");
 }
 
 int32_t CfiTest::open_binary(const std::string& name, int32_t access) {

@@ -8,18 +8,14 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi_channel.h"
+#include "support/file_layer_test.h"
 #include "support/files.h"
-#include "support/raise_catcher.h"
-#include "support/temp_dir.h"
 
 // Equal byte strings; on a difference, the sizes and the first differing offset.
 ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected);
 
-class CfiTest : public ::testing::Test {
+class CfiTest : public FileLayerTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // fmOpen of a binary stream; the channel or the status.
   int32_t open_binary(const std::string& name, int32_t access);
   fmFcb* block(int32_t channel) { return fcbTbl[channel]; }
@@ -29,7 +25,4 @@ class CfiTest : public ::testing::Test {
 
   int32_t ordinary_ = -1;
   int32_t protected_ = -1;
-
-  RaiseCatcher catcher_;
-  TempDir dir_{true};
 };

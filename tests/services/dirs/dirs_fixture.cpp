@@ -1,9 +1,7 @@
 #include "dirs_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/mem/sm.h"
 #include "services/cfi/cfi_channel.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/ud/ud.h"
@@ -48,22 +46,10 @@ int16_t short_at(const std::string& bytes, size_t offset, bool big_endian) {
 }
 
 void DirsTest::SetUp() {
-  SM_init_module();
-  for (const char* name : {"KORA_OPTION", "cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL", "KORA_PRINTER"}) {
-    unsetenv(name);
-  }
-  setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
-  UD__reset_module();
-  CFI__reset_module();
+  FileLayerTest::SetUp();
   int32_t status = -1;
   fm1900_(&status);
   ASSERT_EQ(status, 0);
-}
-
-void DirsTest::TearDown() {
-  CFI__reset_module();
-  UD__reset_module();
-  unsetenv("KORA_TMP_DIR");
 }
 
 int32_t DirsTest::open_binary(const std::string& name, int32_t access) {

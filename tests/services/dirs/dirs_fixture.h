@@ -10,9 +10,8 @@
 
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi.h"
+#include "support/file_layer_test.h"
 #include "support/files.h"
-#include "support/raise_catcher.h"
-#include "support/temp_dir.h"
 
 template <typename Text>
 std::string text_of(const Text& text) {
@@ -39,15 +38,12 @@ std::string part_file_bytes(const PartHeader& header);
 // The int16 at offset of a header's bytes, in the given byte order.
 int16_t short_at(const std::string& bytes, size_t offset, bool big_endian);
 
-class DirsTest : public ::testing::Test {
+class DirsTest : public FileLayerTest {
  protected:
+  // The file layer started as the programs start it.
   void SetUp() override;
-  void TearDown() override;
 
   // A binary channel on an existing file (access 1 read, 5 update); channel or status.
   int32_t open_binary(const std::string& name, int32_t access);
   void close_channel(int32_t channel);
-
-  RaiseCatcher catcher_;
-  TempDir dir_{true};
 };

@@ -2,15 +2,14 @@
 
 #include <cstdlib>
 
-#include "core/mem/sm.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/proc/proc.h"
 #include "services/ud/ud.h"
 
 namespace {
 
-constexpr const char* variables[] = {"KORA_OPTION", "cwd",          "KORA_LIB1",           "KORA_LIB2",
-                                     "KORA_UTIL",   "KORA_PRINTER", "KORA_MACHINE_FORMAT", "KORA_ROOT_DIR"};
+// Variables of the data-format conversion, besides those every file-layer test unsets.
+constexpr const char* conversion_variables[] = {"KORA_MACHINE_FORMAT", "KORA_ROOT_DIR"};
 
 }  // namespace
 
@@ -21,11 +20,8 @@ std::string counting_bytes(int count) {
 }
 
 void FilesTest::SetUp() {
-  SM_init_module();
-  for (const char* name : variables) unsetenv(name);
-  setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);
-  UD__reset_module();
-  CFI__reset_module();
+  FileLayerTest::SetUp();
+  for (const char* name : conversion_variables) unsetenv(name);
   FM__reset_conversions();
   PROC__reset_module();
   // Started as the programs start it, so names resolve in this test's directory.
@@ -35,12 +31,10 @@ void FilesTest::SetUp() {
 }
 
 void FilesTest::TearDown() {
-  CFI__reset_module();
   FM__reset_conversions();
   PROC__reset_module();
-  UD__reset_module();
-  for (const char* name : variables) unsetenv(name);
-  unsetenv("KORA_TMP_DIR");
+  for (const char* name : conversion_variables) unsetenv(name);
+  FileLayerTest::TearDown();
 }
 
 int32_t FilesTest::open_binary(const std::string& name, int32_t access, int32_t type) {

@@ -10,14 +10,13 @@
 #include "core/cmsg/cmsg_record.h"
 #include "services/cfi/cfi_channel.h"
 #include "services/files/cfi_files.h"
+#include "support/file_layer_test.h"
 #include "support/files.h"
-#include "support/raise_catcher.h"
-#include "support/temp_dir.h"
 
 // The bytes 0, 1, 2, ... count - 1 (modulo 256).
 std::string counting_bytes(int count);
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public FileLayerTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -36,7 +35,4 @@ class FilesTest : public ::testing::Test {
 
   using OpenFn = void (*)(const CMSG*, const int32_t*, const int32_t*, int32_t*);
   static int32_t open_plain(OpenFn open, const std::string& name, int32_t access);
-
-  RaiseCatcher catcher_;
-  TempDir dir_{true};
 };

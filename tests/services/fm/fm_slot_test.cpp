@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "services/state/state.h"
 #include "services/ud/ud.h"
 #include "services/wf/wf.h"
+#include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
 
@@ -28,14 +28,6 @@ constexpr int32_t kSlot = 1;
 constexpr int32_t kWorkFileNumber = 37;
 constexpr int32_t kOsFileNumber = 3;  // KORA_03_FILE
 constexpr int32_t kUntouched = -9999;
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<int32_t> counting(int32_t n, int32_t from = 0) {
   std::vector<int32_t> words(static_cast<size_t>(n));

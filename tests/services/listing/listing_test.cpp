@@ -2,11 +2,12 @@
 // files, the temporary listing of the console kind, print files and the reports.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "services/listing/listing_fixture.h"
+#include "support/listing_fixture.h"
 #include "services/cfi/cfi.h"
 #include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
@@ -43,7 +44,7 @@ class ListDeviceTest : public ListingTest {
 
   // Selects and starts a device; the select status.
   static int32_t start(int32_t kind, const std::string& name = "", int32_t mode = LIST_MODE_NEW) {
-    const CMSG counted = spec(name);
+    const CMSG counted = make_spec(name);
     int32_t status = 0;
     list_device_select(&kind, &counted, &mode, &status);
     if (status < 0) return status;
@@ -116,7 +117,7 @@ TEST_F(ListDeviceTest, NamedFileIsCreatedOrAppendedTo) {
   EXPECT_EQ(write_line(""), 0);
   list_device_close();
   const int32_t none = LIST_KIND_NONE;
-  const CMSG empty = spec("");
+  const CMSG empty = make_spec("");
   const int32_t mode = LIST_MODE_APPEND;
   int32_t status = 0;
   list_device_select(&none, &empty, &mode, &status);
@@ -160,7 +161,7 @@ TEST_F(ListDeviceTest, ConsoleAndFileKindWritesBoth) {
   ASSERT_EQ(start(LIST_KIND_CONSOLE_FILE, "both.lis"), 0);
   EXPECT_EQ(write_line("twice"), 0);
   const int32_t none = LIST_KIND_NONE;
-  const CMSG empty = spec("");
+  const CMSG empty = make_spec("");
   const int32_t mode = LIST_MODE_APPEND;
   int32_t status = 0;
   list_device_select(&none, &empty, &mode, &status);
@@ -239,7 +240,7 @@ TEST_F(TemporaryListingTest, FailedOpenLeavesNoNameToTypeOrDelete) {
   const int32_t access = 2;
   const int32_t type = 0;
   for (int32_t i = 0, channel = 0; channel >= 0; ++i) {
-    const CMSG taken = spec("busy" + std::to_string(i));
+    const CMSG taken = make_spec("busy" + std::to_string(i));
     fm1010_(&taken, &access, &type, &channel);
   }
   EXPECT_EQ(open(), CFI_TOO_MANY_FILES);

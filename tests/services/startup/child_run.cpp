@@ -11,16 +11,11 @@
 #include <sstream>
 #include <thread>
 
+#include "support/programs.h"
+
 namespace {
 
 constexpr int kTimeoutMilliseconds = 10000;
-
-std::vector<char*> pointers_to(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 }  // namespace
 

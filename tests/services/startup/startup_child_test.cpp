@@ -5,36 +5,23 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/text/compiled_locale.h"
 #include "services/startup/child_run.h"
+#include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string binary(const std::string& relative) {
-  const char* root = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(root != nullptr ? root : ".") + "/" + relative;
-}
-
 const std::string child_program = "tests/programs/startup_child";
-
-std::string read_file(const std::string& path) {
-  std::ifstream stream(path);
-  std::stringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
 
 class StartupChildTest : public ::testing::Test {
  protected:
@@ -46,7 +33,7 @@ class StartupChildTest : public ::testing::Test {
                         const std::vector<std::string>& extra = {},
                         const std::string& argv0 = "startup_child",
                         const std::string& program = child_program) {
-    ChildRun child(binary(program), words(argv0, arguments), environment(extra), dir_.path());
+    ChildRun child(built_file(program), words(argv0, arguments), environment(extra), dir_.path());
     return child.finish();
   }
 
@@ -132,7 +119,7 @@ TEST_F(StartupChildTest, TerminateSignalExitsZeroAndEndsTheLogByItsRule) {
     SCOPED_TRACE(keep ? "kept" : "not kept");
     std::vector<std::string> extra;
     if (keep) extra.push_back("KORA_KEEP_SYSTEM_LOG=1");
-    ChildRun child(binary(child_program), words("startup_child", {"wait"}), environment(extra),
+    ChildRun child(built_file(child_program), words("startup_child", {"wait"}), environment(extra),
                    dir_.path());
     const std::string name = child.read_line();
     ASSERT_EQ(child.read_line(), "ready");
@@ -170,7 +157,7 @@ TEST_F(StartupChildTest, UnusableLogDirectoryVariableFallsBackToTmp) {
   const std::string too_long = dir_.path() + "/" + std::string(240, 'x');
   for (const std::string& value : {std::string(), too_long}) {
     SCOPED_TRACE("KORA_TMP_DIR=" + value);
-    ChildRun child(binary(child_program), words("startup_child", {}),
+    ChildRun child(built_file(child_program), words("startup_child", {}),
                    {"PATH=/usr/bin:/bin", "HOME=" + dir_.path(), "KORA_TMP_DIR=" + value,
                     "TMP=" + tmp, "KORA_KEEP_SYSTEM_LOG=1"},
                    dir_.path());

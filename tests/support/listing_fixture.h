@@ -1,14 +1,11 @@
 // A fresh file layer and a closed listing device in a temporary working directory,
 // which is also the temporary directory of print files. Shared by the tests of the
-// listing device and of the driver.
+// listing device, the compiler, the linker and the driver.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/cmsg/cmsg_record.h"
@@ -18,6 +15,7 @@
 #include "services/state/state.h"
 #include "services/ud/ud.h"
 #include "services/ui/uistubs.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 class ListingTest : public ::testing::Test {
@@ -46,24 +44,6 @@ class ListingTest : public ::testing::Test {
     UD__reset_module();
     LIST__reset_device();
     UI__reset_methods();
-  }
-
-  static CMSG spec(const std::string& text) {
-    CMSG counted{};
-    counted.length = static_cast<int32_t>(text.size() < L_SPEC ? text.size() : L_SPEC);
-    std::memcpy(counted.text, text.data(), static_cast<size_t>(counted.length));
-    return counted;
-  }
-
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
-  static void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
   }
 
   TempDir dir_{true};

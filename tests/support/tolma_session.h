@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 
 // How often part occurs in text.
@@ -62,18 +62,6 @@ bool wait_until(Condition condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
-}
-
-inline std::string tolma_path() {
-  const char* bin = std::getenv("VELT_TEST_BIN_DIR");
-  return std::string(bin == nullptr ? "." : bin) + "/apps/tolma/tolma";
-}
-
-inline std::vector<char*> pointers_to(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (std::string& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // Reads fd until it closes or the time runs out; false when it ran out.
@@ -266,8 +254,8 @@ class TolmaSession {
    public:
     Launch(const std::string& directory, std::vector<std::string> variables)
         : directory_(directory), variables_(std::move(variables)) {
-      word_pointers_ = tolma_test::pointers_to(words_);
-      variable_pointers_ = tolma_test::pointers_to(variables_);
+      word_pointers_ = pointers_to(words_);
+      variable_pointers_ = pointers_to(variables_);
     }
     [[noreturn]] void exec() {
       if (chdir(directory_.c_str()) == 0)
@@ -276,7 +264,7 @@ class TolmaSession {
     }
 
    private:
-    std::string program_ = tolma_test::tolma_path();
+    std::string program_ = built_file("apps/tolma/tolma");
     std::string directory_;
     std::vector<std::string> words_ = {"tolma"};
     std::vector<std::string> variables_;
@@ -391,4 +379,12 @@ class TolmaTerminal {
   bool ended_ = false;
   std::string output_;
   size_t seen_ = 0;
+};
+
+// A test with a session of its own.
+class TolmaTest : public ::testing::Test {
+ protected:
+  // Points tolma's directory at the session's working directory.
+  std::string dir_switch() const { return "-dir:" + session.work(); }
+  TolmaSession session;
 };
