@@ -54,6 +54,7 @@ inline constexpr int32_t CG_PASS_MARKER_VALUE = -999;  // value word of a GPA ta
 
 // ---- VM opcodes ---------------------------------------------------------------------------
 
+// clang-format off
 enum CG_vm_opcode : int32_t {
   VM_LLN = 10, VM_PA, VM_PNI, VM_PN, VM_PE, VM_PS, VM_PNPA, VM_PEPA, VM_PSPA, VM_NASS,
   VM_EASS = 20, VM_SASS, VM_NEG, VM_ADD, VM_SUB, VM_MULT, VM_DIV, VM_EXP, VM_CON, VM_NS,
@@ -63,6 +64,7 @@ enum CG_vm_opcode : int32_t {
   VM_PNAPA, VM_PEAPA = 60, VM_PSAPA, VM_EDAR, VM_EDAWN, VM_PNS, VM_EDAWNA, VM_BOP, VM_NUMREL,
   VM_ENTREL, VM_STRREL, VM_VECREL = 70, VM_EDARS, VM_EDAWS
 };
+// clang-format on
 inline constexpr int32_t VM_FIRST_OPCODE = VM_LLN;
 inline constexpr int32_t VM_LAST_OPCODE = VM_EDAWS;
 inline constexpr int32_t VM_FIRST_DEFINITIONS_CODE = 100;  // codes of definitions entries

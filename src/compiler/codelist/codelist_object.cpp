@@ -28,6 +28,7 @@ constexpr int32_t CL_CODE_IFTHEN = 499;
 constexpr int32_t CL_CODE_ELSE = 1024;
 constexpr int32_t CL_CODE_ELSEIF = 1026;
 
+// clang-format off
 constexpr const char* CL_mnemonics[] = {
     "LLN",   "PA",    "PNI",   "PN",    "PE",    "PS",    "PNPA",  "PEPA",  "PSPA",  "NASS",
     "EASS",  "SASS",  "NEG",   "ADD",   "SUB",   "MULT",  "DIV",   "EXP",   "CON",   "NS",
@@ -37,6 +38,7 @@ constexpr const char* CL_mnemonics[] = {
     "PEAPA", "PSAPA", "EDAR",  "EDAWN", "PNS",   "EDAWNA", "BOP",  "NUMREL", "ENTREL", "STRREL",
     "VECREL", "EDARS", "EDAWS",
 };
+// clang-format on
 static_assert(std::size(CL_mnemonics) == VM_LAST_OPCODE - VM_FIRST_OPCODE + 1);
 
 // What follows an opcode of the machine's own, as this compiler emits it.

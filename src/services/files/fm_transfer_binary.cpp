@@ -28,6 +28,7 @@ int32_t read_text(int32_t channel, int32_t count, void* text) {
 
 // ---- Reads -------------------------------------------------------------------------
 
+// clang-format off
 void fm1100_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 4, ROUND), b); }
 void fm1100a_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 2, ROUND), b); }
 void fm1101_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 4, ITEMS), b); }
@@ -36,6 +37,7 @@ void fm1103_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM_
 void fm1104_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 4, ITEMS), b); }
 void fm1106_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 4, ITEMS), b); }
 void fm1107_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { *s = FM__read_bytes(*c, FM__bytes_of(*n, 2, ITEMS), b); }
+// clang-format on
 
 void fm1109_(const int32_t* channel, const int32_t* count, void* buffer, int32_t* status) {
   // The status carries the bytes read, so a negative count could pass for a failure.
@@ -59,6 +61,7 @@ void fm1109_(const int32_t* channel, const int32_t* count, void* buffer, int32_t
 
 // ---- Writes ------------------------------------------------------------------------
 
+// clang-format off
 void fm1200_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s = FM__write_bytes(*c, FM__bytes_of(*n, 4, ROUND), b); }
 void fm1200a_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s = FM__write_bytes(*c, FM__bytes_of(*n, 2, ROUND), b); }
 void fm1201_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s = FM__write_bytes(*c, FM__bytes_of(*n, 4, ITEMS), b); }
@@ -67,6 +70,7 @@ void fm1203_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s
 void fm1204_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s = FM__write_bytes(*c, FM__bytes_of(*n, 4, ITEMS), b); }
 void fm1206_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s = FM__write_bytes(*c, FM__bytes_of(*n, 4, ITEMS), b); }
 void fm1207_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s = FM__write_bytes(*c, FM__bytes_of(*n, 2, ITEMS), b); }
+// clang-format on
 
 // ---- Skips -------------------------------------------------------------------------
 

@@ -35,6 +35,7 @@ void fmConvertData(int32_t count, void* buffer, int32_t source, int32_t target, 
 
 // The 4-byte words of fm1101u_ and fm1201u_ are converted as integers: their bytes
 // keep their values whatever the float formats.
+// clang-format off
 void fm1101u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { read_converted(*c, *n, 4, MACH_convert_ints, b, s); }
 void fm1102u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { read_converted(*c, *n, 8, MACH_convert_doubles, b, s); }
 void fm1104u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { read_converted(*c, *n, 4, MACH_convert_ints, b, s); }
@@ -46,3 +47,4 @@ void fm1202u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { write_c
 void fm1204u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { write_converted(*c, *n, 4, MACH_convert_ints, b, s); }
 void fm1206u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { write_converted(*c, *n, 4, MACH_convert_floats, b, s); }
 void fm1207u_(const int32_t* c, const int32_t* n, void* b, int32_t* s) { write_converted(*c, *n, 2, MACH_convert_shorts, b, s); }
+// clang-format on
