@@ -50,7 +50,9 @@ class generator {
     bool constant = false;  // a lone constant
   };
 
-  static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+  static int clamp(int value, int low, int high) {
+    return value < low ? low : value > high ? high : value;
+  }
 
   int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
@@ -79,7 +81,8 @@ class generator {
   // A constant: a small integer, or one with a decimal fraction.
   std::string constant() {
     const int whole = 1 + pick(99);
-    return pick(3) == 0 ? std::to_string(whole) + "." + std::to_string(1 + pick(9)) : std::to_string(whole);
+    return pick(3) == 0 ? std::to_string(whole) + "." + std::to_string(1 + pick(9))
+                        : std::to_string(whole);
   }
 
   line_pair operand() {

@@ -16,14 +16,16 @@ class BenchFile {
  public:
   BenchFile(const std::string& name, const std::string& bytes) {
     const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/velt-bench-XXXXXX";
+    std::string pattern =
+        std::string(root != nullptr && root[0] != '\0' ? root : "/tmp") + "/velt-bench-XXXXXX";
     std::vector<char> directory(pattern.begin(), pattern.end());
     directory.push_back('\0');
     if (mkdtemp(directory.data()) == nullptr) std::abort();
     dir_ = directory.data();
     path_ = dir_ + "/" + name;
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      std::abort();
     close(fd);
   }
   ~BenchFile() {

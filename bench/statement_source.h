@@ -40,20 +40,17 @@ inline Statement straight_statement(std::mt19937& random) {
   const std::string X = names[x], Y = names[y], Z = names[z];
   const std::string lx = lower[x], ly = lower[y], lz = lower[z];
   switch (pick) {
-    case 0:
-      return {X + " = " + Y + " + " + Z + " * " + k, lx + " = " + ly + " + " + lz + " * " + k};
+    case 0: return {X + " = " + Y + " + " + Z + " * " + k, lx + " = " + ly + " + " + lz + " * " + k};
     case 1:
       return {X + " = (SIN/" + Y + ") + (COS/" + Z + ") * " + k,
               lx + " = math.sin(" + ly + ") + math.cos(" + lz + ") * " + k};
     case 2:
-      return {
-          X + " = SQRT/(ABS/" + Y + ") + (MAX/" + Y + ", " + Z + ", " + k + ")",
-          lx + " = math.sqrt(math.abs(" + ly + ")) + math.max(" + ly + ", " + lz + ", " + k + ")"};
+      return {X + " = SQRT/(ABS/" + Y + ") + (MAX/" + Y + ", " + Z + ", " + k + ")",
+              lx + " = math.sqrt(math.abs(" + ly + ")) + math.max(" + ly + ", " + lz + ", " + k + ")"};
     case 3: return {"S = SUBSTR/T, 1, " + k, "s = string.sub(t, 1, " + k + ")"};
     case 4: return {"T = (STR/" + X + ") + 'AB'", "t = tostring(" + lx + ") .. 'AB'"};
     case 5:
-      return {"V = POINT/" + X + ", " + Y + ", " + k,
-              "v = point(" + lx + ", " + ly + ", " + k + ")"};
+      return {"V = POINT/" + X + ", " + Y + ", " + k, "v = point(" + lx + ", " + ly + ", " + k + ")"};
     case 6: return {"CALL/'PART', " + X + ", V", "part(" + lx + ", v)"};
     default:
       return {"IF/" + X + " > " + Y + ", " + Z + " = " + X + " - " + Y,
@@ -103,9 +100,10 @@ inline void write_velt_statements(std::ostream& out, int lines, unsigned seed) {
   out << "$$ A generated VELT main program (seed " << seed << ").\n";
   out << "NUMBER/A, B, C, I, V(3), W(3)\nSTRING/S(20), T(20)\n";
   out << "DATA/A, 1, B, 2, C, 3, T, 'GENERATED'\n";
-  statement_source_detail::write_program(
-      lines - 4, seed,
-      [&out](const statement_source_detail::Statement& s) { out << s.velt << "\n"; });
+  statement_source_detail::write_program(lines - 4, seed,
+                                         [&out](const statement_source_detail::Statement& s) {
+                                           out << s.velt << "\n";
+                                         });
 }
 
 inline void write_lua_statements(std::ostream& out, int lines, unsigned seed) {
@@ -115,7 +113,8 @@ inline void write_lua_statements(std::ostream& out, int lines, unsigned seed) {
   out << "local function cross(p, q) return {p[2] * q[3] - p[3] * q[2], p[3] * q[1] - p[1] * q[3], "
          "p[1] * q[2] - p[2] * q[1]} end\n";
   out << "local function part(x, p) return x + p[1] end\n";
-  statement_source_detail::write_program(
-      lines - 5, seed,
-      [&out](const statement_source_detail::Statement& s) { out << s.lua << "\n"; });
+  statement_source_detail::write_program(lines - 5, seed,
+                                         [&out](const statement_source_detail::Statement& s) {
+                                           out << s.lua << "\n";
+                                         });
 }

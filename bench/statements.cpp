@@ -48,10 +48,9 @@ class Workspace {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables{
-        "PATH=/usr/bin:/bin", "HOME=" + dir_, "KORA_TMP_DIR=" + dir_,
-        "KORA_ENV_FILE=" + dir_ + "/kora_env.dat",
-        std::string("KORA_08_FILE=") + VELT_BUILD_DIR + "/lang/08.kof"};
+    std::vector<std::string> variables{"PATH=/usr/bin:/bin", "HOME=" + dir_, "KORA_TMP_DIR=" + dir_,
+                                       "KORA_ENV_FILE=" + dir_ + "/kora_env.dat",
+                                       std::string("KORA_08_FILE=") + VELT_BUILD_DIR + "/lang/08.kof"};
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);

@@ -62,12 +62,14 @@ void run_mixed(benchmark::State& state, Alloc alloc, Free release) {
 
 void BM_mixed_sm(benchmark::State& state) {
   SM_init_module();
-  run_mixed(state, [](int32_t n) { return SM_alloc_persistent(n); }, [](void* p) { SM_free(p); });
+  run_mixed(
+      state, [](int32_t n) { return SM_alloc_persistent(n); }, [](void* p) { SM_free(p); });
 }
 
 void BM_mixed_malloc(benchmark::State& state) {
-  run_mixed(state, [](int32_t n) { return std::malloc(static_cast<size_t>(n)); },
-            [](void* p) { std::free(p); });
+  run_mixed(
+      state, [](int32_t n) { return std::malloc(static_cast<size_t>(n)); },
+      [](void* p) { std::free(p); });
 }
 
 constexpr int small_blocks = 10000;

@@ -50,7 +50,8 @@ void BM_fm1110_lines(benchmark::State& state) {
     }
     int32_t lines = 0;
     int32_t length = 0;
-    for (fm1110_(&channel, &length, line, &status); status == 0; fm1110_(&channel, &length, line, &status)) {
+    for (fm1110_(&channel, &length, line, &status); status == 0;
+         fm1110_(&channel, &length, line, &status)) {
       ++lines;
     }
     if (lines != LINE_COUNT) std::abort();

@@ -75,7 +75,8 @@ void BM_vector_blocks(benchmark::State& state) {
     for (int32_t i = 0; i < WORDS; i += BLOCK) words.insert(words.end(), block.begin(), block.end());
     benchmark::DoNotOptimize(words.data());
     for (size_t i = 0; i < words.size(); i += BLOCK)
-      std::copy(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i + BLOCK), block.begin());
+      std::copy(words.begin() + static_cast<std::ptrdiff_t>(i),
+                words.begin() + static_cast<std::ptrdiff_t>(i + BLOCK), block.begin());
     benchmark::DoNotOptimize(block.data());
   }
 }

@@ -58,8 +58,7 @@ int list_file(const std::string& path) {
   std::vector<int32_t> words;
   bool too_large = false;
   if (!read_bytes(path, &bytes, &too_large)) {
-    std::cerr << path
-              << (too_large ? ": larger than any definitions file\n" : ": cannot be read\n");
+    std::cerr << path << (too_large ? ": larger than any definitions file\n" : ": cannot be read\n");
     return 1;
   }
   lang::Definitions definitions;

@@ -55,9 +55,8 @@ int main(int argc, char** argv) {
   }
   if (check) {
     if (filled == page) return 0;
-    std::cerr
-        << args[1]
-        << ": its generated parts are stale; rebuild them with the target language_reference\n";
+    std::cerr << args[1]
+              << ": its generated parts are stale; rebuild them with the target language_reference\n";
     return 1;
   }
   if (filled == page) return 0;

@@ -29,7 +29,8 @@ constexpr int32_t FUZZ__SMALL_BUFFER = 8;
 // run never depends on what else the machine holds (nor reads its devices and FIFOs).
 bool FUZZ__includes_outside(std::string_view text) {
   constexpr std::string_view directive = "#include";
-  for (size_t at = text.find(directive); at != std::string_view::npos; at = text.find(directive, at + 1)) {
+  for (size_t at = text.find(directive); at != std::string_view::npos;
+       at = text.find(directive, at + 1)) {
     std::string_view rest = text.substr(at + directive.size());
     rest = rest.substr(0, rest.find('\n'));
     rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FUZZ__includes_outside(text)) return -1;
   const std::vector<std::string> names = FUZZ__names(text);
   FUZZ_start_input();
-  FUZZ_write_file("inc.dat", {reinterpret_cast<const uint8_t*>(FUZZ__INCLUDED.data()), FUZZ__INCLUDED.size()});
+  FUZZ_write_file("inc.dat",
+                  {reinterpret_cast<const uint8_t*>(FUZZ__INCLUDED.data()), FUZZ__INCLUDED.size()});
   FUZZ_write_file("env.dat", {data, size});
   FUZZ__path = FUZZ_scratch_directory() + "/env.dat";
   // Errors in the file are raised, as start-up raises them; the translations still run,

@@ -20,9 +20,13 @@ namespace {
 
 constexpr size_t FUZZ__HEADER_BYTES = 4;
 constexpr int32_t FUZZ__OPERATION_BITS = 0x3FF;
-constexpr int32_t FUZZ__TYPE_COUNT = 129;              // types 0 to 128
-constexpr int32_t FUZZ__UNFOLDED_TYPE_BASE = 500;      // 500 + type: no case folding
-constexpr int16_t FUZZ__CASE_OPTIONS[] = {0, CFI_FLAG_UPPER, CFI_FLAG_LOWER, CFI_FLAG_HINAME, CFI_FLAG_LONAME,
+constexpr int32_t FUZZ__TYPE_COUNT = 129;          // types 0 to 128
+constexpr int32_t FUZZ__UNFOLDED_TYPE_BASE = 500;  // 500 + type: no case folding
+constexpr int16_t FUZZ__CASE_OPTIONS[] = {0,
+                                          CFI_FLAG_UPPER,
+                                          CFI_FLAG_LOWER,
+                                          CFI_FLAG_HINAME,
+                                          CFI_FLAG_LONAME,
                                           CFI_FLAG_UPPER | CFI_FLAG_LONAME};
 
 CMSG FUZZ__counted(std::string_view text) {
@@ -68,7 +72,8 @@ void FUZZ__resolve(void* context) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < FUZZ__HEADER_BYTES) return -1;
-  const std::string_view text(reinterpret_cast<const char*>(data) + FUZZ__HEADER_BYTES, size - FUZZ__HEADER_BYTES);
+  const std::string_view text(reinterpret_cast<const char*>(data) + FUZZ__HEADER_BYTES,
+                              size - FUZZ__HEADER_BYTES);
   const size_t zero = std::min(text.find('\0'), text.size());
   FUZZ__names names{};
   names.operations = (data[0] | data[1] << 8) & FUZZ__OPERATION_BITS;

@@ -32,8 +32,7 @@ std::string start_directory;  // the process's working directory at start
 
 // The sanitizers' settings survive the reduced environment, so children of a fork-mode
 // run get them too.
-constexpr const char* FUZZ__kept_variables[] = {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS",
-                                                "LSAN_OPTIONS"};
+constexpr const char* FUZZ__kept_variables[] = {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
 
 void FUZZ__reduce_environment() {
   std::vector<std::pair<std::string, std::string>> kept;
@@ -183,7 +182,8 @@ void FUZZ_close_listing() { list_device_close(); }
 int32_t FUZZ_run_catching(FUZZ_body body, void* context) {
   // volatile: the handle must survive the long jump.
   static jmp_buf jump;
-  volatile int32_t handle = ERROR_set_escape_handler(ERROR_longjump_handler, reinterpret_cast<intptr_t>(&jump));
+  volatile int32_t handle =
+      ERROR_set_escape_handler(ERROR_longjump_handler, reinterpret_cast<intptr_t>(&jump));
   if (setjmp(jump) != 0) return ERROR_ask_failure_code();
   body(context);
   ERROR_cancel_handler(handle);

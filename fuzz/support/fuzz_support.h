@@ -14,9 +14,9 @@
 using FUZZ_bytes = std::span<const uint8_t>;
 
 // Once per process (LLVMFuzzerInitialize, defined here for every target, calls it): the
-// storage manager started (for targets that start nothing else) and the scratch directory made (on /dev/shm when there is one; removed at
-// exit) and the process environment reduced to what the services may read: HOME,
-// KORA_TMP_DIR and the file layer's current directory "cwd" name the scratch directory;
+// storage manager started (for targets that start nothing else) and the scratch directory made (on
+// /dev/shm when there is one; removed at exit) and the process environment reduced to what the services
+// may read: HOME, KORA_TMP_DIR and the file layer's current directory "cwd" name the scratch directory;
 // PATH and the sanitizers' options are kept. The file layer enters its current directory
 // while an input runs, so the fuzzer's relative paths (corpus, crash files) are made
 // absolute first, and crash files go to the start directory unless told otherwise.

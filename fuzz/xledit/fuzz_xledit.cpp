@@ -76,7 +76,8 @@ class FUZZ__format_reader {
       return star_;
     }
     int64_t value = 0;
-    while (i_ < f_.size() && f_[i_] >= '0' && f_[i_] <= '9') value = std::min<int64_t>(value * 10 + (f_[i_++] - '0'), INT32_MAX);
+    while (i_ < f_.size() && f_[i_] >= '0' && f_[i_] <= '9')
+      value = std::min<int64_t>(value * 10 + (f_[i_++] - '0'), INT32_MAX);
     if (value > FUZZ__MAX_NUMBER) good_ = false;
     return static_cast<int32_t>(value);
   }
@@ -116,15 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     bytes[FUZZ__FIELD_BYTES - 2] = ' ';
     bytes[FUZZ__FIELD_BYTES - 1] = '\0';
-    arguments[k] = k < kinds.size() && kinds[k] == FUZZ__argument::star ? static_cast<const void*>(&star_value) : bytes;
+    arguments[k] = k < kinds.size() && kinds[k] == FUZZ__argument::star
+                       ? static_cast<const void*>(&star_value)
+                       : bytes;
   }
   CMSG counted_format{};
   counted_format.length = static_cast<int32_t>(format.size());
   std::memcpy(counted_format.text, format.data(), format.size());
   CMSG output{};
   output.length = start_length;
-  xledit_(&output, &counted_format, arguments[0], arguments[1], arguments[2], arguments[3],
-          arguments[4], arguments[5], arguments[6], arguments[7], arguments[8], arguments[9],
-          arguments[10], arguments[11], arguments[12], arguments[13], arguments[14], arguments[15]);
+  xledit_(&output, &counted_format, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4],
+          arguments[5], arguments[6], arguments[7], arguments[8], arguments[9], arguments[10],
+          arguments[11], arguments[12], arguments[13], arguments[14], arguments[15]);
   return 0;
 }

@@ -60,12 +60,10 @@ bool is_three_element_code(int32_t code) {
 }
 
 bool is_legal_name(const std::string& name) {
-  if (name.empty() || name.size() > NAME_LENGTH ||
-      !std::isupper(static_cast<unsigned char>(name[0])))
+  if (name.empty() || name.size() > NAME_LENGTH || !std::isupper(static_cast<unsigned char>(name[0])))
     return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isupper(static_cast<unsigned char>(c)) ||
-           std::isdigit(static_cast<unsigned char>(c));
+    return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
   });
 }
 
@@ -107,8 +105,7 @@ class Checker {
   void check_subs() {
     for (const SubGrammar& sub : d_.subs) {
       if (sub.number < 1 || sub.number > SUB_GRAMMAR_COUNT) {
-        bad(sub.grammar.line,
-            "sub-grammar number " + std::to_string(sub.number) + " is not 1 to 100");
+        bad(sub.grammar.line, "sub-grammar number " + std::to_string(sub.number) + " is not 1 to 100");
         continue;
       }
       if (!sub_numbers_.insert(sub.number).second) {
@@ -140,8 +137,7 @@ class Checker {
     for (const Entry& e : d_.entries) {
       const int line = e.line;
       if (!is_legal_name(e.name))
-        bad(line,
-            "bad name \"" + e.name + "\": 1 to 6 upper-case letters or digits, a letter first");
+        bad(line, "bad name \"" + e.name + "\": 1 to 6 upper-case letters or digits, a letter first");
       else if (!names.emplace(name_space(e), e.name).second)
         bad(line, "name \"" + e.name + "\" defined twice");
       if (e.type == RECORDS_END) bad(line, "TYPE -1 would end the records");
@@ -154,15 +150,13 @@ class Checker {
         const bool fixed = std::any_of(std::begin(FIXED_ROLES), std::end(FIXED_ROLES),
                                        [&](const FixedRole& r) { return r.code == e.code; });
         if (!fixed && proc_seen)
-          bad(line,
-              "a second PROC statement: declaration codes other than 200 to 203 and 1028 are PROC");
+          bad(line, "a second PROC statement: declaration codes other than 200 to 203 and 1028 are PROC");
         if (!fixed) proc_seen = true;
       }
       if ((e.type == TYPE_EDA || e.type == TYPE_GPA) && e.record_class != CLASS_SYMBOLS)
         bad(line, "EDA and GPA symbols are of class 4");
       if (e.type == TYPE_OPERATOR && (e.code < 4 || e.code > 9))
-        bad(line,
-            "an operator name has the value 4 (prefix boolean), 5 or 6 (binary boolean) or 7 to 9");
+        bad(line, "an operator name has the value 4 (prefix boolean), 5 or 6 (binary boolean) or 7 to 9");
       if (is_called_type(e) && !e.has_grammar)
         bad(line, "entry \"" + e.name + "\" is called and needs a grammar");
       if (!is_called_type(e) && e.has_grammar)

@@ -70,8 +70,7 @@ std::vector<int32_t> block_words(const Block& block) {
 // each distinct block.
 class BlockStore {
  public:
-  BlockStore(FileImage* image, std::vector<Problem>* problems)
-      : image_(image), problems_(problems) {}
+  BlockStore(FileImage* image, std::vector<Problem>* problems) : image_(image), problems_(problems) {}
   Position place(const Block& block, const Grammar& grammar) {
     const std::vector<int32_t> words = block_words(block);
     if (grammar.placed) {
@@ -143,8 +142,7 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
   const size_t before = problems->size();
   std::vector<Block> entry_blocks(d->entries.size());
   for (size_t i = 0; i < d->entries.size(); ++i)
-    if (d->entries[i].has_grammar)
-      resolve_grammar(d->entries[i].grammar, &entry_blocks[i], problems);
+    if (d->entries[i].has_grammar) resolve_grammar(d->entries[i].grammar, &entry_blocks[i], problems);
   std::vector<Block> sub_blocks(d->subs.size());
   for (size_t i = 0; i < d->subs.size(); ++i)
     resolve_grammar(d->subs[i].grammar, &sub_blocks[i], problems);
@@ -155,8 +153,7 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
   const size_t records_at = HEADER_WORDS;
   image.put(0, std::vector<int32_t>(records_at + RECORD_WORDS * d->entries.size(), 0));
   image.put(image.end(), {RECORDS_END});
-  const size_t directory_at =
-      d->directory_placed ? static_cast<size_t>(d->directory_at) : image.end();
+  const size_t directory_at = d->directory_placed ? static_cast<size_t>(d->directory_at) : image.end();
   std::vector<int32_t> directory(1 + DIRECTORY_WORDS, 0);
   directory[0] = d->skipped_word;  // the word the compiler skips
   if (!image.put(directory_at, directory))
@@ -198,8 +195,7 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
                                           word_of_name(e.name, 0),
                                           word_of_name(e.name, 1),
                                           word_of_name(e.name, 2)};
-    for (size_t w = 0; w < RECORD_WORDS; ++w)
-      image.set(records_at + RECORD_WORDS * i + w, record[w]);
+    for (size_t w = 0; w < RECORD_WORDS; ++w) image.set(records_at + RECORD_WORDS * i + w, record[w]);
   }
   for (const DataRun& run : d->data)
     if (!image.put(static_cast<size_t>(run.at), run.words))
@@ -207,8 +203,7 @@ bool assemble(Definitions* d, std::vector<int32_t>* words, std::vector<Problem>*
   if (d->length >= 0) {
     if (static_cast<size_t>(d->length) < image.end())
       problems->push_back({0, "the length is shorter than what the file holds"});
-    else
-      words->resize(static_cast<size_t>(d->length), 0);
+    else words->resize(static_cast<size_t>(d->length), 0);
   }
   if (used != nullptr) *used = image.used();
   return problems->size() == before;
@@ -231,8 +226,7 @@ bool words_of_bytes(const std::string& bytes, std::vector<int32_t>* words) {
   words->reserve(bytes.size() / 4);
   for (size_t i = 0; i < bytes.size(); i += 4) {
     uint32_t value = 0;
-    for (size_t b = 0; b < 4; ++b)
-      value |= uint32_t{static_cast<unsigned char>(bytes[i + b])} << (8 * b);
+    for (size_t b = 0; b < 4; ++b) value |= uint32_t{static_cast<unsigned char>(bytes[i + b])} << (8 * b);
     words->push_back(static_cast<int32_t>(value));
   }
   return true;
@@ -282,8 +276,7 @@ Grammar grammar_of_block(const Block& block) {
     Item item{fields.code, fields.a1, fields.a2, {}, 0, false, word};
     item.raw = fields.code > ITEM_CODE_LAST || item_word(fields.code, fields.a1, fields.a2) != word;
     const bool jumps = fields.code == ITEM_JUMP || fields.code == ITEM_OPTIONAL;
-    if (jumps && !item.raw && fields.a1 >= 1 &&
-        fields.a1 <= static_cast<int32_t>(block.jumps.size())) {
+    if (jumps && !item.raw && fields.a1 >= 1 && fields.a1 <= static_cast<int32_t>(block.jumps.size())) {
       item.target = slot_name(fields.a1);
       if (std::find(first_use.begin(), first_use.end(), item.target) == first_use.end())
         first_use.push_back(item.target);
@@ -344,8 +337,7 @@ bool disassemble(const std::vector<int32_t>& words, Definitions* d, std::string*
     at += RECORD_WORDS;
   }
   const int64_t directory = int64_t{words[0]} * BLOCK_WORDS + words[1] + 1;
-  if (words[0] < 0 || words[1] < 0 || words[1] >= BLOCK_WORDS ||
-      directory + DIRECTORY_WORDS > size) {
+  if (words[0] < 0 || words[1] < 0 || words[1] >= BLOCK_WORDS || directory + DIRECTORY_WORDS > size) {
     *problem = "the directory lies outside the file";
     return false;
   }

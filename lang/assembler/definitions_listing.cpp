@@ -19,14 +19,12 @@ std::string named_or_number(int32_t number, const NamedNumber* table, size_t n) 
 }
 
 bool is_plain(const Entry& entry) {
-  return !(entry.record_class == CLASS_SYMBOLS &&
-           (entry.type == TYPE_EDA || entry.type == TYPE_GPA));
+  return !(entry.record_class == CLASS_SYMBOLS && (entry.type == TYPE_EDA || entry.type == TYPE_GPA));
 }
 
 class Lister {
  public:
-  Lister(const Definitions& d, ListedLayout layout)
-      : d_(d), as_read_(layout == ListedLayout::as_read) {}
+  Lister(const Definitions& d, ListedLayout layout) : d_(d), as_read_(layout == ListedLayout::as_read) {}
 
   std::string text() {
     if (d_.header_word3 != 0 || d_.header_word4 != 0)
@@ -126,12 +124,9 @@ class Lister {
       case ItemForm::register_value:
       case ItemForm::register_count: text += " " + reg(a1) + " " + std::to_string(a2); break;
       case ItemForm::two_counts:
-      case ItemForm::width_value:
-        text += " " + std::to_string(a1) + " " + std::to_string(a2);
-        break;
+      case ItemForm::width_value: text += " " + std::to_string(a1) + " " + std::to_string(a2); break;
       case ItemForm::count_kind:
-        text +=
-            " " + std::to_string(a1) + " " + named_or_number(a2, RESULT_KINDS, RESULT_KIND_COUNT);
+        text += " " + std::to_string(a1) + " " + named_or_number(a2, RESULT_KINDS, RESULT_KIND_COUNT);
         break;
       case ItemForm::register_pair: text += " " + reg(a1) + " " + reg(a2); break;
       case ItemForm::width_register: text += " " + std::to_string(a1) + " " + reg(a2); break;
@@ -151,8 +146,7 @@ namespace {
 constexpr size_t DATA_LINE_WORDS = 8;
 
 // Assembles a listing again: false when it does not assemble.
-bool assemble_listing(const std::string& text, std::vector<int32_t>* words,
-                      std::vector<bool>* used) {
+bool assemble_listing(const std::string& text, std::vector<int32_t>* words, std::vector<bool>* used) {
   std::istringstream source(text);
   Definitions definitions;
   std::vector<Problem> problems;
@@ -178,8 +172,7 @@ std::string list_file(const std::vector<int32_t>& words, const Definitions& read
       const bool held = i < used.size() && used[i];
       if (held || words[i] == 0) continue;
       DataRun* last = as_read.data.empty() ? nullptr : &as_read.data.back();
-      const bool extends = last != nullptr &&
-                           static_cast<size_t>(last->at) + last->words.size() == i &&
+      const bool extends = last != nullptr && static_cast<size_t>(last->at) + last->words.size() == i &&
                            last->words.size() < DATA_LINE_WORDS;
       if (!extends) last = &as_read.data.emplace_back(DataRun{static_cast<int64_t>(i), {}, 0});
       last->words.push_back(words[i]);

@@ -16,8 +16,10 @@ const NamedNumber GPA_ACCESS_NAMES[] = {{GPA_READ, "read"},
                                         {GPA_WRITE, "write"},
                                         {GPA_READ_WRITE, "readwrite"},
                                         {GPA_CONSTANT, "constant"}};
-const NamedNumber GPA_KIND_NAMES[] = {
-    {GPA_NUMERIC, "numeric"}, {GPA_ENTITY, "entity"}, {GPA_STRING, "string"}, {GPA_ARRAY, "array"}};
+const NamedNumber GPA_KIND_NAMES[] = {{GPA_NUMERIC, "numeric"},
+                                      {GPA_ENTITY, "entity"},
+                                      {GPA_STRING, "string"},
+                                      {GPA_ARRAY, "array"}};
 
 std::vector<std::string> words_of(const std::string& text) {
   std::istringstream in(text);
@@ -183,8 +185,7 @@ class SourceReader {
     DataRun run;
     run.line = line_;
     int32_t block = 0, word = 0;
-    if (w.size() < 4 || w[2].empty() || w[2].back() != ':')
-      return bad("expected data BLOCK WORD: WORDS");
+    if (w.size() < 4 || w[2].empty() || w[2].back() != ':') return bad("expected data BLOCK WORD: WORDS");
     if (!number(w[1], "BLOCK", &block) || !number(w[2].substr(0, w[2].size() - 1), "WORD", &word) ||
         !position(block, word, &run.at))
       return;
@@ -290,12 +291,11 @@ class SourceReader {
         if (good && !parse_number(w[1], &item.a1)) item.target = w[1];
         break;
       case ItemForm::handler:
-        good =
-            want(1, "a handler name") && named(w[1], HANDLERS, HANDLER_COUNT, "handler", &item.a1);
+        good = want(1, "a handler name") && named(w[1], HANDLERS, HANDLER_COUNT, "handler", &item.a1);
         break;
       case ItemForm::vm_code:
-        good = want(1, "a machine code") &&
-               named(w[1], VM_CODES, VM_CODE_COUNT, "machine code", &item.a1);
+        good =
+            want(1, "a machine code") && named(w[1], VM_CODES, VM_CODE_COUNT, "machine code", &item.a1);
         break;
       case ItemForm::register_value:
       case ItemForm::register_count:
@@ -308,8 +308,7 @@ class SourceReader {
                number(w[2], "argument", &item.a2);
         break;
       case ItemForm::count_kind:
-        good = want(2, "a register count and a result kind") &&
-               number(w[1], "argument", &item.a1) &&
+        good = want(2, "a register count and a result kind") && number(w[1], "argument", &item.a1) &&
                named(w[2], RESULT_KINDS, RESULT_KIND_COUNT, "result kind", &item.a2);
         break;
       case ItemForm::register_pair:
@@ -350,8 +349,7 @@ class SourceReader {
 
 }  // namespace
 
-bool parse_definitions(std::istream& source, Definitions* definitions,
-                       std::vector<Problem>* problems) {
+bool parse_definitions(std::istream& source, Definitions* definitions, std::vector<Problem>* problems) {
   const size_t before = problems->size();
   SourceReader reader(definitions, problems);
   for (std::string line; std::getline(source, line);) reader.line(line);

@@ -27,8 +27,7 @@ namespace lang {
 
 // Parses the whole source; false when a line is bad (each told in `problems`, with its
 // line number).
-bool parse_definitions(std::istream& source, Definitions* definitions,
-                       std::vector<Problem>* problems);
+bool parse_definitions(std::istream& source, Definitions* definitions, std::vector<Problem>* problems);
 
 // The GPA access and kind names of the source.
 std::string_view gpa_access_name(int32_t access);

@@ -44,8 +44,7 @@ void GrammarCheck::check_register(int32_t r, int line) {
 void GrammarCheck::check_item(const Block& block, size_t i, int line, bool sub) {
   const int32_t word = block.words[i];
   const ItemFields f = item_fields(word);
-  if (f.code > ITEM_CODE_LAST)
-    return bad(line, "item code " + std::to_string(f.code) + " is above 43");
+  if (f.code > ITEM_CODE_LAST) return bad(line, "item code " + std::to_string(f.code) + " is above 43");
   if (item_word(f.code, f.a1, f.a2) != word)
     return bad(line, "item word " + std::to_string(word) + " has bits its item does not use");
   if (f.code == 0) return bad(line, "item code 0 accepts no operand");
@@ -64,8 +63,7 @@ void GrammarCheck::check_item(const Block& block, size_t i, int line, bool sub) 
         bad(line, "item \"keyword\" names no entry's code " + std::to_string(f.a1));
       break;
     case ITEM_SUB_GRAMMAR:
-      if (sub)
-        bad(line, "a sub-grammar cannot call a sub-grammar");
+      if (sub) bad(line, "a sub-grammar cannot call a sub-grammar");
       else if (subs_.count(f.a1) == 0)
         bad(line, "sub-grammar " + std::to_string(f.a1) + " is not defined");
       break;
@@ -114,8 +112,7 @@ void GrammarCheck::check_item(const Block& block, size_t i, int line, bool sub) 
       break;
     case ITEM_REPETITION: {
       const auto n = next(1);
-      if (!n || !is_plain_operand_class(n->code))
-        bad(line, "\"repeat\" is followed by an operand class");
+      if (!n || !is_plain_operand_class(n->code)) bad(line, "\"repeat\" is followed by an operand class");
       if (f.a2 < 1 || f.a1 > f.a2) bad(line, "\"repeat\" needs 1 <= high and low <= high");
       break;
     }
@@ -128,8 +125,7 @@ void GrammarCheck::check_item(const Block& block, size_t i, int line, bool sub) 
     case ITEM_PACK_REGISTER:
       if (f.a1 < 1 || f.a1 > PACK_BITS)
         bad(line, "pack width " + std::to_string(f.a1) + " is not 1 to 16");
-      if (f.code == ITEM_PACK_REGISTER)
-        check_register(f.a2, line);
+      if (f.code == ITEM_PACK_REGISTER) check_register(f.a2, line);
       else if (f.a1 < PACK_BITS && (f.a2 >> f.a1) != 0)
         bad(line, "value " + std::to_string(f.a2) + " does not fit its width");
       break;
@@ -201,8 +197,7 @@ class GrammarCheck::GrammarPaths {
   void step(State s, std::vector<State>* pending) {
     const Block& block = block_of(s);
     if (s.ip < 1 || s.ip > static_cast<int32_t>(block.words.size()))
-      return tell(
-          "a path runs past the last item without generate, a handler, an error or a return");
+      return tell("a path runs past the last item without generate, a handler, an error or a return");
     const ItemFields f = item_fields(block.words[static_cast<size_t>(s.ip - 1)]);
     State n = s;
     n.ip = s.ip + 1;

@@ -103,9 +103,7 @@ std::string_view name_by_number(int32_t number, const NamedNumber* table, size_t
   return {};
 }
 
-bool takes_no_argument(int32_t code) {
-  return code <= 12 || (code >= 39 && code <= ITEM_CODE_LAST);
-}
+bool takes_no_argument(int32_t code) { return code <= 12 || (code >= 39 && code <= ITEM_CODE_LAST); }
 
 bool takes_two_arguments(int32_t code) { return (code >= 22 && code <= 30) || code == 35; }
 

@@ -79,8 +79,7 @@ std::string vocabulary(const Definitions& d) {
       out << "\n### " << (section.empty() ? "Other entries" : section) << "\n\n";
       if (e.type == TYPE_GPA)
         out << "| Symbol | Access | Kind | Code | Description |\n|---|---|---|---|---|\n";
-      else
-        out << "| Syntax | Gives | Code | Description |\n|---|---|---|---|\n";
+      else out << "| Syntax | Gives | Code | Description |\n|---|---|---|---|\n";
     }
     const int32_t code = static_cast<int32_t>(std::abs(int64_t{e.code}));
     std::string code_text = std::to_string(code) + (e.code < 0 ? " (interactive)" : "");
@@ -88,8 +87,8 @@ std::string vocabulary(const Definitions& d) {
       const int32_t kind = e.dim2 >> 8;
       std::string kind_text(gpa_kind_name(kind));
       if (kind == GPA_ARRAY) kind_text += " of " + std::to_string(e.dim3);
-      out << "| `" << cell(syntax_of(e)) << "` | " << gpa_access_name(e.dim2 & 0xFF) << " | "
-          << kind_text << " | " << code_text << " | " << cell(description_of(e)) << " |\n";
+      out << "| `" << cell(syntax_of(e)) << "` | " << gpa_access_name(e.dim2 & 0xFF) << " | " << kind_text
+          << " | " << code_text << " | " << cell(description_of(e)) << " |\n";
       continue;
     }
     std::string gives = e.has_grammar ? result_of(e) : "";
@@ -144,13 +143,11 @@ std::string items() {
   out << "\n| Item | Code | Arguments |\n|---|---|---|\n";
   for (int32_t code = 1; code <= ITEM_CODE_LAST; ++code) {
     const auto item = item_by_code(code);
-    out << "| `" << item->mnemonic << "` | " << code << " | " << argument_text(item->form)
-        << " |\n";
+    out << "| `" << item->mnemonic << "` | " << code << " | " << argument_text(item->form) << " |\n";
   }
   out << "\nResult kinds of `generate`:";
   for (size_t i = 0; i < RESULT_KIND_COUNT; ++i)
-    out << (i == 0 ? " " : ", ") << "`" << RESULT_KINDS[i].name << "` (" << RESULT_KINDS[i].number
-        << ")";
+    out << (i == 0 ? " " : ", ") << "`" << RESULT_KINDS[i].name << "` (" << RESULT_KINDS[i].number << ")";
   out << ".\n";
   return out.str();
 }

@@ -27,8 +27,7 @@ extern "C" int MAIN__() {
   const int32_t status = SYS_start_program_unit();
   std::printf("%s\n", ERROR_ask_system_log());
   if (asked("status")) {
-    std::printf("%d %d\n%s\n", status, CFI__initialised() ? 1 : 0,
-                ERROR_decode(SYS_ERRNO_BASE + ENOENT));
+    std::printf("%d %d\n%s\n", status, CFI__initialised() ? 1 : 0, ERROR_decode(SYS_ERRNO_BASE + ENOENT));
   } else if (asked("again")) {
     std::printf("%d\n", sys_ftn_init_main_());
   } else if (asked("raise")) {

@@ -22,8 +22,8 @@ class ListingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SM_init_module();
-    for (const char* name : {"KORA_OPTION", "cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL",
-                             "KORA_PRINTER", "VBATCH_DIRECTORY"}) {
+    for (const char* name : {"KORA_OPTION", "cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL", "KORA_PRINTER",
+                             "VBATCH_DIRECTORY"}) {
       unsetenv(name);
     }
     setenv("KORA_TMP_DIR", dir_.path().c_str(), 1);

@@ -33,8 +33,7 @@ RaiseCatcher::Raise last_raise() {
     return ::testing::AssertionSuccess();
   }
   auto failure = ::testing::AssertionFailure();
-  failure << "raised " << raise.failure_code << " \"" << raise.message << "\", expected "
-          << expected;
+  failure << "raised " << raise.failure_code << " \"" << raise.message << "\", expected " << expected;
   if (message != nullptr) failure << " \"" << *message << "\"";
   return failure;
 }
@@ -75,13 +74,12 @@ RaiseCatcher::Raise RaiseCatcher::run(const std::function<void()>& body) {
   return Raise{};
 }
 
-::testing::AssertionResult RaiseCatcher::raises(const std::function<void()>& body,
-                                                int32_t number) {
+::testing::AssertionResult RaiseCatcher::raises(const std::function<void()>& body, int32_t number) {
   return matches(run(body), number, nullptr);
 }
 
-::testing::AssertionResult RaiseCatcher::raises(const std::function<void()>& body,
-                                                int32_t number, const std::string& message) {
+::testing::AssertionResult RaiseCatcher::raises(const std::function<void()>& body, int32_t number,
+                                                const std::string& message) {
   return matches(run(body), number, &message);
 }
 

@@ -69,8 +69,8 @@ inline bool drain(int fd, std::string* text, const std::string& input_for_termin
   const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
   size_t written = 0;
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd stream{fd, POLLIN, 0};
     if (poll(&stream, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -167,8 +167,8 @@ class TolmaSession {
   // appears whole, so a reader never sees half of it.
   std::string record_argv(const std::string& name) const {
     const std::string path = root_.file(name);
-    return "for a; do printf '%s\\n' \"$a\"; done > '" + path + ".part'\nmv '" + path + ".part' '" + path +
-           "'\n";
+    return "for a; do printf '%s\\n' \"$a\"; done > '" + path + ".part'\nmv '" + path + ".part' '" +
+           path + "'\n";
   }
 
   std::string work() const { return root_.file(work_name_); }
@@ -184,7 +184,8 @@ class TolmaSession {
     variables_.push_back(variable + "=" + value);
   }
   void unset(const std::string& variable) {
-    std::erase_if(variables_, [&](const std::string& entry) { return entry.rfind(variable + "=", 0) == 0; });
+    std::erase_if(variables_,
+                  [&](const std::string& entry) { return entry.rfind(variable + "=", 0) == 0; });
   }
 
   // The words a stand-in was started with; empty when it was not started.
@@ -315,8 +316,8 @@ class TolmaTerminal {
         seen_ = at + text.size();
         return true;
       }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       pollfd stream{master_, POLLIN, 0};
       if (left.count() <= 0 || poll(&stream, 1, static_cast<int>(left.count())) <= 0) return false;
       char chunk[4096];

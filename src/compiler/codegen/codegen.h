@@ -111,9 +111,9 @@ void code_emit(int32_t word);
 void code_emit_data_ref(int32_t address);
 void code_emit_op_ref(int32_t opcode, int32_t address);
 void code_emit_counted(int32_t n, const int32_t* list);
-void code_emit_label_ref(int32_t label_number);     // [2, k], two code words
-void code_emit_call_ref(int32_t entry);             // [4, e], four code words
-void code_emit_double(double value);                // [5, double], two code words
+void code_emit_label_ref(int32_t label_number);  // [2, k], two code words
+void code_emit_call_ref(int32_t entry);          // [4, e], four code words
+void code_emit_double(double value);             // [5, double], two code words
 // Any object record (data records included), written as it stands.
 void object_write_words(const int32_t* words, int32_t count);
 
@@ -125,8 +125,8 @@ void stack_push_pair(int32_t type, int32_t value);
 bool stack_pop_types(int32_t n, const int32_t* list);
 void stack_pop_if(int32_t type, bool* found, int32_t* value);
 // status 0 when popped (position: 1-based index of the type in the list), else 1.
-void stack_pop_one_of(int32_t n, const int32_t* list, int32_t* type, int32_t* value,
-                      int32_t* position, int32_t* status);
+void stack_pop_one_of(int32_t n, const int32_t* list, int32_t* type, int32_t* value, int32_t* position,
+                      int32_t* status);
 // Single words from the top down: top value, top type, next value, next type ...
 bool stack_pop_words(int32_t n, const int32_t* list);
 // Reads n instructions ahead; they stay consumed only when their opcodes are the list.

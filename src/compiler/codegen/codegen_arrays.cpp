@@ -23,29 +23,29 @@ struct CG_dimensions {
 
 // What an array of one element kind is made of in each form.
 struct CG_array_forms {
-  int32_t element_kind;   // 1 numeric, 2 entity, 3 string (the SSR operand)
-  int32_t whole_type;     // 5, 9, 30
-  int32_t section_type;   // 25, 27, 31
-  int32_t value_type;     // 2, 6, 10
-  int32_t address_type;   // 3, 7, 11
-  int32_t value_opcode;   // PN, PE, PS
-  int32_t element_value;  // NS, ES, SS
-  int32_t element_address;  // NSA, ESA, SSA
-  int32_t elements_value;   // PNAV, PEAV, PSAV
+  int32_t element_kind;      // 1 numeric, 2 entity, 3 string (the SSR operand)
+  int32_t whole_type;        // 5, 9, 30
+  int32_t section_type;      // 25, 27, 31
+  int32_t value_type;        // 2, 6, 10
+  int32_t address_type;      // 3, 7, 11
+  int32_t value_opcode;      // PN, PE, PS
+  int32_t element_value;     // NS, ES, SS
+  int32_t element_address;   // NSA, ESA, SSA
+  int32_t elements_value;    // PNAV, PEAV, PSAV
   int32_t elements_address;  // PNAA, PEAA, PSAA
-  int32_t argument_code;   // PI of an element: 1, 5, 9
+  int32_t argument_code;     // PI of an element: 1, 5, 9
   int32_t section_argument;  // PI of a section: 3, 7, 11
 };
 
-constexpr CG_array_forms CG_numeric_forms{1, CG_NUM_ARRAY, CG_NUM_SECTION, CG_NUM_VALUE,
-                                          CG_NUM_ADDRESS, VM_PN, VM_NS, VM_NSA, VM_PNAV, VM_PNAA,
-                                          CG_ARG_NUM_VARIABLE, CG_ARG_NUM_SECTION};
-constexpr CG_array_forms CG_entity_forms{2, CG_ENT_ARRAY, CG_ENT_SECTION, CG_ENT_VALUE,
-                                         CG_ENT_ADDRESS, VM_PE, VM_ES, VM_ESA, VM_PEAV, VM_PEAA,
-                                         CG_ARG_ENT_VARIABLE, CG_ARG_ENT_SECTION};
-constexpr CG_array_forms CG_string_forms{3, CG_STR_ARRAY, CG_STR_SECTION, CG_STR_VALUE,
-                                         CG_STR_ADDRESS, VM_PS, VM_SS, VM_SSA, VM_PSAV, VM_PSAA,
-                                         CG_ARG_STR_VARIABLE, CG_ARG_STR_ARRAY};
+constexpr CG_array_forms CG_numeric_forms{
+    1,     CG_NUM_ARRAY, CG_NUM_SECTION, CG_NUM_VALUE, CG_NUM_ADDRESS,      VM_PN,
+    VM_NS, VM_NSA,       VM_PNAV,        VM_PNAA,      CG_ARG_NUM_VARIABLE, CG_ARG_NUM_SECTION};
+constexpr CG_array_forms CG_entity_forms{
+    2,     CG_ENT_ARRAY, CG_ENT_SECTION, CG_ENT_VALUE, CG_ENT_ADDRESS,      VM_PE,
+    VM_ES, VM_ESA,       VM_PEAV,        VM_PEAA,      CG_ARG_ENT_VARIABLE, CG_ARG_ENT_SECTION};
+constexpr CG_array_forms CG_string_forms{
+    3,     CG_STR_ARRAY, CG_STR_SECTION, CG_STR_VALUE, CG_STR_ADDRESS,      VM_PS,
+    VM_SS, VM_SSA,       VM_PSAV,        VM_PSAA,      CG_ARG_STR_VARIABLE, CG_ARG_STR_ARRAY};
 
 const CG_array_forms& CG__forms_of_array(int32_t opcode) {
   if (opcode == CG_OP_ENT_ARRAY) return CG_entity_forms;
@@ -109,8 +109,7 @@ bool subscripts_pop(int32_t n, int32_t mode, int32_t* position) {
 }
 
 // Constant subscripts: 18, the constants, then 15 address the element directly.
-bool CG__constant_element(const CG_array_forms& forms, const CG_dimensions& dims,
-                          CG_rule* rule) {
+bool CG__constant_element(const CG_array_forms& forms, const CG_dimensions& dims, CG_rule* rule) {
   int32_t pattern[CG_MAXIMUM_DIMENSIONS + 2] = {IC_OP_MARK};
   std::fill_n(pattern + 1, dims.count, IC_OP_CONSTANT);
   pattern[dims.count + 1] = IC_OP_SUBSCRIPT_END;

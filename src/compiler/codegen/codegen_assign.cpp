@@ -9,10 +9,8 @@ struct CG_scalar_assignment {
   int32_t vm_opcode;
 };
 constexpr CG_scalar_assignment CG_scalar_assignments[] = {
-    {CG_NUM_VALUE, CG_NUM_ADDRESS, VM_NASS},
-    {CG_ENT_VALUE, CG_ENT_ADDRESS, VM_EASS},
-    {CG_STR_VALUE, CG_STR_ADDRESS, VM_SASS},
-    {CG_NUM_VALUE, CG_EDA_NUMBER, VM_EDAWN},
+    {CG_NUM_VALUE, CG_NUM_ADDRESS, VM_NASS}, {CG_ENT_VALUE, CG_ENT_ADDRESS, VM_EASS},
+    {CG_STR_VALUE, CG_STR_ADDRESS, VM_SASS}, {CG_NUM_VALUE, CG_EDA_NUMBER, VM_EDAWN},
     {CG_STR_VALUE, CG_EDA_STRING, VM_EDAWS},
 };
 

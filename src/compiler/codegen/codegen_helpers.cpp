@@ -15,8 +15,8 @@ struct CG_code_range {
 
 // GPA codes whose PASS and GET take the alternative codes 244 and 245.
 constexpr CG_code_range CG_alternative_codes[] = {
-    {66, 66},     {90, 99},     {148, 149},   {250, 299},   {311, 400},
-    {401, 599},   {603, 799},   {2000, 2499}, {2503, 2535},
+    {66, 66},   {90, 99},   {148, 149},   {250, 299},   {311, 400},
+    {401, 599}, {603, 799}, {2000, 2499}, {2503, 2535},
 };
 constexpr int32_t CG_CODE_PASS_ALTERNATIVE = 244;
 constexpr int32_t CG_CODE_GET_ALTERNATIVE = 245;
@@ -84,9 +84,8 @@ void pass_get_code(int32_t c, int32_t* code) {
 }
 
 bool gpa_constant_value(int32_t c, int32_t* value) {
-  const auto* hit =
-      std::find_if(std::begin(CG_gpa_constants), std::end(CG_gpa_constants),
-                   [c](const CG_gpa_constant& constant) { return constant.code == c; });
+  const auto* hit = std::find_if(std::begin(CG_gpa_constants), std::end(CG_gpa_constants),
+                                 [c](const CG_gpa_constant& constant) { return constant.code == c; });
   if (hit == std::end(CG_gpa_constants)) return false;
   *value = hit->value;
   return true;

@@ -39,8 +39,7 @@ CG_operand_forms CG__forms_of(int32_t opcode) {
   switch (opcode) {
     case CG_OP_ENTITY: return {VM_PE, CG_ENT_VALUE, CG_ENT_ADDRESS, CG_ARG_ENT_VARIABLE};
     case CG_OP_STRING: return {VM_PS, CG_STR_VALUE, CG_STR_ADDRESS, CG_ARG_STR_VARIABLE};
-    case CG_OP_STRING_LITERAL:
-      return {VM_PS, CG_STR_VALUE, CG_STR_TEMP_ADDRESS, CG_ARG_STR_VALUE};
+    case CG_OP_STRING_LITERAL: return {VM_PS, CG_STR_VALUE, CG_STR_TEMP_ADDRESS, CG_ARG_STR_VALUE};
     default: return {VM_PN, CG_NUM_VALUE, CG_NUM_ADDRESS, CG_ARG_NUM_VARIABLE};
   }
 }

@@ -71,8 +71,7 @@ CG_rule CG__arithmetic(int32_t opcode) {
   }
   CG_rule rule = CG_rule::next;
   const int32_t vector_opcode = opcode == IC_OP_ADD ? VM_VADD : VM_VSUB;
-  if ((opcode == IC_OP_ADD || opcode == IC_OP_SUBTRACT) &&
-      CG__vector_arithmetic(vector_opcode, &rule)) {
+  if ((opcode == IC_OP_ADD || opcode == IC_OP_SUBTRACT) && CG__vector_arithmetic(vector_opcode, &rule)) {
     return rule;
   }
   return CG__fail(op->error);
@@ -179,11 +178,11 @@ CG_rule CG__to_argument() {
     int32_t pushed;  // 0: the operand stays as it is
   };
   static constexpr CG_argument arguments[] = {
-      {CG_STR_ADDRESS, CG_ARG_STR_VARIABLE, 0},   {CG_STR_TEMP_ADDRESS, CG_ARG_STR_VALUE, 0},
-      {CG_NUM_ADDRESS, CG_ARG_NUM_VALUE, 0},      {CG_STR_ARRAY, CG_ARG_STR_ARRAY, 0},
-      {CG_STR_SECTION, CG_ARG_STR_ARRAY, 0},      {CG_STR_ARRAY_ARGUMENT, CG_ARG_STR_ARRAY_ARGUMENT, 0},
-      {CG_ENT_ADDRESS, CG_ARG_ENT_VARIABLE, 0},   {CG_ENT_TEMP_ADDRESS, CG_ARG_ENT_VALUE, 0},
-      {CG_ENT_ARRAY, CG_ARG_ENT_ARRAY, 0},        {CG_SUBRANGE, CG_ARG_SUBRANGE, CG_NUM_ADDRESS},
+      {CG_STR_ADDRESS, CG_ARG_STR_VARIABLE, 0}, {CG_STR_TEMP_ADDRESS, CG_ARG_STR_VALUE, 0},
+      {CG_NUM_ADDRESS, CG_ARG_NUM_VALUE, 0},    {CG_STR_ARRAY, CG_ARG_STR_ARRAY, 0},
+      {CG_STR_SECTION, CG_ARG_STR_ARRAY, 0},    {CG_STR_ARRAY_ARGUMENT, CG_ARG_STR_ARRAY_ARGUMENT, 0},
+      {CG_ENT_ADDRESS, CG_ARG_ENT_VARIABLE, 0}, {CG_ENT_TEMP_ADDRESS, CG_ARG_ENT_VALUE, 0},
+      {CG_ENT_ARRAY, CG_ARG_ENT_ARRAY, 0},      {CG_SUBRANGE, CG_ARG_SUBRANGE, CG_NUM_ADDRESS},
   };
   int32_t type = 0;
   int32_t value = 0;

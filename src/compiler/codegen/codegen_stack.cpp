@@ -58,8 +58,8 @@ void stack_pop_if(int32_t type, bool* found, int32_t* value) {
   if (*found) CG__pop_pairs(1);
 }
 
-void stack_pop_one_of(int32_t n, const int32_t* list, int32_t* type, int32_t* value,
-                      int32_t* position, int32_t* status) {
+void stack_pop_one_of(int32_t n, const int32_t* list, int32_t* type, int32_t* value, int32_t* position,
+                      int32_t* status) {
   *status = 1;
   if (!CG__peek(0, type, value)) return;
   const int32_t* hit = std::find(list, list + n, *type);

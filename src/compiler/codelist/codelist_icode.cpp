@@ -44,15 +44,33 @@ std::string CL__call_name() {
 std::string CL__token(const ic_instruction& instruction) {
   const int32_t* w = instruction.word;
   switch (w[0]) {
-    case IC_OP_POWER: case IC_OP_MULTIPLY: case IC_OP_DIVIDE: case IC_OP_ADD:
-    case IC_OP_SUBTRACT: case IC_OP_ASSIGN: case IC_OP_NEGATION: case ic_subrange: case IC_OP_MARK:
-    case IC_OP_VECTOR_ARGUMENT: case IC_OP_EMPTY_ARGUMENT: case IC_OP_ARGUMENT_END:
+    case IC_OP_POWER:
+    case IC_OP_MULTIPLY:
+    case IC_OP_DIVIDE:
+    case IC_OP_ADD:
+    case IC_OP_SUBTRACT:
+    case IC_OP_ASSIGN:
+    case IC_OP_NEGATION:
+    case ic_subrange:
+    case IC_OP_MARK:
+    case IC_OP_VECTOR_ARGUMENT:
+    case IC_OP_EMPTY_ARGUMENT:
+    case IC_OP_ARGUMENT_END:
       return w[1] > ' ' && w[1] < 127 ? std::string(1, static_cast<char>(w[1])) : "$";
-    case 0: case 4: case 5: case 6: case 7:
-      return CL__symbol_name(w[1]) + "#" + std::to_string(w[2]);
-    case IC_OP_SUBSCRIPT_END: case 22: case 23: case IC_OP_NUMBER: case 25: case 27: case 28:
-    case 29: case 33:
-      return CL__symbol_name(w[1]);
+    case 0:
+    case 4:
+    case 5:
+    case 6:
+    case 7: return CL__symbol_name(w[1]) + "#" + std::to_string(w[2]);
+    case IC_OP_SUBSCRIPT_END:
+    case 22:
+    case 23:
+    case IC_OP_NUMBER:
+    case 25:
+    case 27:
+    case 28:
+    case 29:
+    case 33: return CL__symbol_name(w[1]);
     case IC_OP_CALL_NAME: return CL__call_name();
     case IC_OP_CONSTANT: {
       COMPILER_token_record constant{};

@@ -42,24 +42,57 @@ constexpr const char* CL_mnemonics[] = {
 static_assert(std::size(CL_mnemonics) == VM_LAST_OPCODE - VM_FIRST_OPCODE + 1);
 
 // What follows an opcode of the machine's own, as this compiler emits it.
-enum class CL_operands { none, word, two_words, data_ref, data_ref_word, data_ref_label,
-                         inline_double, dimensions, dimensions_two };
+enum class CL_operands {
+  none,
+  word,
+  two_words,
+  data_ref,
+  data_ref_word,
+  data_ref_label,
+  inline_double,
+  dimensions,
+  dimensions_two
+};
 
 CL_operands CL__operands_of(int32_t opcode) {
   switch (opcode) {
-    case VM_LLN: case VM_PNIS: case VM_PI: case VM_VADD: case VM_VSUB: case VM_VNEG:
-    case VM_EDAWNA: case VM_BOP: case VM_NUMREL: case VM_ENTREL: case VM_STRREL: case VM_VECREL:
-      return CL_operands::word;
+    case VM_LLN:
+    case VM_PNIS:
+    case VM_PI:
+    case VM_VADD:
+    case VM_VSUB:
+    case VM_VNEG:
+    case VM_EDAWNA:
+    case VM_BOP:
+    case VM_NUMREL:
+    case VM_ENTREL:
+    case VM_STRREL:
+    case VM_VECREL: return CL_operands::word;
     case VM_VASS: return CL_operands::two_words;
-    case VM_PA: case VM_PN: case VM_PE: case VM_PS: case VM_PNPA: case VM_PEPA: case VM_PSPA:
-      return CL_operands::data_ref;
-    case VM_PNAV: case VM_PEAV: case VM_PNAA: case VM_PEAA: case VM_VSTO: case VM_PSAV:
-    case VM_PSAA: case VM_PUSHA: case VM_PVPNA:
-      return CL_operands::data_ref_word;
+    case VM_PA:
+    case VM_PN:
+    case VM_PE:
+    case VM_PS:
+    case VM_PNPA:
+    case VM_PEPA:
+    case VM_PSPA: return CL_operands::data_ref;
+    case VM_PNAV:
+    case VM_PEAV:
+    case VM_PNAA:
+    case VM_PEAA:
+    case VM_VSTO:
+    case VM_PSAV:
+    case VM_PSAA:
+    case VM_PUSHA:
+    case VM_PVPNA: return CL_operands::data_ref_word;
     case VM_DEND: return CL_operands::data_ref_label;
     case VM_PNI: return CL_operands::inline_double;
-    case VM_NS: case VM_ES: case VM_NSA: case VM_ESA: case VM_SS: case VM_SSA:
-      return CL_operands::dimensions;
+    case VM_NS:
+    case VM_ES:
+    case VM_NSA:
+    case VM_ESA:
+    case VM_SS:
+    case VM_SSA: return CL_operands::dimensions;
     case VM_SSR: return CL_operands::dimensions_two;
     default: return CL_operands::none;
   }
@@ -187,8 +220,7 @@ std::string CL_object_lister::data_name(int32_t address) {
   const COMPILER_symbol_info& symbol = compiler_state.symbol_info;
   for (sym_next(&cursor); cursor != SYM_WALK_END; sym_next(&cursor)) {
     const int32_t type = symbol.attributes[SYM_TYPE];
-    if (SYM_is_listed_type(type) && type != SYM_TYPE_LABEL &&
-        symbol.attributes[SYM_VALUE] == address) {
+    if (SYM_is_listed_type(type) && type != SYM_TYPE_LABEL && symbol.attributes[SYM_VALUE] == address) {
       return std::string(symbol.name, 6);
     }
   }
@@ -267,8 +299,8 @@ bool CL_object_lister::instruction() {
   if (failed_) return false;
   if (opcode >= VM_FIRST_DEFINITIONS_CODE) {
     const int32_t fixed = opcode == CL_CODE_IFTHEN || opcode == CL_CODE_ELSEIF ? 2
-                          : opcode == CL_CODE_ELSE                          ? 1
-                                                                            : -1;
+                          : opcode == CL_CODE_ELSE                             ? 1
+                                                                               : -1;
     return counted_operands(fixed);
   }
   switch (CL__operands_of(opcode)) {
@@ -283,8 +315,7 @@ bool CL_object_lister::instruction() {
     }
     case CL_operands::inline_double: return inline_double();
     case CL_operands::dimensions: return counted_operands(-1);
-    case CL_operands::dimensions_two:
-      return counted_operands(-1) && plain_operand() && plain_operand();
+    case CL_operands::dimensions_two: return counted_operands(-1) && plain_operand() && plain_operand();
   }
   return true;
 }
@@ -294,13 +325,41 @@ bool CL_object_lister::data_record(int32_t kind) {
   int64_t words = 0;
   const char* name = "";
   switch (kind) {
-    case OBJECT_DATA_NUMBER: value = 1; words = 2; name = "NUM VAR"; break;
-    case OBJECT_DATA_NUM_ARRAY: value = read_word(); words = 2 * int64_t{value}; name = "NUM ARRAY"; break;
-    case OBJECT_DATA_VECTOR: value = read_word(); words = 2 * int64_t{value} + 1; name = "NUM ARRAY"; break;
-    case OBJECT_DATA_ENTITY: value = 1; words = 1; name = "ENT VAR"; break;
-    case OBJECT_DATA_ENT_ARRAY: value = read_word(); words = value; name = "ENT ARRAY"; break;
-    case OBJECT_DATA_STRING: value = read_word(); words = 2 + (int64_t{value} + 3) / 4; name = "STRING VA"; break;
-    case OBJECT_DATA_SPACE: value = read_word(); words = value; name = "SPACE"; break;
+    case OBJECT_DATA_NUMBER:
+      value = 1;
+      words = 2;
+      name = "NUM VAR";
+      break;
+    case OBJECT_DATA_NUM_ARRAY:
+      value = read_word();
+      words = 2 * int64_t{value};
+      name = "NUM ARRAY";
+      break;
+    case OBJECT_DATA_VECTOR:
+      value = read_word();
+      words = 2 * int64_t{value} + 1;
+      name = "NUM ARRAY";
+      break;
+    case OBJECT_DATA_ENTITY:
+      value = 1;
+      words = 1;
+      name = "ENT VAR";
+      break;
+    case OBJECT_DATA_ENT_ARRAY:
+      value = read_word();
+      words = value;
+      name = "ENT ARRAY";
+      break;
+    case OBJECT_DATA_STRING:
+      value = read_word();
+      words = 2 + (int64_t{value} + 3) / 4;
+      name = "STRING VA";
+      break;
+    case OBJECT_DATA_SPACE:
+      value = read_word();
+      words = value;
+      name = "SPACE";
+      break;
     case OBJECT_DATA_STR_ARRAY: {
       value = read_word();
       const int32_t length = read_word();

@@ -20,7 +20,7 @@ constexpr int32_t RECORD_INITIAL_STRING = 29;
 struct DATA_item {
   int32_t number;  // symbol number
   int32_t address;
-  int32_t count;   // subscripts given
+  int32_t count;  // subscripts given
   int32_t upper[DECL_DIMENSION_MAXIMUM];
   int32_t lower[DECL_DIMENSION_MAXIMUM];
   int32_t dims[DECL_DIMENSION_MAXIMUM];  // the array's dimensions (without a string length)
@@ -37,7 +37,8 @@ void item_error(const DATA_item& item, int32_t error) {
 // The subscripts must match the dimensions and lie inside them.
 bool subscripts_fit(const DATA_item& item) {
   if (item.count != item.dim_count) {
-    item_error(item, item.count < item.dim_count ? DECL_ERROR_MISSING_SUBSCRIPT : DECL_ERROR_OUT_OF_BOUNDS);
+    item_error(item,
+               item.count < item.dim_count ? DECL_ERROR_MISSING_SUBSCRIPT : DECL_ERROR_OUT_OF_BOUNDS);
     return false;
   }
   for (int32_t i = 0; i < item.count; ++i) {
@@ -113,7 +114,8 @@ bool number_array_values(const DATA_item& item) {
   }
   if (!subscripts_fit(item)) return false;
   if (item.count == 1) {
-    data_values(item.upper[0] - item.lower[0] + 1, DECL__held(item.address + 2 * int64_t{item.lower[0] - 1}), &status);
+    data_values(item.upper[0] - item.lower[0] + 1,
+                DECL__held(item.address + 2 * int64_t{item.lower[0] - 1}), &status);
     return status == 0;
   }
   return for_each_element(item, [&](int64_t offset, bool first) {
@@ -130,9 +132,11 @@ bool string_array_values(const DATA_item& item, int32_t length) {
   }
   if (!subscripts_fit(item)) return false;
   if (item.count == 1)
-    return string_run(item.address, item.lower[0] - 1, item.upper[0] - item.lower[0] + 1, length, string_words);
+    return string_run(item.address, item.lower[0] - 1, item.upper[0] - item.lower[0] + 1, length,
+                      string_words);
   return for_each_element(item, [&](int64_t offset, bool first) {
-    return element_separator(first) && string_value(DECL__held(item.address + offset * string_words), length);
+    return element_separator(first) &&
+           string_value(DECL__held(item.address + offset * string_words), length);
   });
 }
 
@@ -170,9 +174,7 @@ bool item_values(DATA_item& item) {
     return false;
   }
   switch (type) {
-    case SYM_TYPE_NUMBER:
-      data_values(1, item.address, &status);
-      return status == 0;
+    case SYM_TYPE_NUMBER: data_values(1, item.address, &status); return status == 0;
     case SYM_TYPE_NUM_ARRAY:
       symbol_dimensions(type, number, &item.dim_count, item.dims);
       return number_array_values(item);
@@ -187,9 +189,7 @@ bool item_values(DATA_item& item) {
       const int32_t length = compiler_state.symbol_info.attributes[SYM_DIM1 + item.dim_count];
       return string_array_values(item, length);
     }
-    default:
-      item_error(item, DECL_ERROR_BAD_TYPE);
-      return false;
+    default: item_error(item, DECL_ERROR_BAD_TYPE); return false;
   }
 }
 

@@ -28,7 +28,8 @@ bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // A token that abandons the statement: ".." and the error token end it silently (the
 // lexer has reported its own error), anything else is the error given.
 bool abandon(int32_t error) {
-  if (DECL__type() != TOKEN_RANGE && DECL__type() != TOKEN_ERROR) syntax_error_at(DECL__column() - 1, error);
+  if (DECL__type() != TOKEN_RANGE && DECL__type() != TOKEN_ERROR)
+    syntax_error_at(DECL__column() - 1, error);
   return false;
 }
 
@@ -140,8 +141,7 @@ bool allocate_variable(int32_t type, int32_t count, const int32_t* dims, int32_t
       DECL__alloc_words(n * DECL__string_words(length), address);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -43,7 +43,8 @@ void DECL__clear_put_back() { put_back_count = 0; }
 int32_t DECL__truncate(double value) {
   if (std::isnan(value)) return 0;
   if (value >= static_cast<double>(INT32_LIMIT)) return std::numeric_limits<int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
 
@@ -70,7 +71,7 @@ int64_t DECL__product_of(const int32_t* dims, int32_t count) {
 int32_t DECL__held(int64_t value) {
   if (value > INT32_LIMIT) return std::numeric_limits<int32_t>::max();
   return value < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
-                                                      : static_cast<int32_t>(value);
+                                                     : static_cast<int32_t>(value);
 }
 
 void DECL__write_object(const int32_t* words, int32_t count) {

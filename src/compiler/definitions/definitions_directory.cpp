@@ -29,8 +29,8 @@ void definitions_read_directory(int32_t* directory, int32_t* status) {
   *status = DEFINITIONS__open();
   if (*status < 0) return;
   // A failed read leaves the directory as it was: all zeros.
-  const bool read = DEFINITIONS__find_directory() &&
-                    DEFINITIONS__read_words(DEFINITIONS_DIRECTORY_WORDS, directory);
+  const bool read =
+      DEFINITIONS__find_directory() && DEFINITIONS__read_words(DEFINITIONS_DIRECTORY_WORDS, directory);
   *status = read ? 0 : CFI_BAD_FORMAT;
   if (!read) definitions_report_unreadable();
 }

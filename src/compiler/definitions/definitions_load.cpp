@@ -54,8 +54,7 @@ DEFINITIONS__outcome DEFINITIONS__load_file() {
 
 void symtab_load_definitions(const int32_t* class_mask, int32_t* status) {
   *status = CFI_BAD_FORMAT;
-  if (!DEFINITIONS__set_position(0, 0) || !DEFINITIONS__skip_words(DEFINITIONS_HEADER_WORDS))
-    return;
+  if (!DEFINITIONS__set_position(0, 0) || !DEFINITIONS__skip_words(DEFINITIONS_HEADER_WORDS)) return;
   int32_t selected = 0;
   for (;;) {
     int32_t attributes[SYM_ATTRIBUTE_COUNT] = {};

@@ -35,7 +35,8 @@ void COMPILE__append_text(std::string_view text, char* line, int32_t* length) {
 bool COMPILE__listed(const symbol_entry& entry) {
   const int32_t type = entry.attributes[SYM_TYPE];
   if (!SYM_is_listed_type(type)) return false;
-  if (type != SYM_TYPE_STR_ARRAY && (entry.name[0] == ' ' || (entry.name[0] >= '0' && entry.name[0] <= '9')))
+  if (type != SYM_TYPE_STR_ARRAY &&
+      (entry.name[0] == ' ' || (entry.name[0] >= '0' && entry.name[0] <= '9')))
     return false;
   return type != SYM_TYPE_LABEL || entry.attributes[SYM_DIM1] >= 0 || listing_mode == LISTING_MODE_CODE;
 }
@@ -44,7 +45,8 @@ bool COMPILE__listed(const symbol_entry& entry) {
 int32_t COMPILE__list_symbol(const symbol_entry& entry) {
   int32_t type = entry.attributes[SYM_TYPE];
   if (type == SYM_TYPE_STR_ARRAY) type = SYM_TYPE_LISTED_STR_ARRAY;
-  const char* type_name = COMPILE__TYPE_NAMES.data() + COMPILE__TYPE_NAME_LENGTH * (type - SYM_TYPE_ENTITY);
+  const char* type_name =
+      COMPILE__TYPE_NAMES.data() + COMPILE__TYPE_NAME_LENGTH * (type - SYM_TYPE_ENTITY);
   const int32_t* value = &entry.attributes[SYM_VALUE];
   const int32_t* dim1 = &entry.attributes[SYM_DIM1];
   const int32_t* dim2 = &entry.attributes[SYM_DIM2];
@@ -55,8 +57,8 @@ int32_t COMPILE__list_symbol(const symbol_entry& entry) {
   if (*dim2 == 0) return LIST_write_formatted("%.6A    %.10A%-12I %-12I", name, type_name, value, dim1);
   if (*dim3 == 0)
     return LIST_write_formatted("%.6A    %.10A%-12I %-12I %-12I  ", name, type_name, value, dim1, dim2);
-  return LIST_write_formatted("%.6A    %.10A%-12I %-12I %-12I %-12I            ", name, type_name, value, dim1,
-                        dim2, dim3);
+  return LIST_write_formatted("%.6A    %.10A%-12I %-12I %-12I %-12I            ", name, type_name, value,
+                              dim1, dim2, dim3);
 }
 
 }  // namespace
@@ -78,7 +80,8 @@ void compile_summary() {
   char line[3 * COMPILE__NUMBER_COLUMNS + 64];
   int32_t length = 0;
   COMPILE__append_number(state.error_count, line, &length);
-  COMPILE__append_text(state.error_count == 1 ? " ERROR, PROGRAM = " : " ERRORS, PROGRAM = ", line, &length);
+  COMPILE__append_text(state.error_count == 1 ? " ERROR, PROGRAM = " : " ERRORS, PROGRAM = ", line,
+                       &length);
   COMPILE__append_number(state.program_counter, line, &length);
   COMPILE__append_text(", DATA = ", line, &length);
   COMPILE__append_number(state.data_size, line, &length);

@@ -143,8 +143,7 @@ void advance_operand() { argument_pointer() += 2; }
 int32_t look_ahead_opcode(int32_t a1) { return static_cast<int16_t>(static_cast<uint16_t>(a1)); }
 
 bool accept(int32_t operand_class, int32_t a1) {
-  if (!operand_left() || !class_accepts(operand_class, a1, operand_type(), operand_value()))
-    return false;
+  if (!operand_left() || !class_accepts(operand_class, a1, operand_type(), operand_value())) return false;
   advance_operand();
   return true;
 }
@@ -192,8 +191,7 @@ class GRAMMAR_interpreter {
     const int64_t first = int64_t{stack_top()} - 2 * int64_t{m_.op2};
     if (first <= 2 || first > stack_top()) return fail(ERROR_TOO_FEW_OPERANDS);
     argument_pointer() = static_cast<int32_t>(first);
-    if (!GRAMMAR__load(GRAMMAR_area::main,
-                       {entry.attributes[SYM_DIM2], entry.attributes[SYM_DIM3]})) {
+    if (!GRAMMAR__load(GRAMMAR_area::main, {entry.attributes[SYM_DIM2], entry.attributes[SYM_DIM3]})) {
       return unreadable();
     }
     for (int32_t step = 0; !m_.ended; ++step) {
@@ -344,10 +342,8 @@ class GRAMMAR_interpreter {
       fail(ERROR_NOT_AN_OPERAND_CLASS);
       return;
     }
-    if (matched)
-      ++m_.ip;
-    else
-      jump(j);
+    if (matched) ++m_.ip;
+    else jump(j);
   }
 
   void alternatives(int32_t r, int32_t n) {
@@ -487,10 +483,8 @@ class GRAMMAR_interpreter {
       case ITEM_ADD: reg(a1) += a2; break;
       case ITEM_SUBTRACT: reg(a1) -= a2; break;
       case ITEM_COPY:
-        if (a2 > GRAMMAR_REGISTER_COUNT)
-          fail(ERROR_BAD_COPY_TARGET);
-        else
-          reg(a2) = reg(a1);
+        if (a2 > GRAMMAR_REGISTER_COUNT) fail(ERROR_BAD_COPY_TARGET);
+        else reg(a2) = reg(a1);
         break;
       case ITEM_SET: reg(a1) = a2; break;
       case ITEM_LIMIT:

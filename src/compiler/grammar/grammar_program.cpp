@@ -68,10 +68,8 @@ bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at) {
   fm_ftn_set_position(&COMPILER_DEFINITIONS_SLOT, &position);
   if (!transfer_good()) return false;
   const auto index = static_cast<size_t>(area);
-  if (!read_counted(store.jumps.data() + index * GRAMMAR_AREA_JUMPS, GRAMMAR_AREA_JUMPS))
-    return false;
-  if (!read_counted(store.items.data() + index * GRAMMAR_AREA_ITEMS, GRAMMAR_AREA_ITEMS))
-    return false;
+  if (!read_counted(store.jumps.data() + index * GRAMMAR_AREA_JUMPS, GRAMMAR_AREA_JUMPS)) return false;
+  if (!read_counted(store.items.data() + index * GRAMMAR_AREA_ITEMS, GRAMMAR_AREA_ITEMS)) return false;
   held = {true, at};
   return true;
 }

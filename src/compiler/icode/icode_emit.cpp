@@ -59,8 +59,10 @@ bool constant_pair(ic_instruction* earlier) {
 // Counts are truncated toward zero and held to the int32 range.
 int32_t truncated_count(double value) {
   if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
 
@@ -69,8 +71,7 @@ double folded_value(int32_t opcode, double x, double y) {
     case IC_OP_POWER:
       if (y == 0.0) return 1.0;
       return KOFPE_checked([&] { return std::pow(x, y); });
-    case IC_OP_MULTIPLY:
-      return KOFPE_checked([&] { return x * y; });
+    case IC_OP_MULTIPLY: return KOFPE_checked([&] { return x * y; });
     case IC_OP_DIVIDE: {
       const double zero = 0.0;
       const int32_t tolerance = 0;
@@ -82,10 +83,8 @@ double folded_value(int32_t opcode, double x, double y) {
       }
       return KOFPE_checked([&] { return x / y; });
     }
-    case IC_OP_ADD:
-      return KOFPE_checked([&] { return x + y; });
-    default:
-      return KOFPE_checked([&] { return x - y; });
+    case IC_OP_ADD: return KOFPE_checked([&] { return x + y; });
+    default: return KOFPE_checked([&] { return x - y; });
   }
 }
 
@@ -97,8 +96,10 @@ void rewrite_last_at(int32_t index) {
   FM_position end{};
   fm_ftn_ask_position(&IC__SLOT, &end);
   const int64_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
-  const int64_t at = end.block * block_words + end.word - int64_t{instruction_count() - index} * IC_INSTRUCTION_WORDS;
-  const FM_position position{static_cast<int32_t>(at / block_words), static_cast<int32_t>(at % block_words)};
+  const int64_t at =
+      end.block * block_words + end.word - int64_t{instruction_count() - index} * IC_INSTRUCTION_WORDS;
+  const FM_position position{static_cast<int32_t>(at / block_words),
+                             static_cast<int32_t>(at % block_words)};
   fm_ftn_set_position(&IC__SLOT, &position);
   IC__write_words(last());
   if (written.size() < static_cast<size_t>(index)) return;
@@ -175,7 +176,8 @@ bool written_shifted(int32_t opcode) { return opcode <= -7 || opcode > 33; }
 }  // namespace
 
 void ic_emit(const int32_t* instruction) {
-  if (written.size() > static_cast<size_t>(instruction_count())) written.resize(static_cast<size_t>(instruction_count()));
+  if (written.size() > static_cast<size_t>(instruction_count()))
+    written.resize(static_cast<size_t>(instruction_count()));
   int32_t words[IC_INSTRUCTION_WORDS];
   std::memcpy(words, instruction, sizeof words);
   const int32_t opcode = words[0];

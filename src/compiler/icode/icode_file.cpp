@@ -46,7 +46,9 @@ void IC__read_instruction(ic_instruction* instruction) {
   if (instruction->word[0] == IC_OP_CALL_NAME) skip_call_name_trailer();
 }
 
-void IC__write_words(const int32_t* words) { fm_ftn_write_words(&IC__SLOT, &IC_INSTRUCTION_WORDS, words); }
+void IC__write_words(const int32_t* words) {
+  fm_ftn_write_words(&IC__SLOT, &IC_INSTRUCTION_WORDS, words);
+}
 
 void ic_write_label_record(int32_t label_symbol) {
   const int32_t record[2] = {IC_RECORD_LABEL, label_symbol};

@@ -28,7 +28,9 @@ constinit IC__input input;
 
 int64_t IC__block_words() { return sys_parameter(SYS_PARAMETER_BLOCK_WORDS); }
 
-int64_t IC__offset_of(const FM_position& position) { return position.block * IC__block_words() + position.word; }
+int64_t IC__offset_of(const FM_position& position) {
+  return position.block * IC__block_words() + position.word;
+}
 
 int64_t IC__words_left() { return input.filled - input.next + (input.end - input.base - input.filled); }
 
@@ -101,7 +103,8 @@ double ic_input_double() {
 }
 
 void ic_input_instruction(int32_t* words) {
-  if (!IC__take(IC_INSTRUCTION_WORDS, words)) std::copy_n(ic_end_of_statement.word, IC_INSTRUCTION_WORDS, words);
+  if (!IC__take(IC_INSTRUCTION_WORDS, words))
+    std::copy_n(ic_end_of_statement.word, IC_INSTRUCTION_WORDS, words);
 }
 
 void ic_input_chars(int32_t n, char* text) {
@@ -126,5 +129,6 @@ bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[I
 
 COMPILER_position ic_input_position() {
   const int64_t offset = input.base + input.next;
-  return {static_cast<int32_t>(offset / IC__block_words()), static_cast<int32_t>(offset % IC__block_words())};
+  return {static_cast<int32_t>(offset / IC__block_words()),
+          static_cast<int32_t>(offset % IC__block_words())};
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t LEX_ERROR_INVALID_CHARACTER = 3;
 constexpr int32_t LEX_ERROR_NAME_TOO_LONG = 4;
 constexpr int32_t LEX_ERROR_MISSING_QUOTE = 5;
-constexpr int32_t LEX_NAME_MAXIMUM = 32;        // characters of a plain name
+constexpr int32_t LEX_NAME_MAXIMUM = 32;          // characters of a plain name
 constexpr int32_t LEX_DIGITS_LAST_POSITION = 35;  // digits beyond do not count
 
 bool LEX__letter_or_digit(int32_t column) {
@@ -127,23 +127,35 @@ void number_scan() {
     };
     switch (state) {
       case 1:
-        if (char_class == CHAR_PERIOD) { state = 3; take(); }
-        else start_run(number.integer, 2);
+        if (char_class == CHAR_PERIOD) {
+          state = 3;
+          take();
+        } else start_run(number.integer, 2);
         break;
       case 2:
-        if (char_class == CHAR_PERIOD && LEX__at(column + 1) != '.') { state = 3; take(); }
-        else if (exponent_mark) { state = 5; take(); }
-        else more = false;
+        if (char_class == CHAR_PERIOD && LEX__at(column + 1) != '.') {
+          state = 3;
+          take();
+        } else if (exponent_mark) {
+          state = 5;
+          take();
+        } else more = false;
         break;
       case 3:
         if (digit) start_run(number.fraction, 4);
-        else if (!number.integer.present()) { invalid(); return; }
-        else if (exponent_mark) { state = 5; take(); }
-        else more = false;
+        else if (!number.integer.present()) {
+          invalid();
+          return;
+        } else if (exponent_mark) {
+          state = 5;
+          take();
+        } else more = false;
         break;
       case 4:
-        if (exponent_mark) { state = 5; take(); }
-        else more = false;
+        if (exponent_mark) {
+          state = 5;
+          take();
+        } else more = false;
         break;
       case 5:
       case 6:

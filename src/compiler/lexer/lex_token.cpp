@@ -48,8 +48,7 @@ void LEX__set(int32_t type, int32_t value, int32_t advance) {
 }
 
 // A pair of characters when the second is `second`, else the single one.
-void LEX__one_or_two(unsigned char second, int32_t type2, int32_t value2, int32_t type1,
-                     int32_t value1) {
+void LEX__one_or_two(unsigned char second, int32_t type2, int32_t value2, int32_t type1, int32_t value1) {
   if (LEX__at(compiler_state.line_buffer.column + 1) == second) LEX__set(type2, value2, 2);
   else LEX__set(type1, value1, 1);
 }

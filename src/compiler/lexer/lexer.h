@@ -19,7 +19,7 @@ inline constexpr int32_t TOKEN_LEFT_PARENTHESIS = 14;
 inline constexpr int32_t TOKEN_NUMBER = 21;
 inline constexpr int32_t TOKEN_NAME = 24;
 inline constexpr int32_t TOKEN_STRING = 26;
-inline constexpr int32_t TOKEN_LABEL = 28;  // made by scan_operand
+inline constexpr int32_t TOKEN_LABEL = 28;     // made by scan_operand
 inline constexpr int32_t TOKEN_GPA_NAME = 32;  // "&name"
 inline constexpr int32_t TOKEN_RANGE = -1;     // ".."
 inline constexpr int32_t TOKEN_RELATION = -3;  // value 1 "==" 2 "<>" 3 "<=" 4 "<" 5 ">=" 6 ">"

@@ -67,8 +67,7 @@ void SCAN__keyword_slash() {
     return;
   }
   if (next == TOKEN_END) return;  // the end token does not move the column
-  if (next == TOKEN_COMMA &&
-      !(keyword.word[TOKEN_TYPE] != SYM_TYPE_DECLARATION && at_statement_start)) {
+  if (next == TOKEN_COMMA && !(keyword.word[TOKEN_TYPE] != SYM_TYPE_DECLARATION && at_statement_start)) {
     --SCAN__column();
     return;
   }

@@ -58,9 +58,9 @@ void compile_error_argument(int32_t number) {
                             VANTER__line_number(), shown.text_length(), shown.text.data());
   } else {
     const int32_t first_pair = top / 2 - compiler_state.token_record.word[TOKEN_WORD3];
-    status = listing_printf("Error no. %d %.6s at argument no. %d in line no. %d: %.*s",
-                            shown.number, name, base / 2 - first_pair + 1, VANTER__line_number(),
-                            shown.text_length(), shown.text.data());
+    status = listing_printf("Error no. %d %.6s at argument no. %d in line no. %d: %.*s", shown.number,
+                            name, base / 2 - first_pair + 1, VANTER__line_number(), shown.text_length(),
+                            shown.text.data());
   }
   VANTER__count(status, number);
 }

@@ -69,19 +69,23 @@ constexpr std::array<VANTER_message, 85> compile_message_table{{
     {66, "Unterminated DO-loop."},
     {70, "Invalid field."},
     {71, "Too many fields."},
-    {72, "\n\tNumber of arguments does not agree with a number of arguments in previous call "
-         "to the same subprogram."},
-    {73, "\n\tArray has a different dimension from that of a previous call to the same "
-         "subprogram."},
-    {74, "\n\tArgument has a different type from that of a previous call to the same "
-         "subprogram."},
+    {72,
+     "\n\tNumber of arguments does not agree with a number of arguments in previous call "
+     "to the same subprogram."},
+    {73,
+     "\n\tArray has a different dimension from that of a previous call to the same "
+     "subprogram."},
+    {74,
+     "\n\tArgument has a different type from that of a previous call to the same "
+     "subprogram."},
     {75, "Illegal argument."},
     {76, "Too many arguments."},
     {77, "RETURN appears in the main program."},
     {78, "DO-loop nested to more than five levels."},
     {79, "Undefined GPA symbol."},
-    {80, "\n\tIllegal access of GPA symbol. For example, trying to set a RO (read only) GPA "
-         "symbol."},
+    {80,
+     "\n\tIllegal access of GPA symbol. For example, trying to set a RO (read only) GPA "
+     "symbol."},
     {81, "Attempt to subrange non-numerics."},
     {82, "Too few subscripts in array reference."},
     {83, "Subrange out of bounds."},
@@ -101,8 +105,9 @@ constexpr std::array<VANTER_message, 85> compile_message_table{{
     {108, "Statement contains more than 80 characters."},
     {109, "More than 1000 statement labels."},
     {110, "Illegal access of EDA symbol."},
-    {111, "\n\tProgram too complex; VELT could not handle the space requirements of the call "
-          "statements in this program."},
+    {111,
+     "\n\tProgram too complex; VELT could not handle the space requirements of the call "
+     "statements in this program."},
 }};
 
 constexpr bool VANTER__sorted() {
@@ -124,9 +129,9 @@ int32_t compile_error_number(int32_t number) {
 }
 
 std::string_view compile_error_text(int32_t shown) {
-  const auto found = std::lower_bound(
-      compile_message_table.begin(), compile_message_table.end(), shown,
-      [](const VANTER_message& entry, int32_t number) { return entry.number < number; });
+  const auto found =
+      std::lower_bound(compile_message_table.begin(), compile_message_table.end(), shown,
+                       [](const VANTER_message& entry, int32_t number) { return entry.number < number; });
   if (found == compile_message_table.end() || found->number != shown) return {};
   return found->text;
 }

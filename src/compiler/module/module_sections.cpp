@@ -13,9 +13,7 @@ bool MODULE__is_argument_type(int32_t type) {
   return (type >= SYM_TYPE_ENTITY && type <= SYM_TYPE_STRING) || type == SYM_TYPE_STR_ARRAY;
 }
 
-int64_t MODULE__held_to_int32(int64_t value) {
-  return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
-}
+int64_t MODULE__held_to_int32(int64_t value) { return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX); }
 
 // The element count of a symbol's dimensions. A dummy argument's dimensions allocate
 // nothing, so nothing bounds their product: it is computed wide and held at the int32 limit
@@ -46,8 +44,7 @@ void module_write_arguments(MODULE_output* output) {
   int32_t stored = 0;
   MODULE__for_each_program_symbol([&](const char*, const int32_t* attributes) {
     const int64_t k = -int64_t{attributes[SYM_VALUE]};
-    if (stored == count || !MODULE__is_argument_type(attributes[SYM_TYPE]) || k < 1 || k > count)
-      return;
+    if (stored == count || !MODULE__is_argument_type(attributes[SYM_TYPE]) || k < 1 || k > count) return;
     // Pair k sits at words 2k and 2k + 1 of the section, the count word being word 1.
     section[2 * k - 1] = attributes[SYM_TYPE];
     section[2 * k] = MODULE__element_count(attributes);

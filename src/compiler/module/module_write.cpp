@@ -70,7 +70,6 @@ void module_write(int32_t* status) {
     *status = output.status < 0 ? output.status : closed;
     return;
   }
-  LIST_write_text(type == MODULE_TYPE_INTERACTIVE ? "INTERACTIVE LINK FILE"
-                                                  : "UNIVERSAL LINK FILE");
+  LIST_write_text(type == MODULE_TYPE_INTERACTIVE ? "INTERACTIVE LINK FILE" : "UNIVERSAL LINK FILE");
   *status = LIST_write_text("");
 }

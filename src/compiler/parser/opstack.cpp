@@ -60,14 +60,13 @@ void opstack_pop(opstack_entry* entry) {
     return;
   }
   const int32_t* words = PARSE__top();
-  *entry = {words[OPSTACK_CODE], words[OPSTACK_VALUE], words[OPSTACK_COUNT],
-            words[OPSTACK_SUBRANGE], 0};
+  *entry = {words[OPSTACK_CODE], words[OPSTACK_VALUE], words[OPSTACK_COUNT], words[OPSTACK_SUBRANGE], 0};
   set_depth(entries - 1);
 }
 
 void PARSE__emit_entry(const opstack_entry& entry) {
-  const int32_t instruction[IC_INSTRUCTION_WORDS] = {entry.code, entry.value, entry.count,
-                                                     entry.subrange, 0};
+  const int32_t instruction[IC_INSTRUCTION_WORDS] = {entry.code, entry.value, entry.count, entry.subrange,
+                                                     0};
   ic_emit(instruction);
 }
 

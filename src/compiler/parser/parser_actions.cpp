@@ -54,8 +54,8 @@ PARSE_step plus_or_minus() {
 // 3 and 4: a keyword or "(" where an operand may stand.
 PARSE_step push_operand_like() {
   if (top_seen()) {
-    return PARSE__fail(
-        1, token_type() == TOKEN_LEFT_PARENTHESIS ? PARSE_ERROR_NOT_AN_ARRAY : PARSE_ERROR_SYNTAX);
+    return PARSE__fail(1, token_type() == TOKEN_LEFT_PARENTHESIS ? PARSE_ERROR_NOT_AN_ARRAY
+                                                                 : PARSE_ERROR_SYNTAX);
   }
   top()[OPSTACK_SEEN] = 1;
   argument_weight_add();

@@ -19,9 +19,7 @@ bool is_three_element_code(int32_t code) {
   return (code >= 50 && code <= 99) || (code >= 208 && code <= 210);
 }
 
-bool is_vector_code(int32_t code) {
-  return code == CODE_TWELVE_ELEMENTS || is_three_element_code(code);
-}
+bool is_vector_code(int32_t code) { return code == CODE_TWELVE_ELEMENTS || is_three_element_code(code); }
 
 // Token types whose entries carry a function code that weighs their result.
 bool is_weighed_type(int32_t type) {
@@ -53,9 +51,7 @@ bool PARSE__is_condition_keyword(const int32_t* entry) {
          is_condition_code(PARSE__entry_code(entry[OPSTACK_VALUE]));
 }
 
-int32_t is_call_like(int32_t code) {
-  return code == 0 || code == 5 || code == 6 || code == 7 ? 0 : 1;
-}
+int32_t is_call_like(int32_t code) { return code == 0 || code == 5 || code == 6 || code == 7 ? 0 : 1; }
 
 void argument_weight_add() {
   const int32_t* token = PARSE__token();

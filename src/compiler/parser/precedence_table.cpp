@@ -50,9 +50,7 @@ int32_t within_table(int32_t place) { return place >= 1 && place <= TABLE_SIZE ?
 
 }  // namespace
 
-int32_t PARSE__row(int32_t type) {
-  return within_table(type > 0 ? type : negative_place(type, 14));
-}
+int32_t PARSE__row(int32_t type) { return within_table(type > 0 ? type : negative_place(type, 14)); }
 
 int32_t PARSE__column(int32_t code) {
   return within_table(code > 0 ? code - 3 : negative_place(code, 11));

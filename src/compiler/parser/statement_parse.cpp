@@ -104,9 +104,7 @@ bool labels_parsed() {
 
 const int32_t* PARSE__previous() { return previous_token; }
 
-void PARSE__set_previous(const int32_t* words) {
-  std::copy_n(words, TOKEN_WORD_COUNT, previous_token);
-}
+void PARSE__set_previous(const int32_t* words) { std::copy_n(words, TOKEN_WORD_COUNT, previous_token); }
 
 void PARSE__advance() {
   PARSE__set_previous(PARSE__token());

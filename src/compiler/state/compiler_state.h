@@ -142,8 +142,8 @@ struct COMPILER_state {
 extern COMPILER_state compiler_state;
 
 // The per-program reset of pass 1 (compile_open_files): counters, call table, line buffer,
-// an empty operand stack and the statement flags. The compile entry's own words (program name, source channel,
-// error count, fatal, pushback and interactive flags, revision) are left alone.
+// an empty operand stack and the statement flags. The compile entry's own words (program name, source
+// channel, error count, fatal, pushback and interactive flags, revision) are left alone.
 void compiler_state_reset_program();
 
 // Tests: the whole record as at process start.

@@ -43,10 +43,10 @@ void CLOCK_ask_day_time_pair_ex(int32_t pair[2], const void *ignored);
 // 8 "%d-%b-%Y", 9 "%Y/%m/%d", 10 "%m--%d--%y", other "%x"; both styles 1 give "%c".
 char *CLOCK_format_date_time(const CLOCK_date_time *record, int32_t time_style, int32_t date_style);
 void CLOCK_encode_parts(uint8_t *hour, uint8_t *minute, uint8_t *month, uint8_t *day, int32_t *year,
-                      int32_t *day_number, int32_t *time_of_day);
+                        int32_t *day_number, int32_t *time_of_day);
 // The year comes back as year mod 100.
 void CLOCK_decode_parts(int32_t *day_number, int32_t *time_of_day, int32_t *hour, int32_t *minute,
-                      int32_t *month, int32_t *day, int32_t *year);
+                        int32_t *month, int32_t *day, int32_t *year);
 // Date style 10 of the day, 10 characters, not terminated.
 void CLOCK_format_day(int32_t *day_number, char field[10]);
 

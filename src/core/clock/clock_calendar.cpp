@@ -14,13 +14,11 @@ int64_t CLOCK__floor_divide(int64_t value, int64_t divisor) {
 // Leap days between 1970 and the year, counted so that 1970 has 1. Floor division keeps
 // every year's window of day numbers next to the last one, also before year 1.
 int64_t CLOCK__leap_days(int64_t year) {
-  return CLOCK__floor_divide(year, 4) - CLOCK__floor_divide(year, 100) +
-         CLOCK__floor_divide(year, 400) - 476;
+  return CLOCK__floor_divide(year, 4) - CLOCK__floor_divide(year, 100) + CLOCK__floor_divide(year, 400) -
+         476;
 }
 
-bool CLOCK__is_leap(int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool CLOCK__is_leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 CLOCK_time_source CLOCK__time_source = nullptr;
 
@@ -33,8 +31,8 @@ constexpr int32_t CLOCK__SECONDS_PER_TENTH = 6;
 bool CLOCK_is_leap_year(int32_t year) { return CLOCK__is_leap(year); }
 
 int64_t CLOCK__day_number(int64_t year, int32_t month, int32_t day) {
-  int64_t number = CLOCK__days_before_month[month] + 365 * (year - 1970) + CLOCK__leap_days(year) +
-                   day + 1;
+  int64_t number =
+      CLOCK__days_before_month[month] + 365 * (year - 1970) + CLOCK__leap_days(year) + day + 1;
   if (CLOCK__is_leap(year) && month <= 2) --number;
   return number;
 }
@@ -97,8 +95,7 @@ int32_t CLOCK__full_year(int32_t year) {
   return century * 100 + year;
 }
 
-void CLOCK_encode_day_time(const CLOCK_date_time* record, int32_t* day_number,
-                           int32_t* time_of_day) {
+void CLOCK_encode_day_time(const CLOCK_date_time* record, int32_t* day_number, int32_t* time_of_day) {
   *time_of_day = record->hour * CLOCK__TENTHS_PER_HOUR + record->minute * CLOCK__TENTHS_PER_MINUTE +
                  record->second / CLOCK__SECONDS_PER_TENTH;
   int32_t year = record->year < 0 ? -1 : record->year;
@@ -125,12 +122,9 @@ void CLOCK_decode_day_time(CLOCK_date_time* record, int32_t day_number, int32_t 
 void CLOCK_ask_day_time(int32_t* day_number, int32_t* time_of_day) {
   std::tm now{};
   CLOCK__local_now(&now);
-  CLOCK_date_time record{static_cast<int16_t>(now.tm_year + 1900),
-                         static_cast<uint8_t>(now.tm_mon + 1),
-                         static_cast<uint8_t>(now.tm_mday),
-                         static_cast<uint8_t>(now.tm_hour),
-                         static_cast<uint8_t>(now.tm_min),
-                         static_cast<uint8_t>(now.tm_sec)};
+  CLOCK_date_time record{static_cast<int16_t>(now.tm_year + 1900), static_cast<uint8_t>(now.tm_mon + 1),
+                         static_cast<uint8_t>(now.tm_mday),        static_cast<uint8_t>(now.tm_hour),
+                         static_cast<uint8_t>(now.tm_min),         static_cast<uint8_t>(now.tm_sec)};
   CLOCK_encode_day_time(&record, day_number, time_of_day);
 }
 
@@ -138,14 +132,14 @@ void CLOCK_ask_day_time_pair(int32_t pair[2]) { CLOCK_ask_day_time(&pair[0], &pa
 
 void CLOCK_ask_day_time_pair_ex(int32_t pair[2], const void*) { CLOCK_ask_day_time_pair(pair); }
 
-void CLOCK_encode_parts(uint8_t* hour, uint8_t* minute, uint8_t* month, uint8_t* day,
-                        int32_t* year, int32_t* day_number, int32_t* time_of_day) {
+void CLOCK_encode_parts(uint8_t* hour, uint8_t* minute, uint8_t* month, uint8_t* day, int32_t* year,
+                        int32_t* day_number, int32_t* time_of_day) {
   CLOCK_date_time record{static_cast<int16_t>(*year), *month, *day, *hour, *minute, 0};
   CLOCK_encode_day_time(&record, day_number, time_of_day);
 }
 
-void CLOCK_decode_parts(int32_t* day_number, int32_t* time_of_day, int32_t* hour,
-                        int32_t* minute, int32_t* month, int32_t* day, int32_t* year) {
+void CLOCK_decode_parts(int32_t* day_number, int32_t* time_of_day, int32_t* hour, int32_t* minute,
+                        int32_t* month, int32_t* day, int32_t* year) {
   CLOCK_date_time record{};
   CLOCK_decode_day_time(&record, *day_number, *time_of_day);
   *hour = record.hour;

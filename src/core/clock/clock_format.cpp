@@ -66,8 +66,7 @@ std::tm CLOCK__calendar_fields(const CLOCK_date_time* record) {
 
 }  // namespace
 
-char* CLOCK_format_date_time(const CLOCK_date_time* record, int32_t time_style,
-                             int32_t date_style) {
+char* CLOCK_format_date_time(const CLOCK_date_time* record, int32_t time_style, int32_t date_style) {
   char date_format[16];
   CLOCK__date_format(date_style, record->month, date_format, sizeof date_format);
   const char* time_format = CLOCK__time_format(time_style);
@@ -105,8 +104,8 @@ int32_t CLOCK_date_time_to_text(const CLOCK_date_time* record, uint8_t style, ch
                   record->month + 1, record->day, record->hour, record->minute, record->second);
   } else {
     std::snprintf(buffer, CLOCK_TEXT_SIZE, "%2d-%.3s-%04d %02d:%02d:%02d", record->day,
-                  CLOCK__month_abbreviations[record->month], record->year, record->hour,
-                  record->minute, record->second);
+                  CLOCK__month_abbreviations[record->month], record->year, record->hour, record->minute,
+                  record->second);
   }
   return 0;
 }

@@ -14,11 +14,10 @@ inline constexpr int32_t CLOCK__SECONDS_PER_DAY = 86400;
 inline constexpr int32_t CLOCK__days_before_month[13] = {0,   0,   31,  59,  90,  120, 151,
                                                          181, 212, 243, 273, 304, 334};
 // Days of each month, indexed [leap year][month 0 to 11].
-inline constexpr uint8_t CLOCK__days_in_month[2][12] = {
-    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
-inline constexpr const char* CLOCK__month_abbreviations[12] = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+inline constexpr uint8_t CLOCK__days_in_month[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                                        {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+inline constexpr const char* CLOCK__month_abbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Day number (1970-01-01 is day 3) of a date in the Gregorian calendar; month must be 1 to 12,
 // a day past the month's end runs on into the following months.

@@ -87,14 +87,11 @@ int64_t CLOCK__complete_year(int64_t year) {
   return year;
 }
 
-bool CLOCK__in_range(int64_t value, int64_t low, int64_t high) {
-  return value >= low && value <= high;
-}
+bool CLOCK__in_range(int64_t value, int64_t low, int64_t high) { return value >= low && value <= high; }
 
 // Stores year, month (0 to 11), the day (field 2) and the time read so far (fields 3 to 5,
 // missing parts 0) and judges the result: 0 valid, 1 not a valid date.
-int32_t CLOCK__finish(int64_t year, int64_t month, const CLOCK__scan& scan,
-                      CLOCK_date_time* record) {
+int32_t CLOCK__finish(int64_t year, int64_t month, const CLOCK__scan& scan, CLOCK_date_time* record) {
   int64_t parts[4] = {scan.numbers[2], 0, 0, 0};  // day, hour, minute, second
   for (int i = 3; i < scan.fields && i < 6; ++i) parts[i - 2] = scan.numbers[i];
   year = CLOCK__complete_year(year);

@@ -16,10 +16,9 @@ CLOCK_date_time CLOCK__record_of_fields(const std::tm& fields) {
 
 // Seconds of a valid record since 1970-01-01 00:00, in 64 bits.
 int64_t CLOCK__seconds_of(const CLOCK_date_time* record) {
-  int64_t days = CLOCK__day_number(record->year, record->month + 1, record->day) -
-                 CLOCK__EPOCH_DAY_NUMBER;
-  return days * CLOCK__SECONDS_PER_DAY + record->hour * 3600 + record->minute * 60 +
-         record->second;
+  int64_t days =
+      CLOCK__day_number(record->year, record->month + 1, record->day) - CLOCK__EPOCH_DAY_NUMBER;
+  return days * CLOCK__SECONDS_PER_DAY + record->hour * 3600 + record->minute * 60 + record->second;
 }
 
 CLOCK_date_time CLOCK__record_of_seconds(int64_t seconds) {
@@ -32,9 +31,12 @@ CLOCK_date_time CLOCK__record_of_seconds(int64_t seconds) {
   int64_t year;
   int32_t month, day;
   CLOCK__date_of_day_number(days + CLOCK__EPOCH_DAY_NUMBER, &year, &month, &day);
-  return CLOCK_date_time{static_cast<int16_t>(year), static_cast<uint8_t>(month - 1),
-                         static_cast<uint8_t>(day), static_cast<uint8_t>(rest / 3600),
-                         static_cast<uint8_t>(rest % 3600 / 60), static_cast<uint8_t>(rest % 60)};
+  return CLOCK_date_time{static_cast<int16_t>(year),
+                         static_cast<uint8_t>(month - 1),
+                         static_cast<uint8_t>(day),
+                         static_cast<uint8_t>(rest / 3600),
+                         static_cast<uint8_t>(rest % 3600 / 60),
+                         static_cast<uint8_t>(rest % 60)};
 }
 
 int32_t CLOCK__order(int32_t a, int32_t b) { return a > b ? 1 : (a < b ? -1 : 0); }
@@ -75,9 +77,7 @@ int32_t CLOCK_date_time_to_seconds(const CLOCK_date_time* record) {
   return static_cast<int32_t>(static_cast<uint32_t>(CLOCK__seconds_of(record)));
 }
 
-CLOCK_date_time CLOCK_seconds_to_date_time(uint32_t seconds) {
-  return CLOCK__record_of_seconds(seconds);
-}
+CLOCK_date_time CLOCK_seconds_to_date_time(uint32_t seconds) { return CLOCK__record_of_seconds(seconds); }
 
 int32_t CLOCK_is_valid_date_time(const CLOCK_date_time* record) {
   if (record->year == 0 || record->month >= 12) return 0;
@@ -87,9 +87,8 @@ int32_t CLOCK_is_valid_date_time(const CLOCK_date_time* record) {
 }
 
 int32_t CLOCK_compare_date_time(const CLOCK_date_time* a, const CLOCK_date_time* b) {
-  const int32_t pairs[6][2] = {{a->year, b->year},     {a->month, b->month},
-                               {a->day, b->day},       {a->hour, b->hour},
-                               {a->minute, b->minute}, {a->second, b->second}};
+  const int32_t pairs[6][2] = {{a->year, b->year}, {a->month, b->month},   {a->day, b->day},
+                               {a->hour, b->hour}, {a->minute, b->minute}, {a->second, b->second}};
   for (const auto& pair : pairs) {
     if (int32_t order = CLOCK__order(pair[0], pair[1]); order != 0) return order;
   }

@@ -26,17 +26,15 @@ struct Operator {
 
 // In the order of the original table; the codes are tried longest first.
 constexpr Operator kOperators[] = {
-    {"__nw", "new"},  {"__dl", "delete"}, {"__dt", "~"},         {"__ct", "constructor"},
-    {"__rf", "->"},   {"__as", "="},      {"__eq", "=="},        {"__ne", "!="},
-    {"__or", "|"},    {"__er", "^"},      {"__oo", "||"},        {"__aa", "&&"},
-    {"__lt", "<"},    {"__le", "<="},     {"__gt", ">"},         {"__ge", ">="},
-    {"__rs", ">>"},   {"__ls", "<<"},     {"__ad", "&"},         {"__pl", "+"},
-    {"__mi", "-"},    {"__ml", "*"},      {"__dv", "/"},         {"__md", "%"},
-    {"__apl", "+="},  {"__ami", "-="},    {"__amu", "*="},       {"__adv", "/="},
-    {"__amd", "%="},  {"__aad", "&="},    {"__aor", "|="},       {"__aer", "^="},
-    {"__als", "<<="}, {"__ars", ">>="},   {"__nt", "!"},         {"__cm", ","},
-    {"__rm", "->*"},  {"__pp", "++"},     {"__mm", "--"},        {"__vc", "[]"},
-    {"__cl", "()"},   {"__op", "cast"},   {"__vtbl", "virtual"},
+    {"__nw", "new"}, {"__dl", "delete"}, {"__dt", "~"},         {"__ct", "constructor"}, {"__rf", "->"},
+    {"__as", "="},   {"__eq", "=="},     {"__ne", "!="},        {"__or", "|"},           {"__er", "^"},
+    {"__oo", "||"},  {"__aa", "&&"},     {"__lt", "<"},         {"__le", "<="},          {"__gt", ">"},
+    {"__ge", ">="},  {"__rs", ">>"},     {"__ls", "<<"},        {"__ad", "&"},           {"__pl", "+"},
+    {"__mi", "-"},   {"__ml", "*"},      {"__dv", "/"},         {"__md", "%"},           {"__apl", "+="},
+    {"__ami", "-="}, {"__amu", "*="},    {"__adv", "/="},       {"__amd", "%="},         {"__aad", "&="},
+    {"__aor", "|="}, {"__aer", "^="},    {"__als", "<<="},      {"__ars", ">>="},        {"__nt", "!"},
+    {"__cm", ","},   {"__rm", "->*"},    {"__pp", "++"},        {"__mm", "--"},          {"__vc", "[]"},
+    {"__cl", "()"},  {"__op", "cast"},   {"__vtbl", "virtual"},
 };
 
 const char* basic_type(char code) {
@@ -94,8 +92,7 @@ class Decoder {
     Decoder instance(name.substr(marker + 6), budget_);
     int arguments_length = 0;
     if (!instance.number(3, arguments_length) ||
-        static_cast<std::size_t>(arguments_length) !=
-            name.size() - marker - 6 - instance.position() ||
+        static_cast<std::size_t>(arguments_length) != name.size() - marker - 6 - instance.position() ||
         !instance.take('_')) {
       return false;
     }
@@ -107,8 +104,7 @@ class Decoder {
   // "F" and the argument types up to the end of the text: "(int,char)".
   bool signature(std::string& out) {
     std::string arguments;
-    return take('F') && argument_list(arguments, false) &&
-           keep(out, "(" + arguments + ")", budget_);
+    return take('F') && argument_list(arguments, false) && keep(out, "(" + arguments + ")", budget_);
   }
 
   bool type(std::string& out) { return declared_type(out, std::string(), false); }
@@ -275,8 +271,7 @@ bool decode_member_or_function(Routine_kind kind, const std::string& text, std::
     if (class_text.empty()) return false;
     routine = (kind == Routine_kind::destructor ? "~" : "") + class_text;
   }
-  return keep(out,
-              class_text.empty() ? routine + arguments : class_text + "::" + routine + arguments,
+  return keep(out, class_text.empty() ? routine + arguments : class_text + "::" + routine + arguments,
               budget);
 }
 
@@ -358,8 +353,8 @@ bool decode(std::string_view name, Budget& budget, std::string& out) {
        split = name.find("__", split + 1)) {
     std::string_view rest = name.substr(split + 2);
     if ((!rest.empty() && is_digit(rest[0])) || well_formed_signature(rest, budget.limit)) {
-      return decode_member_or_function(Routine_kind::plain, std::string(name.substr(0, split)),
-                                       rest, budget, out);
+      return decode_member_or_function(Routine_kind::plain, std::string(name.substr(0, split)), rest,
+                                       budget, out);
     }
   }
   return false;

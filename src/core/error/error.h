@@ -45,8 +45,7 @@ inline constexpr const char* ERROR_DEFAULT_LOG_NAME = "system_log";
 // handlers it is the address of a jmp_buf, so it is pointer-sized.
 using ERROR_handler_fn = void (*)(int32_t failure_code, intptr_t value);
 using ERROR_suppressor_fn = bool (*)(int32_t number);
-using ERROR_note_handler_fn = void (*)(const char* file, int32_t line, const char* format,
-                                       va_list args);
+using ERROR_note_handler_fn = void (*)(const char* file, int32_t line, const char* format, va_list args);
 using ERROR_debug_handler_fn = void (*)(int32_t failure_code, intptr_t value);
 using ERROR_signal_resetter_fn = void (*)();
 // Returns 0 when it has dealt with the signal.
@@ -95,23 +94,21 @@ void ERROR_ask_statistics(int32_t* notes, int32_t* errors, int32_t* internal_err
 [[noreturn]] void ERROR_raise(const char* file, int32_t line, int32_t number, const char* format, ...)
     ERROR_PRINTF(4);
 [[noreturn]] void ERROR_vraise(const char* file, int32_t line, int32_t number, const char* format,
-                  va_list args) ERROR_VPRINTF(4);
+                               va_list args) ERROR_VPRINTF(4);
 [[noreturn]] void ERROR_exception(const char* file, int32_t line, int32_t number, const char* format, ...)
     ERROR_PRINTF(4);
 [[noreturn]] void ERROR_vexception(const char* file, int32_t line, int32_t number, const char* format,
-                      va_list args) ERROR_VPRINTF(4);
+                                   va_list args) ERROR_VPRINTF(4);
 [[noreturn]] void ERROR_internal(const char* file, int32_t line, const char* format, ...) ERROR_PRINTF(3);
 [[noreturn]] void ERROR_vinternal(const char* file, int32_t line, const char* format, va_list args)
     ERROR_VPRINTF(3);
 [[noreturn]] void ERROR_escape(const char* file, int32_t line, int32_t number);
 [[noreturn]] void ERROR_user_abort(const char* file, int32_t line);
 void ERROR_note(const char* file, int32_t line, const char* format, ...) ERROR_PRINTF(3);
-void ERROR_vnote(const char* file, int32_t line, const char* format, va_list args)
+void ERROR_vnote(const char* file, int32_t line, const char* format, va_list args) ERROR_VPRINTF(3);
+[[noreturn]] void ERROR_collapse(const char* file, int32_t line, const char* format, ...) ERROR_PRINTF(3);
+[[noreturn]] void ERROR_vcollapse(const char* file, int32_t line, const char* format, va_list args)
     ERROR_VPRINTF(3);
-[[noreturn]] void ERROR_collapse(const char* file, int32_t line, const char* format, ...)
-    ERROR_PRINTF(3);
-[[noreturn]] void ERROR_vcollapse(const char* file, int32_t line, const char* format,
-                                  va_list args) ERROR_VPRINTF(3);
 [[noreturn]] void ERROR_reraise();
 void ERROR_acknowledge_handled();
 
@@ -137,8 +134,7 @@ void ERROR_log_file_to_stdout();
 // The core of every raise; a null format stands for the raise's default text.
 [[noreturn]] void ERROR__raise_error(int32_t type, const char* file, int32_t line, int32_t number,
                                      bool reported, const char* format, va_list args);
-void ERROR__log_error_lines(const char* kind, const char* file, int32_t line,
-                            const char* message);
+void ERROR__log_error_lines(const char* kind, const char* file, int32_t line, const char* message);
 void ERROR__trace_back_to_log();
 [[noreturn]] void ERROR__run_handlers(int32_t type);
 void ERROR__open_system_log();

@@ -31,8 +31,8 @@ DecoderRegistry registry;
 bool is_own_number(int32_t number) { return number >= 1 && number <= ERROR_LAST_OWN_NUMBER; }
 
 bool covers(const ERROR_decoder_range& range, int32_t number) {
-  return number >= range.base && static_cast<int64_t>(number) <
-                                     static_cast<int64_t>(range.base) + range.count;
+  return number >= range.base &&
+         static_cast<int64_t>(number) < static_cast<int64_t>(range.base) + range.count;
 }
 
 // The registry's only allocation: a resize that keeps the contents; a null
@@ -54,10 +54,9 @@ void* ERROR__registry_realloc(void* block, std::size_t bytes) {
 void make_room() {
   SM_init_module();
   if (registry.count < registry.capacity) return;
-  int32_t capacity = registry.capacity == 0 ? ERROR_DECODER_INITIAL_CAPACITY
-                                            : registry.capacity * 2;
-  void* grown = ERROR__registry_realloc(
-      registry.ranges, static_cast<std::size_t>(capacity) * sizeof(ERROR_decoder_range));
+  int32_t capacity = registry.capacity == 0 ? ERROR_DECODER_INITIAL_CAPACITY : registry.capacity * 2;
+  void* grown = ERROR__registry_realloc(registry.ranges,
+                                        static_cast<std::size_t>(capacity) * sizeof(ERROR_decoder_range));
   if (grown == nullptr) {
     ERROR_collapse(__FILE__, __LINE__, "no memory to register %d error decoders", capacity);
   }
@@ -70,8 +69,7 @@ void make_room() {
 void ERROR_register_decoder_fn(int32_t base, int32_t count, ERROR_decoder_fn decoder,
                                const ERROR_decode_entry* table) {
   if (count > ERROR_DECODER_BLOCK_SIZE) {
-    ERROR_note(__FILE__, __LINE__, "Module has registered %d error numbers, starting at %d",
-               count, base);
+    ERROR_note(__FILE__, __LINE__, "Module has registered %d error numbers, starting at %d", count, base);
   }
   if (registry.count == registry.capacity) make_room();
   registry.ranges[registry.count++] = {base, count, decoder, table};

@@ -38,8 +38,8 @@ class SafeText {
   void add_number(long value, int min_digits = 1) {
     char digits[24];
     int count = 0;
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                        : static_cast<unsigned long>(value);
+    unsigned long magnitude =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
       digits[count++] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
@@ -150,12 +150,9 @@ bool summary_wanted() {
 bool log_is_kept() {
   const ERROR__state_record& s = ERROR__state;
   switch (s.keep_rule) {
-    case ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS:
-      return s.notes != 0 || s.errors != 0;
-    case ERROR_LOG_KEEP_ON_ERRORS:
-      return s.errors != 0;
-    default:
-      return true;
+    case ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS: return s.notes != 0 || s.errors != 0;
+    case ERROR_LOG_KEEP_ON_ERRORS: return s.errors != 0;
+    default: return true;
   }
 }
 
@@ -192,10 +189,10 @@ bool make_name_variant(const char* name, int variant, char (&out)[ERROR_LOG_NAME
   const char* slash = std::strrchr(name, '/');
   const char* base = slash != nullptr ? slash + 1 : name;
   const char* dot = std::strrchr(base, '.');
-  std::size_t stem = dot != nullptr && dot != base ? static_cast<std::size_t>(dot - name)
-                                                   : std::strlen(name);
-  int length = std::snprintf(out, sizeof out, "%.*s-%d%s", static_cast<int>(stem), name, variant,
-                             name + stem);
+  std::size_t stem =
+      dot != nullptr && dot != base ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+  int length =
+      std::snprintf(out, sizeof out, "%.*s-%d%s", static_cast<int>(stem), name, variant, name + stem);
   return length > 0 && length < static_cast<int>(sizeof out);
 }
 
@@ -409,14 +406,13 @@ void ERROR__unix_internal(const char* format, ...) {
   int error_number = errno;
   char message[ERROR_MESSAGE_SIZE];
   const char* text = strerrordesc_np(error_number);
-  int prefix = text != nullptr
-                   ? std::snprintf(message, sizeof message, "UNIX ERROR: errno %d: %s",
-                                   error_number, text)
-                   : std::snprintf(message, sizeof message, "UNIX ERROR: errno %d", error_number);
+  int prefix =
+      text != nullptr
+          ? std::snprintf(message, sizeof message, "UNIX ERROR: errno %d: %s", error_number, text)
+          : std::snprintf(message, sizeof message, "UNIX ERROR: errno %d", error_number);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message + prefix, sizeof message - static_cast<std::size_t>(prefix), format,
-                 args);
+  std::vsnprintf(message + prefix, sizeof message - static_cast<std::size_t>(prefix), format, args);
   va_end(args);
   ERROR_internal(__FILE__, __LINE__, "%s", message);
 }

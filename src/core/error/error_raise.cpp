@@ -38,16 +38,15 @@ void write_frame_to_stderr(const char* rule, const char* line) {
 
 }  // namespace
 
-void ERROR__log_error_lines(const char* kind, const char* file, int32_t line,
-                            const char* message) {
+void ERROR__log_error_lines(const char* kind, const char* file, int32_t line, const char* message) {
   std::size_t length = std::strlen(message);
   bool drop_newline = length > 0 && message[length - 1] == '\n';
   lprintf("*** %s in line %d of %s\n", kind, line, file == nullptr ? "" : file);
   lprintf("+++ %.*s\n", static_cast<int>(drop_newline ? length - 1 : length), message);
 }
 
-void ERROR__raise_error(int32_t type, const char* file, int32_t line, int32_t number,
-                        bool reported, const char* format, va_list args) {
+void ERROR__raise_error(int32_t type, const char* file, int32_t line, int32_t number, bool reported,
+                        const char* format, va_list args) {
   ERROR__state_record& s = ERROR__state;
   int saved_errno = errno;
   bool quiet = !reported;
@@ -95,13 +94,12 @@ void ERROR__raise_error(int32_t type, const char* file, int32_t line, int32_t nu
 
 // A raise with neither format nor arguments (escapes and user aborts).
 [[noreturn]] static void raise_without_message(int32_t type, const char* file, int32_t line,
-                                  int32_t number) {
+                                               int32_t number) {
   va_list none{};
   ERROR__raise_error(type, file, line, number, false, nullptr, none);
 }
 
-void ERROR_vraise(const char* file, int32_t line, int32_t number, const char* format,
-                  va_list args) {
+void ERROR_vraise(const char* file, int32_t line, int32_t number, const char* format, va_list args) {
   if (number == ERROR_USER_ABORT_NUMBER) {
     ERROR_internal(file, line, "You must use ERROR_user_abort to generate a user abort");
   }
@@ -114,8 +112,7 @@ void ERROR_raise(const char* file, int32_t line, int32_t number, const char* for
   ERROR_vraise(file, line, number, format, args);
 }
 
-void ERROR_vexception(const char* file, int32_t line, int32_t number, const char* format,
-                      va_list args) {
+void ERROR_vexception(const char* file, int32_t line, int32_t number, const char* format, va_list args) {
   ERROR__raise_error(ERROR_TYPE_ERROR, file, line, number, false, format, args);
 }
 
@@ -277,8 +274,8 @@ int32_t ERROR_set_escape_handler(ERROR_handler_fn fn, intptr_t value) {
 void ERROR_cancel_handler(int32_t handle) {
   ERROR__state_record& s = ERROR__state;
   if (handle < 1 || handle > s.handler_top) {
-    ERROR_note(__FILE__, __LINE__, "attempt to cancel bad handler %d, should be between 1 and %d",
-               handle, s.handler_top);
+    ERROR_note(__FILE__, __LINE__, "attempt to cancel bad handler %d, should be between 1 and %d", handle,
+               s.handler_top);
     return;
   }
   s.handler_top = handle - 1;

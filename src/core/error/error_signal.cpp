@@ -8,8 +8,7 @@
 namespace {
 
 // Caught in this order; the error number of a caught signal is minus its number.
-constexpr int kCaughtSignals[ERROR__CAUGHT_SIGNAL_COUNT] = {SIGINT, SIGILL, SIGTERM, SIGSEGV,
-                                                            SIGABRT};
+constexpr int kCaughtSignals[ERROR__CAUGHT_SIGNAL_COUNT] = {SIGINT, SIGILL, SIGTERM, SIGSEGV, SIGABRT};
 
 void deliver_signal(int signal_number, siginfo_t* info, void*) {
   general_fault_handler(signal_number, info != nullptr ? info->si_code : 0);
@@ -33,8 +32,7 @@ bool install_handler(int signal_number, struct sigaction* previous) {
 }
 
 [[noreturn]] void collapse_on_refusal(int signal_number) {
-  ERROR_collapse(__FILE__, __LINE__, "Got error trying to set signal handler for %d",
-                 signal_number);
+  ERROR_collapse(__FILE__, __LINE__, "Got error trying to set signal handler for %d", signal_number);
 }
 
 }  // namespace
@@ -62,11 +60,10 @@ void general_fault_handler(int signal_number, int32_t code) {
   s.signal_code = code;
   if (s.signal_resetter != nullptr) s.signal_resetter();
   if (caught_signal_index(signal_number) < 0) {
-    ERROR_collapse(__FILE__, __LINE__, "trying to reestablish an unknown signal %d",
-                   signal_number);
+    ERROR_collapse(__FILE__, __LINE__, "trying to reestablish an unknown signal %d", signal_number);
   }
   if (!install_handler(signal_number, nullptr)) collapse_on_refusal(signal_number);
   if (s.signal_handler != nullptr && s.signal_handler(signal_number) == 0) return;
-  ERROR_raise(__FILE__, __LINE__, -signal_number, "O/S ERROR: signal %d, code %08x",
-              signal_number, static_cast<unsigned>(code));
+  ERROR_raise(__FILE__, __LINE__, -signal_number, "O/S ERROR: signal %d, code %08x", signal_number,
+              static_cast<unsigned>(code));
 }

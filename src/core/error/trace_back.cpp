@@ -68,15 +68,15 @@ int ERROR__walk_stack(ERROR__frame* frames, int max, const void* own_return) {
   return ERROR__usable_frames(frames, count);
 }
 
-void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
-                         const char* module, const ERROR__symbol_info& symbol) {
+void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address, const char* module,
+                         const ERROR__symbol_info& symbol) {
   char line[24] = "";
   if (symbol.line != 0) std::snprintf(line, sizeof line, " Line %d", symbol.line);
   char offset[24] = "";
   if (symbol.offset != 0) std::snprintf(offset, sizeof offset, " +0x%" PRIxPTR, symbol.offset);
   char name[kNameColumnSize];
-  std::snprintf(name, sizeof name, "%s%s%s%s%s", symbol.object,
-                symbol.object[0] != '\0' ? "\\" : "", symbol.routine, line, offset);
+  std::snprintf(name, sizeof name, "%s%s%s%s%s", symbol.object, symbol.object[0] != '\0' ? "\\" : "",
+                symbol.routine, line, offset);
   std::snprintf(out, size, "[%2d] %016" PRIxPTR "  %-50s (%s)", index, address, name, module);
 }
 
@@ -87,8 +87,8 @@ void ERROR__describe_frame(char* out, std::size_t size, int index, const ERROR__
   uintptr_t named = frame.interrupted ? pc : pc - 1;
   char module[ERROR_TRACE_NAME_SIZE];
   ERROR__symbol_info symbol;
-  GetSymbolInfo(reinterpret_cast<const void*>(named), module, symbol.object, symbol.routine,
-                &symbol.line, &symbol.offset);
+  GetSymbolInfo(reinterpret_cast<const void*>(named), module, symbol.object, symbol.routine, &symbol.line,
+                &symbol.offset);
   if (symbol.routine[0] != '\0' || symbol.line != 0) symbol.offset += pc - named;
   ERROR__format_frame(out, size, index, pc, module, symbol);
 }

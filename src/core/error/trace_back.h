@@ -49,8 +49,7 @@ void GetSymbolInfo(const void* address, char* module, char* object, char* routin
 // The routine name of a code address into name (size bytes): 0 when a name
 // was found, 1 when the address lies in no known module or has no name.
 int ERROR_routine_name(const void* address, char* name, std::size_t size = ERROR_TRACE_NAME_SIZE);
-int ERROR_special_routine_name(const void* address, char* name,
-                               std::size_t size = ERROR_TRACE_NAME_SIZE);
+int ERROR_special_routine_name(const void* address, char* name, std::size_t size = ERROR_TRACE_NAME_SIZE);
 
 // ---- The call stack -------------------------------------------------------
 // Stores the code addresses of frames 1 to max - 1 of its walk (frame 0 is

@@ -34,8 +34,7 @@ bool ERROR__debug_info_available();
 // Null when libdw is absent or the module's file cannot be read.
 ERROR__debug_info* ERROR__open_debug_info(const ERROR_module_node& node);
 void ERROR__close_debug_info(ERROR__debug_info* info);
-void ERROR__describe_from_debug_info(ERROR__debug_info* info, uintptr_t address,
-                                     ERROR__symbol_info& out);
+void ERROR__describe_from_debug_info(ERROR__debug_info* info, uintptr_t address, ERROR__symbol_info& out);
 
 // Writes the readable form of a mangled routine name (or the name itself when
 // it is not mangled) into out.
@@ -89,8 +88,8 @@ int ERROR__walk_stack(ERROR__frame* frames, int max, const void* own_return);
 
 // One trace-back line without its line break:
 // "[%2d] %016lx  %-50s (%s)" with the frame's index, address, name and module.
-void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address,
-                         const char* module, const ERROR__symbol_info& symbol);
+void ERROR__format_frame(char* out, std::size_t size, int index, uintptr_t address, const char* module,
+                         const ERROR__symbol_info& symbol);
 
 // Room for any trace-back line.
 inline constexpr std::size_t ERROR__FRAME_LINE_SIZE = 4 * ERROR_TRACE_NAME_SIZE;

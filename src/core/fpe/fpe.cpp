@@ -67,8 +67,7 @@ void KOFPE_message(const char* text) {
         handler(floating_point_error);
       }
       ERROR_raise(__FILE__, __LINE__, floating_point_error, "%s", text);
-    default:
-      break;
+    default: break;
   }
 }
 

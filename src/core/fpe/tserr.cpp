@@ -27,8 +27,7 @@ void TSERR_register_output_methods(TSERR_put_message_fn put_message, TSERR_repor
   hooks = {put_message, report, decode};
 }
 
-void tserr_(const int32_t* severity, const int32_t* length, const char* text,
-            int32_t text_length) {
+void tserr_(const int32_t* severity, const int32_t* length, const char* text, int32_t text_length) {
   if (hooks.put_message != nullptr) {
     // Bounded by the field as well as by the counted string's room.
     const int32_t taken = std::clamp(std::min(*length, text_length), 0, L_SPEC);

@@ -20,8 +20,7 @@ void TSERR_register_output_methods(TSERR_put_message_fn put_message, TSERR_repor
 
 // By-reference form: passes the first min(*length, text length, 132) characters to
 // the put-message hook; a negative length passes an empty message.
-void tserr_(const int32_t* severity, const int32_t* length, const char* text,
-            int32_t text_length);
+void tserr_(const int32_t* severity, const int32_t* length, const char* text, int32_t text_length);
 
 // Offers the message to the decode hook, then to the report hook when the decode
 // hook did not deal with it. The last argument is not used.

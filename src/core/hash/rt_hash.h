@@ -78,9 +78,8 @@ void RT_HASH__reset_module();
 // ---- Tables --------------------------------------------------------------------
 // The table has ceil(number_of_keys / desired_comparisons) slots; both must be at
 // least 1. comparator, delete_fn and user_data may be null.
-RT_HASH_table* RT_HASH_create_table(int32_t key_type, int32_t data_type,
-                                    RT_HASH_comparator_fn comparator, RT_HASH_delete_fn delete_fn,
-                                    void* user_data, int32_t number_of_keys,
+RT_HASH_table* RT_HASH_create_table(int32_t key_type, int32_t data_type, RT_HASH_comparator_fn comparator,
+                                    RT_HASH_delete_fn delete_fn, void* user_data, int32_t number_of_keys,
                                     int32_t desired_comparisons);
 // Calls the delete callback for every entry, then frees the table.
 void RT_HASH_delete_table(RT_HASH_table* table);
@@ -118,5 +117,5 @@ int32_t RT_HASH_print_all_statistics(int32_t where, int32_t detail);
 // The keys of a RT_HASH_KEY_3DVEC table within radius of centre: *count points
 // as x, y, z triples in *points, a block of the area that the caller frees
 // (SM_free); null when there are none.
-void RT_HASH_ask_3d_ball(RT_HASH_table* table, double radius, const double centre[3],
-                         int32_t* count, double** points);
+void RT_HASH_ask_3d_ball(RT_HASH_table* table, double radius, const double centre[3], int32_t* count,
+                         double** points);

@@ -32,7 +32,7 @@ struct RT_HASH_table {
   int32_t variance_exceeded;
   int32_t n_slots;
   int32_t n_active_keys;
-  RT_HASH__entry** slots;  // one chain head per slot
+  RT_HASH__entry** slots;     // one chain head per slot
   RT_HASH__entry* last_node;  // position of RT_HASH_get_next
   int32_t last_slot;
   bool rehashing;

@@ -15,9 +15,9 @@ void append_point(const double point[3], int32_t step, int32_t* count, int32_t* 
   if (*count == *capacity) {
     const int64_t grown = static_cast<int64_t>(*capacity) + step;
     const int64_t bytes = grown * 3 * static_cast<int64_t>(sizeof(double));
-    void* block = bytes <= INT32_MAX ? SM_realloc_in_area(RT_HASH__ask_area(), *points,
-                                                          static_cast<int32_t>(bytes))
-                                     : nullptr;
+    void* block = bytes <= INT32_MAX
+                      ? SM_realloc_in_area(RT_HASH__ask_area(), *points, static_cast<int32_t>(bytes))
+                      : nullptr;
     if (block == nullptr) {
       ERROR_internal(__FILE__, __LINE__, "Can not get %lld bytes for the points of a ball",
                      static_cast<long long>(bytes));
@@ -65,9 +65,10 @@ void RT_HASH_iterate_sorted_table(RT_HASH_table* table, RT_HASH_iterate_fn fn, v
   }
   // A merge sort stays inside the array even when the comparator is inconsistent.
   const RT_HASH_comparator_fn comparator = table->comparator;
-  std::stable_sort(records, records + filled, [comparator](const RT_HASH__copy& a, const RT_HASH__copy& b) {
-    return comparator(a.key, b.key) < 0;
-  });
+  std::stable_sort(records, records + filled,
+                   [comparator](const RT_HASH__copy& a, const RT_HASH__copy& b) {
+                     return comparator(a.key, b.key) < 0;
+                   });
   for (int32_t i = 0; i < filled; ++i) {
     if (fn(table, records[i].key, records[i].data, user_value) != 1) break;
   }
@@ -96,14 +97,13 @@ void RT_HASH_get_next(RT_HASH_table* table, void* key, void* data, int32_t* end)
   table->last_slot = slot;
   RT_HASH__copy copy;
   RT_HASH__copy_entry(table, next, &copy);
-  std::memcpy(key, copy.key,
-              static_cast<std::size_t>(RT_HASH__stored_key_size(table, copy.key)));
+  std::memcpy(key, copy.key, static_cast<std::size_t>(RT_HASH__stored_key_size(table, copy.key)));
   std::memcpy(data, copy.data, static_cast<std::size_t>(table->data_size));
   *end = 0;
 }
 
-void RT_HASH_ask_3d_ball(RT_HASH_table* table, double radius, const double centre[3],
-                         int32_t* count, double** points) {
+void RT_HASH_ask_3d_ball(RT_HASH_table* table, double radius, const double centre[3], int32_t* count,
+                         double** points) {
   RT_HASH__check_table(table);
   *count = 0;
   *points = nullptr;

@@ -79,20 +79,15 @@ uint32_t hash_four_tags(const unsigned char* key) {
 uint32_t RT_HASH__hash_key(const RT_HASH_table* table, const void* key) {
   const auto* bytes = static_cast<const unsigned char*>(key);
   switch (table->key_type) {
-    case RT_HASH_KEY_STRING:
-      return hash_string(bytes);
+    case RT_HASH_KEY_STRING: return hash_string(bytes);
     case RT_HASH_KEY_INTEGER:
-    case RT_HASH_KEY_TAG:
-      return read_as<uint32_t>(bytes);
+    case RT_HASH_KEY_TAG: return read_as<uint32_t>(bytes);
     case RT_HASH_KEY_POINTER:
       return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(read_as<void*>(bytes)));
     case RT_HASH_KEY_3FLOATS:
-    case RT_HASH_KEY_3DVEC:
-      return hash_bytes(bytes, table->key_size);
-    case RT_HASH_KEY_4TAGS:
-      return hash_four_tags(bytes);
-    default:
-      ERROR_internal(__FILE__, __LINE__, "Bad key type %d", static_cast<int>(table->key_type));
+    case RT_HASH_KEY_3DVEC: return hash_bytes(bytes, table->key_size);
+    case RT_HASH_KEY_4TAGS: return hash_four_tags(bytes);
+    default: ERROR_internal(__FILE__, __LINE__, "Bad key type %d", static_cast<int>(table->key_type));
   }
 }
 
@@ -119,9 +114,8 @@ bool points_equal(const RT_HASH_table* table, const void* stored, const void* ke
     std::memcpy(aligned.key, stored, static_cast<std::size_t>(table->key_size));
     return table->comparator(aligned.key, key) == 0;
   }
-  const double distance = table->key_type == RT_HASH_KEY_3FLOATS
-                              ? squared_distance<float>(stored, key)
-                              : squared_distance<double>(stored, key);
+  const double distance = table->key_type == RT_HASH_KEY_3FLOATS ? squared_distance<float>(stored, key)
+                                                                 : squared_distance<double>(stored, key);
   return distance < kPointTolerance;
 }
 
@@ -143,8 +137,8 @@ void RT_HASH__check_key(const RT_HASH_table* table, const void* key) {
       strnlen(static_cast<const char*>(key), static_cast<std::size_t>(RT_HASH_STRING_KEY_ROOM));
   if (length > static_cast<std::size_t>(RT_HASH_MAX_STRING_KEY)) {
     ERROR_raise(__FILE__, __LINE__, RT_HASH_KEY_TOO_LONG,
-                "String key \"%.20s...\" is longer than %d characters",
-                static_cast<const char*>(key), static_cast<int>(RT_HASH_MAX_STRING_KEY));
+                "String key \"%.20s...\" is longer than %d characters", static_cast<const char*>(key),
+                static_cast<int>(RT_HASH_MAX_STRING_KEY));
   }
 }
 
@@ -165,27 +159,23 @@ bool RT_HASH__keys_equal(const RT_HASH_table* table, const void* stored, const v
     case RT_HASH_KEY_STRING:
       return std::strcmp(static_cast<const char*>(stored), static_cast<const char*>(key)) == 0;
     case RT_HASH_KEY_3FLOATS:
-    case RT_HASH_KEY_3DVEC:
-      return points_equal(table, stored, key);
-    default:
-      return std::memcmp(stored, key, static_cast<std::size_t>(table->key_size)) == 0;
+    case RT_HASH_KEY_3DVEC: return points_equal(table, stored, key);
+    default: return std::memcmp(stored, key, static_cast<std::size_t>(table->key_size)) == 0;
   }
 }
 
 bool RT_HASH__format_key(int32_t key_type, const void* key, bool unsigned_tags, char* text,
                          std::size_t size) {
   switch (key_type) {
-    case RT_HASH_KEY_STRING:
-      std::snprintf(text, size, "%s", static_cast<const char*>(key));
-      return true;
+    case RT_HASH_KEY_STRING: std::snprintf(text, size, "%s", static_cast<const char*>(key)); return true;
     case RT_HASH_KEY_INTEGER:
       std::snprintf(text, size, "%d", static_cast<int>(read_as<int32_t>(key)));
       return true;
     case RT_HASH_KEY_3FLOATS: {
       float v[3];
       std::memcpy(v, key, sizeof v);
-      std::snprintf(text, size, "(%f,%f,%f)", static_cast<double>(v[0]),
-                    static_cast<double>(v[1]), static_cast<double>(v[2]));
+      std::snprintf(text, size, "(%f,%f,%f)", static_cast<double>(v[0]), static_cast<double>(v[1]),
+                    static_cast<double>(v[2]));
       return true;
     }
     case RT_HASH_KEY_3DVEC: {
@@ -195,8 +185,7 @@ bool RT_HASH__format_key(int32_t key_type, const void* key, bool unsigned_tags, 
       return true;
     }
     case RT_HASH_KEY_POINTER:
-      std::snprintf(text, size, "0x" RT_HASH__ADDRESS,
-                    reinterpret_cast<uintptr_t>(read_as<void*>(key)));
+      std::snprintf(text, size, "0x" RT_HASH__ADDRESS, reinterpret_cast<uintptr_t>(read_as<void*>(key)));
       return true;
     case RT_HASH_KEY_TAG: {
       const uint32_t tag = read_as<uint32_t>(key);
@@ -222,8 +211,7 @@ bool RT_HASH__format_key(int32_t key_type, const void* key, bool unsigned_tags, 
       }
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

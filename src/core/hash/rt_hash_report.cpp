@@ -96,8 +96,7 @@ void print_data(int32_t data_type, const unsigned char* data, Print print) {
       print("Data = 0x" RT_HASH__ADDRESS, reinterpret_cast<uintptr_t>(value));
       return;
     }
-    default:
-      print("Data has INVALID TYPE: %d", static_cast<int>(data_type));
+    default: print("Data has INVALID TYPE: %d", static_cast<int>(data_type));
   }
 }
 
@@ -144,8 +143,7 @@ int32_t RT_HASH_print_all_statistics(int32_t where, int32_t detail) {
         static_cast<long long>(usage.persistent_max_bytes),
         static_cast<long long>(usage.persistent_bytes_in_use));
   int32_t number = 1;
-  for (const RT_HASH_table* table = RT_HASH__first_table(); table != nullptr;
-       table = table->next_table) {
+  for (const RT_HASH_table* table = RT_HASH__first_table(); table != nullptr; table = table->next_table) {
     print("\n\nTable number: %d.\n", static_cast<int>(number++));
     const int32_t status = print_table(table, print, detail);
     if (status != RT_HASH_VALID_TABLE) return status;

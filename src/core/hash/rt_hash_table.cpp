@@ -47,9 +47,8 @@ void clear_counters(RT_HASH_table* table) {
 void rehash(RT_HASH_table* table) {
   const int64_t n_slots = 2 * static_cast<int64_t>(table->n_slots);
   const int64_t bytes = slot_array_bytes(n_slots);
-  void* block = bytes <= INT32_MAX
-                    ? SM_alloc_in_area(RT_HASH__ask_area(), static_cast<int32_t>(bytes))
-                    : nullptr;
+  void* block =
+      bytes <= INT32_MAX ? SM_alloc_in_area(RT_HASH__ask_area(), static_cast<int32_t>(bytes)) : nullptr;
   if (block == nullptr) {
     clear_counters(table);
     return;
@@ -88,9 +87,9 @@ void check_growth(RT_HASH_table* table) {
 
 void insert(RT_HASH_table* table, int32_t slot, const void* key, const void* data) {
   const int32_t key_bytes = RT_HASH__stored_key_size(table, key);
-  auto* entry = static_cast<RT_HASH__entry*>(RT_HASH__alloc(
-      static_cast<int64_t>(sizeof(RT_HASH__entry)) + table->data_size + key_bytes,
-      ERROR_INTERNAL_NUMBER, "a hash table entry"));
+  auto* entry = static_cast<RT_HASH__entry*>(
+      RT_HASH__alloc(static_cast<int64_t>(sizeof(RT_HASH__entry)) + table->data_size + key_bytes,
+                     ERROR_INTERNAL_NUMBER, "a hash table entry"));
   std::memcpy(RT_HASH__entry_data(entry), data, static_cast<std::size_t>(table->data_size));
   std::memcpy(RT_HASH__entry_key(table, entry), key, static_cast<std::size_t>(key_bytes));
   entry->next = table->slots[slot];
@@ -140,9 +139,8 @@ void replace_data(const RT_HASH_table* table, RT_HASH__entry* entry, const void*
 }  // namespace
 
 void* RT_HASH__alloc(int64_t bytes, int32_t number, const char* what) {
-  void* block = bytes <= INT32_MAX
-                    ? SM_alloc_in_area(RT_HASH__ask_area(), static_cast<int32_t>(bytes))
-                    : nullptr;
+  void* block =
+      bytes <= INT32_MAX ? SM_alloc_in_area(RT_HASH__ask_area(), static_cast<int32_t>(bytes)) : nullptr;
   if (block == nullptr) {
     ERROR_raise(__FILE__, __LINE__, number, "Can not get %lld bytes for %s",
                 static_cast<long long>(bytes), what);
@@ -156,14 +154,13 @@ void RT_HASH__check_table(const RT_HASH_table* table) {
   if (table == nullptr) {
     ERROR_raise(__FILE__, __LINE__, RT_HASH_CORRUPT_TABLE, "Null hash table");
   }
-  const bool sound = table->n_slots >= 1 && table->slots != nullptr &&
-                     table->key_size != 0 && table->key_size == RT_HASH__key_size(table->key_type) &&
-                     table->data_size != 0 &&
-                     table->data_size == RT_HASH__data_size(table->data_type) &&
-                     table->last_slot >= -1 && table->last_slot < table->n_slots;
+  const bool sound = table->n_slots >= 1 && table->slots != nullptr && table->key_size != 0 &&
+                     table->key_size == RT_HASH__key_size(table->key_type) && table->data_size != 0 &&
+                     table->data_size == RT_HASH__data_size(table->data_type) && table->last_slot >= -1 &&
+                     table->last_slot < table->n_slots;
   if (!sound) {
-    ERROR_raise(__FILE__, __LINE__, RT_HASH_CORRUPT_TABLE, "Hash table at 0x" RT_HASH__ADDRESS
-                " is corrupt", reinterpret_cast<uintptr_t>(table));
+    ERROR_raise(__FILE__, __LINE__, RT_HASH_CORRUPT_TABLE,
+                "Hash table at 0x" RT_HASH__ADDRESS " is corrupt", reinterpret_cast<uintptr_t>(table));
   }
 }
 
@@ -173,9 +170,8 @@ void RT_HASH__copy_entry(const RT_HASH_table* table, RT_HASH__entry* entry, RT_H
   std::memcpy(copy->data, RT_HASH__entry_data(entry), static_cast<std::size_t>(table->data_size));
 }
 
-RT_HASH_table* RT_HASH_create_table(int32_t key_type, int32_t data_type,
-                                    RT_HASH_comparator_fn comparator, RT_HASH_delete_fn delete_fn,
-                                    void* user_data, int32_t number_of_keys,
+RT_HASH_table* RT_HASH_create_table(int32_t key_type, int32_t data_type, RT_HASH_comparator_fn comparator,
+                                    RT_HASH_delete_fn delete_fn, void* user_data, int32_t number_of_keys,
                                     int32_t desired_comparisons) {
   if (!RT_HASH__is_started()) {
     ERROR_raise(__FILE__, __LINE__, RT_HASH_NOT_INITIALIZED,
@@ -196,8 +192,8 @@ RT_HASH_table* RT_HASH_create_table(int32_t key_type, int32_t data_type,
   auto* slots = static_cast<RT_HASH__entry**>(
       RT_HASH__alloc(slot_bytes, RT_HASH_CANNOT_CREATE, "the slots of a hash table"));
   std::memset(slots, 0, static_cast<std::size_t>(slot_bytes));
-  auto* table = static_cast<RT_HASH_table*>(RT_HASH__alloc(
-      static_cast<int64_t>(sizeof(RT_HASH_table)), RT_HASH_CANNOT_CREATE, "a hash table"));
+  auto* table = static_cast<RT_HASH_table*>(
+      RT_HASH__alloc(static_cast<int64_t>(sizeof(RT_HASH_table)), RT_HASH_CANNOT_CREATE, "a hash table"));
   *table = RT_HASH_table{};
   table->key_type = key_type;
   table->key_size = key_size;
@@ -216,8 +212,8 @@ RT_HASH_table* RT_HASH_create_table(int32_t key_type, int32_t data_type,
 
 void RT_HASH_delete_table(RT_HASH_table* table) {
   if (table == nullptr || !RT_HASH__unlink_table(table)) {
-    ERROR_raise(__FILE__, __LINE__, RT_HASH_CANNOT_DELETE,
-                "No hash table at 0x" RT_HASH__ADDRESS, reinterpret_cast<uintptr_t>(table));
+    ERROR_raise(__FILE__, __LINE__, RT_HASH_CANNOT_DELETE, "No hash table at 0x" RT_HASH__ADDRESS,
+                reinterpret_cast<uintptr_t>(table));
   }
   for (int32_t slot = 0; slot < table->n_slots; ++slot) {
     RT_HASH__entry* entry = table->slots[slot];
@@ -265,9 +261,7 @@ void RT_HASH_change_data(RT_HASH_table* table, const void* key, const void* data
 
 void RT_HASH_delete_key(RT_HASH_table* table, const void* key) { delete_key(table, key, false); }
 
-void RT_HASH_delete_key_quietly(RT_HASH_table* table, const void* key) {
-  delete_key(table, key, true);
-}
+void RT_HASH_delete_key_quietly(RT_HASH_table* table, const void* key) { delete_key(table, key, true); }
 
 bool RT_HASH_is_key_present(RT_HASH_table* table, const void* key) {
   RT_HASH__check_table(table);

@@ -145,8 +145,7 @@ decoded decode(const unsigned char* item, std::size_t size, const MACH_represent
     case MACH_FLOAT_IEEE:
       return decode_ieee(read_ordered(item, size, source.byte_order == MACH_BIG_ENDIAN),
                          is_double ? IEEE_DOUBLE : IEEE_FLOAT);
-    case MACH_FLOAT_VAX:
-      return decode_vax(read_vax(item, size), is_double ? VAX_D : VAX_F);
+    case MACH_FLOAT_VAX: return decode_vax(read_vax(item, size), is_double ? VAX_D : VAX_F);
     case MACH_FLOAT_IBM:
       return decode_ibm(read_ordered(item, size, true), is_double ? IBM_DOUBLE : IBM_FLOAT);
     default:
@@ -186,7 +185,8 @@ bool encode_vax(const decoded& value, const layout& l, unsigned char* item, std:
   }
   if (exponent < 1) return false;  // too small for a VAX D: 0 without a note
   write_vax(item, size,
-            assemble(value.negative, exponent, fraction_from_mantissa(value.mantissa, l.fraction_bits), l));
+            assemble(value.negative, exponent, fraction_from_mantissa(value.mantissa, l.fraction_bits),
+                     l));
   return true;
 }
 
@@ -215,10 +215,8 @@ bool encode(const decoded& value, unsigned char* item, std::size_t size,
     case MACH_FLOAT_IEEE:
       return encode_ieee(value, is_double ? IEEE_DOUBLE : IEEE_FLOAT, item, size,
                          target.byte_order == MACH_BIG_ENDIAN);
-    case MACH_FLOAT_VAX:
-      return encode_vax(value, is_double ? VAX_D : VAX_F, item, size);
-    case MACH_FLOAT_IBM:
-      return encode_ibm(value, is_double ? IBM_DOUBLE : IBM_FLOAT, item, size);
+    case MACH_FLOAT_VAX: return encode_vax(value, is_double ? VAX_D : VAX_F, item, size);
+    case MACH_FLOAT_IBM: return encode_ibm(value, is_double ? IBM_DOUBLE : IBM_FLOAT, item, size);
     default:
       ERROR_note(__FILE__, __LINE__, "Unknown output %s representation %d", kind_name(size), format);
       return false;

@@ -12,20 +12,30 @@ BSM_pool BSM__static_pools[2] = {
 };
 
 BSM__state BSM__global = {
-    .initialised = false, .limit = 0, .granularity = 0, .block_growth = 0, .pool_growth = 0,
-    .blocks = nullptr, .block_capacity = 0, .block_count = 0, .highest_end = nullptr,
-    .pools = BSM__static_pools, .pool_count = 2, .statistics = {},
-    .cache_address = nullptr, .cache_size = 0,
-    .backup = nullptr, .release = nullptr, .monitor = nullptr,
+    .initialised = false,
+    .limit = 0,
+    .granularity = 0,
+    .block_growth = 0,
+    .pool_growth = 0,
+    .blocks = nullptr,
+    .block_capacity = 0,
+    .block_count = 0,
+    .highest_end = nullptr,
+    .pools = BSM__static_pools,
+    .pool_count = 2,
+    .statistics = {},
+    .cache_address = nullptr,
+    .cache_size = 0,
+    .backup = nullptr,
+    .release = nullptr,
+    .monitor = nullptr,
 };
 
 namespace {
 
 BSM__state& g = BSM__global;
 
-bool pool_in_use(int32_t pool) {
-  return pool >= 0 && pool < g.pool_count && g.pools[pool].in_use != 0;
-}
+bool pool_in_use(int32_t pool) { return pool >= 0 && pool < g.pool_count && g.pools[pool].in_use != 0; }
 
 bool user_pool(int32_t pool) {
   return pool != BSM_DEFAULT_POOL && pool != BSM_UNDO_POOL && pool_in_use(pool);
@@ -75,8 +85,7 @@ bool grow_table(Record*& table, int32_t count, uint64_t new_capacity, bool relea
 
 int32_t grow_block_table(int32_t* status) {
   const uint64_t capacity = uint64_t{static_cast<uint32_t>(g.block_capacity)} + g.block_growth;
-  if (capacity > INT32_MAX ||
-      !grow_table(g.blocks, g.block_count, capacity, true, g.block_capacity)) {
+  if (capacity > INT32_MAX || !grow_table(g.blocks, g.block_count, capacity, true, g.block_capacity)) {
     *status = BSM_OUT_OF_MEMORY;
     return -1;
   }
@@ -87,7 +96,8 @@ int32_t grow_block_table(int32_t* status) {
 
 bool grow_pool_table() {
   const bool is_static = g.pools == BSM__static_pools;
-  const uint64_t capacity = is_static ? g.pool_growth : uint64_t{static_cast<uint32_t>(g.pool_count)} + g.pool_growth;
+  const uint64_t capacity =
+      is_static ? g.pool_growth : uint64_t{static_cast<uint32_t>(g.pool_count)} + g.pool_growth;
   const int32_t old_count = g.pool_count;
   if (capacity > INT32_MAX || capacity <= static_cast<uint64_t>(old_count) ||
       !grow_table(g.pools, old_count, capacity, !is_static, old_count)) {
@@ -99,16 +109,14 @@ bool grow_pool_table() {
 }
 
 void insert_descriptor(int32_t index, const BSM_block& block) {
-  std::memmove(g.blocks + index + 1, g.blocks + index,
-               sizeof(BSM_block) * (g.block_count - index));
+  std::memmove(g.blocks + index + 1, g.blocks + index, sizeof(BSM_block) * (g.block_count - index));
   g.blocks[index] = block;
   ++g.block_count;
   g.highest_end = g.blocks[g.block_count - 1].end;
 }
 
 void remove_descriptor(int32_t index) {
-  std::memmove(g.blocks + index, g.blocks + index + 1,
-               sizeof(BSM_block) * (g.block_count - index - 1));
+  std::memmove(g.blocks + index, g.blocks + index + 1, sizeof(BSM_block) * (g.block_count - index - 1));
   --g.block_count;
   g.highest_end = g.block_count > 0 ? g.blocks[g.block_count - 1].end : nullptr;
 }
@@ -206,7 +214,8 @@ void* pool_alloc(int32_t pool, uint32_t size, bool cleared, int32_t* status) {
     return nullptr;
   }
   if (g.block_count == g.block_capacity && grow_block_table(status) != 0) return nullptr;
-  auto* start = static_cast<char*>(cleared ? BSM_os_alloc_cleared(size, status) : BSM_os_alloc(size, status));
+  auto* start =
+      static_cast<char*>(cleared ? BSM_os_alloc_cleared(size, status) : BSM_os_alloc(size, status));
   if (start == nullptr) return nullptr;
   int32_t index = lower_bound(start);
   insert_descriptor(index, BSM_block{start, start + size, nullptr, nullptr, size, pool, {0, 0}});
@@ -293,9 +302,7 @@ int32_t BSM_create_pool(const char* name) {
   return id;
 }
 
-const char* BSM_ask_pool_name(int32_t pool) {
-  return pool_in_use(pool) ? g.pools[pool].name : nullptr;
-}
+const char* BSM_ask_pool_name(int32_t pool) { return pool_in_use(pool) ? g.pools[pool].name : nullptr; }
 
 int32_t BSM_next_pool(int32_t pool) {
   for (int32_t id = pool < 0 ? 0 : pool + 1; id < g.pool_count; ++id) {
@@ -370,9 +377,7 @@ int32_t BSM__for_all_blocks(BSM_block_fn fn, void* data) {
 
 void* BSM_ask_block_user_ptr(const void*, int32_t index) { return g.blocks[index].user_ptr; }
 
-void BSM_set_block_user_ptr(const void*, int32_t index, void* value) {
-  g.blocks[index].user_ptr = value;
-}
+void BSM_set_block_user_ptr(const void*, int32_t index, void* value) { g.blocks[index].user_ptr = value; }
 
 // ---- Backup and monitoring -------------------------------------------------------------------
 
@@ -412,9 +417,7 @@ int32_t BSM_set_pool_backable(int32_t pool) {
   return BSM_OK;
 }
 
-bool BSM_is_pool_backable(int32_t pool) {
-  return user_pool(pool) && g.pools[pool].backable != 0;
-}
+bool BSM_is_pool_backable(int32_t pool) { return user_pool(pool) && g.pools[pool].backable != 0; }
 
 BSM_monitor_fn BSM_register_monitor(BSM_monitor_fn fn) {
   const BSM_monitor_fn previous = g.monitor;

@@ -10,10 +10,10 @@
 
 // ---- Status codes ---------------------------------------------------------
 inline constexpr int32_t BSM_OK = 0;
-inline constexpr int32_t BSM_OUT_OF_MEMORY = 101;      // refused, capped, or backup failed
-inline constexpr int32_t BSM_RELEASE_REFUSED = 102;    // the system refused a release
-inline constexpr int32_t BSM_NO_SUCH_BLOCK = 103;      // no block starts at the address
-inline constexpr int32_t BSM_INVALID_POOL = 104;       // out of range, free, or refused
+inline constexpr int32_t BSM_OUT_OF_MEMORY = 101;    // refused, capped, or backup failed
+inline constexpr int32_t BSM_RELEASE_REFUSED = 102;  // the system refused a release
+inline constexpr int32_t BSM_NO_SUCH_BLOCK = 103;    // no block starts at the address
+inline constexpr int32_t BSM_INVALID_POOL = 104;     // out of range, free, or refused
 inline constexpr int32_t BSM_NO_BACKUP_FUNCTION = 106;
 
 inline constexpr int32_t BSM_DEFAULT_POOL = 0;

@@ -77,9 +77,7 @@ inline constexpr int64_t SM_chunk_size(int64_t n) {
 typedef int32_t SM__word_alias __attribute__((may_alias));
 typedef void* SM__pointer_alias __attribute__((may_alias));
 
-SM_NO_ASAN inline int32_t SM__get_word(const void* at) {
-  return *static_cast<const SM__word_alias*>(at);
-}
+SM_NO_ASAN inline int32_t SM__get_word(const void* at) { return *static_cast<const SM__word_alias*>(at); }
 SM_NO_ASAN inline void SM__set_word(void* at, int32_t value) {
   *static_cast<SM__word_alias*>(at) = value;
 }

@@ -18,7 +18,7 @@
 // ---- Areas, storage types and walk kinds ----------------------------------
 inline constexpr int32_t SM_TRANSIENT_AREA = 0;
 inline constexpr int32_t SM_PERSISTENT_AREA = 1;
-inline constexpr int32_t SM_ANY_AREA = -2;          // SM_free_in_area: any general-free area
+inline constexpr int32_t SM_ANY_AREA = -2;         // SM_free_in_area: any general-free area
 inline constexpr int32_t SM_ITERATION_START = -2;  // and end, for SM_next_area
 
 inline constexpr int32_t SM_TYPE_PERSISTENT = 1;
@@ -78,7 +78,7 @@ struct SM__free_link {
 struct SM_area {
   SM__free_link* heads;  // SM_N_FREE_LISTS circular lists, each headed by its own link
   uint32_t max_bytes;
-  uint32_t bytes_in_use;  // sizes asked for by callers, without the transient links
+  uint32_t bytes_in_use;         // sizes asked for by callers, without the transient links
   uint32_t bytes_with_overhead;  // chunk sizes of the blocks in use
   uint32_t n_allocs;
   uint32_t n_frees;
@@ -86,7 +86,7 @@ struct SM_area {
   int32_t link_overhead;
   int32_t id;  // selects the trailer tag
   int32_t initial_chunk_size;
-  int32_t chunk_size;  // growth step; 0 for growth in whole megabytes
+  int32_t chunk_size;        // growth step; 0 for growth in whole megabytes
   uint32_t whole_free_kept;  // entirely free blocks that were kept
   uint64_t nonempty_lists;   // bit k set while free list k holds a chunk
   uint8_t in_use;
@@ -198,12 +198,10 @@ void SM_ask_area_current_usage(int32_t area, int32_t n, const int32_t* bounds, i
 
 // ---- Allocator tracking (nothing is recorded: the tables come back empty) -----------------
 inline constexpr int32_t SM_CALLERS_PER_ENTRY = 6;
-void SM_ask_top_allocators(int32_t n, void** callers, int32_t* counts, int32_t* bytes,
-                           int32_t type);
+void SM_ask_top_allocators(int32_t n, void** callers, int32_t* counts, int32_t* bytes, int32_t type);
 void SM_ask_top_allocators_in_area(int32_t n, void** callers, int32_t* counts, int32_t* bytes,
                                    int32_t area);
-void SM_ask_top_size_allocators(int32_t n, int32_t type, void** callers, int32_t* counts,
-                                int32_t* bytes);
+void SM_ask_top_size_allocators(int32_t n, int32_t type, void** callers, int32_t* counts, int32_t* bytes);
 void SM_zero_allocators();
 void SM_reset_allocator();
 
@@ -239,7 +237,7 @@ void SM_print_terse_statistics();
 void SM_print_top_allocators(int32_t type);
 void SM_print_top_allocators_in_area(int32_t area);
 inline constexpr int32_t SM_REPORT_MAX_ENTRIES = 200;  // the allocator tables' length
-void SM_print_top_transient_users(int32_t n);  // n is capped at SM_REPORT_MAX_ENTRIES
+void SM_print_top_transient_users(int32_t n);          // n is capped at SM_REPORT_MAX_ENTRIES
 // Writes the text on the standard output and then into the system log (the
 // error stream while no system log is open).
 void SM__report_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

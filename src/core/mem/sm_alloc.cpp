@@ -9,9 +9,7 @@ namespace {
 // ---- Free lists ----------------------------------------------------------------
 
 void set_next(SM__free_link* link, SM__free_link* to) { SM__set_pointer(&link->next, to); }
-void set_previous(SM__free_link* link, SM__free_link* to) {
-  SM__set_pointer(&link->previous, to);
-}
+void set_previous(SM__free_link* link, SM__free_link* to) { SM__set_pointer(&link->previous, to); }
 
 SM__free_link* as_link(void* p) { return static_cast<SM__free_link*>(p); }
 
@@ -62,8 +60,8 @@ void push_free(SM_area* area, char* p, int64_t payload, bool behind_smaller_firs
   const int32_t list = list_of_payload(payload);
   SM__free_link* head = &area->heads[list];
   SM__free_link* first = SM__next_free(head);
-  const bool behind = behind_smaller_first && first != head && list == SM_LARGE_LIST &&
-                      payload_of(first) < payload;
+  const bool behind =
+      behind_smaller_first && first != head && list == SM_LARGE_LIST && payload_of(first) < payload;
   insert_in_list(area, list, behind ? first : head, as_link(p));
 }
 
@@ -147,8 +145,7 @@ void grow_area(SM_area* area, int64_t s) {
 }
 
 bool whole_block_free(const char* p, int64_t c) {
-  return SM__get_word(p - SM_BLOCK_LEAD_IN) == SM_SENTINEL &&
-         SM__get_word(p + c - 4) == SM_SENTINEL;
+  return SM__get_word(p - SM_BLOCK_LEAD_IN) == SM_SENTINEL && SM__get_word(p + c - 4) == SM_SENTINEL;
 }
 
 bool keep_whole_block(const SM_area* area) {
@@ -342,12 +339,9 @@ int32_t SM__resize_in_place(void* block, int32_t n, int32_t area_id) {
 
 void* SM__resize_or_move(void* p, int32_t n, int32_t area) {
   switch (SM__resize_in_place(p, n + SM__state.areas[area].link_overhead, area)) {
-    case 1:
-      return p;
-    case 2:
-      return nullptr;
-    default:
-      return area == SM_TRANSIENT_AREA ? SM__move_transient(p, n) : move_block(p, n, area);
+    case 1: return p;
+    case 2: return nullptr;
+    default: return area == SM_TRANSIENT_AREA ? SM__move_transient(p, n) : move_block(p, n, area);
   }
 }
 

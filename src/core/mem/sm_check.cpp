@@ -35,9 +35,7 @@ const SM_area* area_of_pool(int32_t pool) {
   return nullptr;
 }
 
-int32_t not_started_status() {
-  return SM__state.init_failed ? SM_INIT_FAILED : SM_NOT_INITIALISED;
-}
+int32_t not_started_status() { return SM__state.init_failed ? SM_INIT_FAILED : SM_NOT_INITIALISED; }
 
 bool outside_blocks(const void* p) { return !BSM_valid_address(p); }
 
@@ -230,9 +228,9 @@ void* SM__next_block(SM__block_walker* walker) {
   if (walker->finished) return nullptr;
   if (!walker->started) {
     walker->started = true;
-    const int32_t first = walker->single_area             ? walker->area
+    const int32_t first = walker->single_area                  ? walker->area
                           : walker->type == SM_TYPE_PERSISTENT ? SM_PERSISTENT_AREA
-                                                              : SM_TRANSIENT_AREA;
+                                                               : SM_TRANSIENT_AREA;
     if (!start_area(walker, first)) {
       walker->finished = true;
       return nullptr;

@@ -110,9 +110,7 @@ void* SM_crealloc_persistent(void* p, uint32_t count, uint32_t size) {
 
 char* SM_string_copy(const char* s) { return copy_string(alloc_transient, s); }
 
-char* SM_string_copy_persistent(const char* s) {
-  return copy_string(alloc_persistent, s);
-}
+char* SM_string_copy_persistent(const char* s) { return copy_string(alloc_persistent, s); }
 
 char* SM_string_copy_in_area(int32_t area, const char* s) {
   const int32_t bytes = string_block_size(std::strlen(s), 1);
@@ -124,9 +122,7 @@ char* SM_string_copy_in_area(int32_t area, const char* s) {
 
 char* SM_string_ncopy(const char* s, int32_t n) { return ncopy_with(alloc_transient, s, n); }
 
-char* SM_string_ncopy_persistent(const char* s, int32_t n) {
-  return ncopy_with(alloc_persistent, s, n);
-}
+char* SM_string_ncopy_persistent(const char* s, int32_t n) { return ncopy_with(alloc_persistent, s, n); }
 
 char* SM_string_append(char* s, const char* t) { return append(s, t, std::strlen(t)); }
 

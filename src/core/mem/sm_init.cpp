@@ -64,26 +64,15 @@ void apply_options_text(const char* text) {
   for (const char* c = text; *c != '\0'; ++c) {
     int32_t option = -1;
     switch (*c) {
-      case '+':
-        sign = true;
-        break;
-      case '-':
-        sign = false;
-        break;
+      case '+': sign = true; break;
+      case '-': sign = false; break;
       case 'C':
-      case 'c':
-        option = 0;
-        break;
+      case 'c': option = 0; break;
       case 'P':
-      case 'p':
-        option = 1;
-        break;
+      case 'p': option = 1; break;
       case 'F':
-      case 'f':
-        option = 2;
-        break;
-      default:
-        break;
+      case 'f': option = 2; break;
+      default: break;
     }
     if (option >= 0) {
       SM_set_option(option, sign);
@@ -113,11 +102,19 @@ void write_statistics_once() {
 SM_area SM__static_areas[2];
 
 SM__module SM__state = {
-    .initialised = false, .init_failed = false, .handler = nullptr,
-    .options = {false, false, false}, .check_on_free = false, .statistics_written = false,
-    .areas = SM__static_areas, .area_count = 2,
-    .spare_heads = nullptr, .spare_heads_left = 0,
-    .newest = nullptr, .newest_mark = nullptr, .mark_counter = 0,
+    .initialised = false,
+    .init_failed = false,
+    .handler = nullptr,
+    .options = {false, false, false},
+    .check_on_free = false,
+    .statistics_written = false,
+    .areas = SM__static_areas,
+    .area_count = 2,
+    .spare_heads = nullptr,
+    .spare_heads_left = 0,
+    .newest = nullptr,
+    .newest_mark = nullptr,
+    .mark_counter = 0,
 };
 
 void SM__report(int32_t number, const void* address, int32_t value) {
@@ -148,8 +145,7 @@ bool SM_init(SM_error_handler_fn handler) {
   fill_system_area(SM__static_areas[SM_PERSISTENT_AREA], SM_PERSISTENT_AREA, false);
   SM__static_areas[SM_TRANSIENT_AREA].pool = BSM_create_pool(transient_pool_name);
   SM__static_areas[SM_PERSISTENT_AREA].pool = BSM_create_pool(persistent_pool_name);
-  if (SM__static_areas[SM_TRANSIENT_AREA].pool < 0 ||
-      SM__static_areas[SM_PERSISTENT_AREA].pool < 0) {
+  if (SM__static_areas[SM_TRANSIENT_AREA].pool < 0 || SM__static_areas[SM_PERSISTENT_AREA].pool < 0) {
     SM__report(SM_INIT_FAILED, nullptr, 0);
     SM__state.init_failed = true;
     return false;
@@ -204,24 +200,18 @@ void SM__raise_error(int32_t number, const void* address, int32_t value) {
     case SM_INVALID_TRAILER:
       ERROR_raise(file, line, number, "Invalid trailer (%d) found in block &%p", value, address);
       break;
-    case SM_OVERWRITTEN:
-      ERROR_raise(file, line, number, "Block (&%p) overwritten", address);
-      break;
+    case SM_OVERWRITTEN: ERROR_raise(file, line, number, "Block (&%p) overwritten", address); break;
     case SM_FREE_BLOCK:
       ERROR_raise(file, line, number, "Operation attempted on free block (&%p)", address);
       break;
-    case SM_BAD_TYPE:
-      ERROR_raise(file, line, number, "Bad storage type %d specified", value);
-      break;
+    case SM_BAD_TYPE: ERROR_raise(file, line, number, "Bad storage type %d specified", value); break;
     case SM_PERSISTENT_BLOCK:
       ERROR_raise(file, line, number, "Operation attempted on persistant block (&%p)", address);
       break;
     case SM_TRANSIENT_BLOCK:
       ERROR_raise(file, line, number, "Operation attempted on transient block (&%p)", address);
       break;
-    case SM_BAD_STATE:
-      ERROR_raise(file, line, number, "Bad state %d found", value);
-      break;
+    case SM_BAD_STATE: ERROR_raise(file, line, number, "Bad state %d found", value); break;
     case SM_ZERO_SIZE_BLOCK:
       ERROR_raise(file, line, number, "Impossible zero size block found (&%p)", address);
       break;
@@ -231,9 +221,7 @@ void SM__raise_error(int32_t number, const void* address, int32_t value) {
     case SM_NOT_INITIALISED:
       ERROR_raise(file, line, number, "Storage manager called when not initialised");
       break;
-    case SM_INIT_FAILED:
-      ERROR_raise(file, line, number, "Storage manager initialisation failure");
-      break;
+    case SM_INIT_FAILED: ERROR_raise(file, line, number, "Storage manager initialisation failure"); break;
     case SM_EXTRA_TRANSIENT:
       ERROR_raise(file, line, number, "Found %d more transient blocks than expected", value);
       break;
@@ -243,9 +231,7 @@ void SM__raise_error(int32_t number, const void* address, int32_t value) {
     case SM_FREE_CHAIN_CORRUPT:
       ERROR_raise(file, line, number, "SM free chain corrupt sm line %d", value);
       break;
-    case SM_INVALID_AREA:
-      ERROR_raise(file, line, number, "Invalid area identifier %d", value);
-      break;
+    case SM_INVALID_AREA: ERROR_raise(file, line, number, "Invalid area identifier %d", value); break;
     case SM_SYSTEM_AREA:
       ERROR_raise(file, line, number, "Can not perform operation on system area (%s %d)",
                   area_name_or_blank(value), value);
@@ -254,12 +240,8 @@ void SM__raise_error(int32_t number, const void* address, int32_t value) {
       ERROR_raise(file, line, number, "Memory block &%p is not in area %s %d", address,
                   area_name_or_blank(value), value);
       break;
-    case SM_BAD_OPTION:
-      ERROR_raise(file, line, number, "Bad SM option %d specified", value);
-      break;
-    case SM_ASSERTION:
-      ERROR_raise(file, line, number, "SM assertion failure on line %d", value);
-      break;
+    case SM_BAD_OPTION: ERROR_raise(file, line, number, "Bad SM option %d specified", value); break;
+    case SM_ASSERTION: ERROR_raise(file, line, number, "SM assertion failure on line %d", value); break;
     case SM_FREE_DISABLED:
       ERROR_raise(file, line, number,
                   "Attempt to use SM_free on &%p in area %s %d for which it is disabled", address,

@@ -105,5 +105,4 @@ struct SM__allocator_table {
 // (the top-allocator reports), or one to a line (the top transient users).
 enum class SM__caller_layout { joined, one_per_line };
 // Writes the first n entries (at most SM_REPORT_MAX_ENTRIES) whose count is not 0.
-void SM__print_allocator_entries(const SM__allocator_table& table, int32_t n,
-                                 SM__caller_layout layout);
+void SM__print_allocator_entries(const SM__allocator_table& table, int32_t n, SM__caller_layout layout);

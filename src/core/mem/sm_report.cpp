@@ -26,8 +26,7 @@ constexpr counter_line lines[] = {
     {"frees", &SM_statistics::persistent_frees, &SM_statistics::transient_frees},
 };
 
-void print_lines(FILE* stream, SM_print_fn print, const SM_statistics& s, bool persistent,
-                 size_t first) {
+void print_lines(FILE* stream, SM_print_fn print, const SM_statistics& s, bool persistent, size_t first) {
   for (size_t i = first; i < std::size(lines); ++i) {
     const uint32_t value = s.*(persistent ? lines[i].persistent : lines[i].transient);
     print(stream, "# %s %s %d\n", persistent ? "persistent" : "transient", lines[i].label,
@@ -53,8 +52,7 @@ void SM_custom_print_statistics(FILE* stream, SM_print_fn print) {
   print(stream, "==========================\n");
   print_lines(stream, print, total, true, 0);
   print_lines(stream, print, total, false, 0);
-  for (int32_t id = SM_next_area(SM_ITERATION_START); id != SM_ITERATION_START;
-       id = SM_next_area(id)) {
+  for (int32_t id = SM_next_area(SM_ITERATION_START); id != SM_ITERATION_START; id = SM_next_area(id)) {
     const char* name = SM_ask_area_name(id);
     print(stream, "Area %d %s\n", id, name != nullptr ? name : "** Unknown name **");
     print(stream, "======================\n");

@@ -86,8 +86,7 @@ void SM__report_printf(const char* format, ...) {
   va_end(again);
 }
 
-void SM__print_allocator_entries(const SM__allocator_table& table, int32_t n,
-                                 SM__caller_layout layout) {
+void SM__print_allocator_entries(const SM__allocator_table& table, int32_t n, SM__caller_layout layout) {
   const int32_t entries = std::min(n, SM_REPORT_MAX_ENTRIES);
   for (int32_t i = 0; i < entries; ++i) {
     if (table.counts[i] == 0) continue;
@@ -110,8 +109,7 @@ void SM_print_top_allocators(int32_t type) {
 
 void SM_print_top_allocators_in_area(int32_t area) {
   SM__allocator_table table{};
-  SM_ask_top_allocators_in_area(SM_REPORT_MAX_ENTRIES, table.callers, table.counts, table.bytes,
-                                area);
+  SM_ask_top_allocators_in_area(SM_REPORT_MAX_ENTRIES, table.callers, table.counts, table.bytes, area);
   print_top_allocators(table);
 }
 

@@ -37,8 +37,8 @@ const char* histogram_title(int32_t area, int32_t type) {
 
 void SM__print_usage(FILE* stream, SM_print_fn print, int32_t area, bool linear, int32_t type,
                      int32_t kind) {
-  const std::span<const int32_t> bounds = linear ? std::span<const int32_t>(linear_bounds)
-                                                 : std::span<const int32_t>(doubling_bounds);
+  const std::span<const int32_t> bounds =
+      linear ? std::span<const int32_t>(linear_bounds) : std::span<const int32_t>(doubling_bounds);
   const auto n = static_cast<int32_t>(bounds.size());
   std::array<int32_t, linear_buckets> counts{};
   int32_t largest = 0;

@@ -27,9 +27,8 @@ constexpr counter_fields fields[] = {
 void add_area(SM_statistics* out, const SM_area& area, bool persistent) {
   BSM_pool_statistics pool{};
   BSM_ask_pool_statistics(area.pool, &pool);
-  const uint32_t values[] = {area.bytes_in_use, area.bytes_with_overhead, pool.n_bytes,
-                             area.n_allocs,     area.n_frees,             area.max_bytes,
-                             pool.max_bytes};
+  const uint32_t values[] = {area.bytes_in_use, area.bytes_with_overhead, pool.n_bytes,  area.n_allocs,
+                             area.n_frees,      area.max_bytes,           pool.max_bytes};
   static_assert(std::size(values) == std::size(fields));
   for (size_t i = 0; i < std::size(fields); ++i) {
     out->*(persistent ? fields[i].persistent : fields[i].transient) += values[i];
@@ -41,7 +40,8 @@ int32_t usage_size(const void* p) {
   const int32_t word = SM__size_word(p);
   if (word > 0) return word;
   const int32_t tag = SM__get_word(SM__trailer_at(p, SM__chunk_of_word(word)));
-  return -word - (tag == SM_area_tag(SM_TRANSIENT_AREA) ? static_cast<int32_t>(SM_TRANSIENT_LINKS_SIZE) : 0);
+  return -word -
+         (tag == SM_area_tag(SM_TRANSIENT_AREA) ? static_cast<int32_t>(SM_TRANSIENT_LINKS_SIZE) : 0);
 }
 
 // Last bucket i with bounds[i] <= size; the caller has checked size >= bounds[0].
@@ -116,13 +116,11 @@ void SM_ask_top_allocators(int32_t n, void** callers, int32_t* counts, int32_t* 
   zero_table(n, callers, counts, bytes);
 }
 
-void SM_ask_top_allocators_in_area(int32_t n, void** callers, int32_t* counts, int32_t* bytes,
-                                   int32_t) {
+void SM_ask_top_allocators_in_area(int32_t n, void** callers, int32_t* counts, int32_t* bytes, int32_t) {
   zero_table(n, callers, counts, bytes);
 }
 
-void SM_ask_top_size_allocators(int32_t n, int32_t, void** callers, int32_t* counts,
-                                int32_t* bytes) {
+void SM_ask_top_size_allocators(int32_t n, int32_t, void** callers, int32_t* counts, int32_t* bytes) {
   zero_table(n, callers, counts, bytes);
 }
 

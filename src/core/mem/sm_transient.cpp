@@ -11,25 +11,20 @@ constexpr int32_t check_free_all = 3938;
 // The links of a transient block in use: newer at +0, older at +8.
 char* links_of(const void* p) { return SM__links_at(p, SM__chunk_of_word(SM__size_word(p))); }
 char* newer_of(const void* p) { return static_cast<char*>(SM__get_pointer(links_of(p))); }
-char* older_of(const void* p) {
-  return static_cast<char*>(SM__get_pointer(links_of(p) + sizeof(void*)));
-}
+char* older_of(const void* p) { return static_cast<char*>(SM__get_pointer(links_of(p) + sizeof(void*))); }
 void set_newer(void* p, void* to) { SM__set_pointer(links_of(p), to); }
 void set_older(void* p, void* to) { SM__set_pointer(links_of(p) + sizeof(void*), to); }
 
 // True for a transient block in use: a free chunk's trailer is its positive size.
 bool is_transient_in_use(const void* p) {
   const int32_t word = SM__size_word(p);
-  return SM__get_word(SM__trailer_at(p, SM__chunk_of_word(word))) ==
-         SM_area_tag(SM_TRANSIENT_AREA);
+  return SM__get_word(SM__trailer_at(p, SM__chunk_of_word(word))) == SM_area_tag(SM_TRANSIENT_AREA);
 }
 
 // A mark record freed on its own may be poisoned or hold free-list links by
 // now: records are read through the accessors, and the walk stops at one that
 // is no longer a transient block in use, or after as many as were ever made.
-SM_mark* older_mark(const SM_mark* mark) {
-  return static_cast<SM_mark*>(SM__get_pointer(&mark->older));
-}
+SM_mark* older_mark(const SM_mark* mark) { return static_cast<SM_mark*>(SM__get_pointer(&mark->older)); }
 
 SM_mark* find_mark(int32_t id, int32_t* visited) {
   int32_t count = 0;

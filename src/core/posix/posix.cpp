@@ -28,8 +28,8 @@ bool name_from_password_entry(char* buffer) {
   std::vector<char> scratch(size_hint > 0 ? static_cast<size_t>(size_hint) : 16384);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 ||
-      found == nullptr || found->pw_name == nullptr || found->pw_name[0] == '\0') {
+  if (getpwuid_r(geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr ||
+      found->pw_name == nullptr || found->pw_name[0] == '\0') {
     return false;
   }
   copy_cut(buffer, found->pw_name, USERNAME_SIZE);

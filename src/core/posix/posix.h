@@ -30,13 +30,13 @@ struct utsname {
 // creation time is the birth time where the file system records one, else
 // the modification time.
 struct stat {
-  uint32_t device;         // 0
-  uint16_t inode;          // 0
+  uint32_t device;  // 0
+  uint16_t inode;   // 0
   uint16_t mode;
-  int16_t link_count;      // 1
-  int16_t owner;           // 0
-  int16_t group;           // 0
-  uint32_t special_device; // 0
+  int16_t link_count;       // 1
+  int16_t owner;            // 0
+  int16_t group;            // 0
+  uint32_t special_device;  // 0
   int64_t size;
   int64_t access_time;
   int64_t modification_time;

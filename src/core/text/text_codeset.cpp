@@ -24,9 +24,9 @@ struct CharsetCodePage {
 // Character-set names as the C library reports them, with their code pages. UTF-8
 // and every other set have no code page of their own here.
 constexpr CharsetCodePage charset_code_pages[] = {
-    {"CP437", "437"},   {"IBM437", "437"},   {"CP850", "850"},        {"IBM850", "850"},
-    {"CP852", "852"},   {"IBM852", "852"},   {"CP862", "862"},        {"IBM862", "862"},
-    {"CP866", "866"},   {"IBM866", "866"},   {"CP932", "932"},        {"WINDOWS-31J", "932"},
+    {"CP437", "437"},   {"IBM437", "437"},        {"CP850", "850"}, {"IBM850", "850"},
+    {"CP852", "852"},   {"IBM852", "852"},        {"CP862", "862"}, {"IBM862", "862"},
+    {"CP866", "866"},   {"IBM866", "866"},        {"CP932", "932"}, {"WINDOWS-31J", "932"},
     {"CP1252", "1252"}, {"WINDOWS-1252", "1252"},
 };
 
@@ -36,8 +36,8 @@ struct CodePageCodeset {
 };
 
 constexpr CodePageCodeset code_page_codesets[] = {
-    {"437", OM_CODESET_CP437}, {"932", OM_CODESET_CP932}, {"850", OM_CODESET_WESTERN},
-    {"866", OM_CODESET_CP866}, {"852", OM_CODESET_CP852}, {"862", OM_CODESET_CP862},
+    {"437", OM_CODESET_CP437},    {"932", OM_CODESET_CP932}, {"850", OM_CODESET_WESTERN},
+    {"866", OM_CODESET_CP866},    {"852", OM_CODESET_CP852}, {"862", OM_CODESET_CP862},
     {"1252", OM_CODESET_WESTERN},
 };
 

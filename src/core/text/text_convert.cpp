@@ -26,9 +26,7 @@ int32_t TEXT_atoi(const char* string) {
   return static_cast<int32_t>(value);
 }
 
-double TEXT_ator(const char* string) {
-  return string == nullptr ? 0.0 : std::strtod(string, nullptr);
-}
+double TEXT_ator(const char* string) { return string == nullptr ? 0.0 : std::strtod(string, nullptr); }
 
 int32_t TEXT_to_rune(const char* string, int32_t* n) {
   if (string == nullptr) {

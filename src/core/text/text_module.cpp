@@ -29,8 +29,7 @@ bool text_raising = false;
 void TEXT_init_module() {
   if (text_module_started) return;
   text_module_started = true;
-  ERROR_register_decoder_fn(TEXT_ERROR_BASE, TEXT_ERROR_COUNT, ERROR_decode_in_table,
-                            text_error_texts);
+  ERROR_register_decoder_fn(TEXT_ERROR_BASE, TEXT_ERROR_COUNT, ERROR_decode_in_table, text_error_texts);
 }
 
 bool TEXT_error_raise_error(bool raise) {

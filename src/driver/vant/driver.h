@@ -21,10 +21,9 @@ inline constexpr int32_t VANT_FAILURE_LIST_MAX = 1000;
 
 // Reads the command line's switches and file name. Messages about bad switches go to
 // standard output; status VANT_SWITCHES_GOOD or VANT_SWITCHES_BAD.
-void vant_get_switches(int32_t* compile, int32_t* link, int32_t* erlst, char* file_name,
-                       int32_t* list, int32_t* device_kind, char* device_name, char* directory,
-                       int32_t* status, int32_t file_name_length, int32_t device_name_length,
-                       int32_t directory_length);
+void vant_get_switches(int32_t* compile, int32_t* link, int32_t* erlst, char* file_name, int32_t* list,
+                       int32_t* device_kind, char* device_name, char* directory, int32_t* status,
+                       int32_t file_name_length, int32_t device_name_length, int32_t directory_length);
 
 // listing_mode 1 becomes 3, anything else 1; mode = the new mode.
 void vant_toggle_error_listing(int32_t* mode);

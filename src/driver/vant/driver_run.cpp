@@ -85,7 +85,7 @@ void VANT__console_access_failure(int32_t status) {
 
 // What differs between the compile loop and the link loop.
 struct VANT__phase {
-  bool compiles;  // the compile loop: its results decide which programs are linked
+  bool compiles;                 // the compile loop: its results decide which programs are linked
   bool reports_unusual_results;  // "COULD NOT COMPILE" for results other than 0 and 1
   const char* succeeded_one;
   const char* succeeded_many;
@@ -135,13 +135,13 @@ void VANT__list_count(const char* format, int32_t count) {
 // module, if any, is not what the user asked to link.
 void VANT__refuse_link_of_failed_compile(std::string_view shown, int32_t* result) {
   VANT__list_blank();
-  VANT__list("***ERROR*** NOT LINKED, COMPILATION FAILED: " + std::string(shown.substr(0, VANT__NAME_SHOWN)));
+  VANT__list("***ERROR*** NOT LINKED, COMPILATION FAILED: " +
+             std::string(shown.substr(0, VANT__NAME_SHOWN)));
   VANT__list_blank();
   *result = 1;
 }
 
-void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine,
-                   const char* name) {
+void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine, const char* name) {
   int32_t result = 0;
   const std::string_view shown = VANT__trimmed(name, VANT_FIELD_LENGTH);
   const size_t ordinal = run.ordinal++;
@@ -158,8 +158,7 @@ void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn rou
     if (run.failures <= VANT_FAILURE_LIST_MAX) run.failed_names.emplace_back(shown);
     if (phase.reports_unusual_results && result != 1) {
       VANT__list_blank();
-      VANT__list("***ERROR*** COULD NOT COMPILE: " +
-                 std::string(shown.substr(0, VANT__NAME_SHOWN)));
+      VANT__list("***ERROR*** COULD NOT COMPILE: " + std::string(shown.substr(0, VANT__NAME_SHOWN)));
       VANT__list_blank();
       if (result < 0) {
         VANT__list_status_text(result);
@@ -171,8 +170,7 @@ void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn rou
 }
 
 // Handles one name unless it is empty or blank.
-void VANT__name(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine,
-                const char* field) {
+void VANT__name(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine, const char* field) {
   if (!VANT__trimmed(field, VANT_FIELD_LENGTH).empty()) VANT__program(run, phase, routine, field);
 }
 
@@ -275,7 +273,8 @@ bool VANT__listing_is_a_run_file(const VANT__run& run) {
   char line[L_SPEC + 1];
   int32_t length = 0;
   int32_t status = 0;
-  for (fm1110_(&channel, &length, line, &status); status == 0 && !found; fm1110_(&channel, &length, line, &status)) {
+  for (fm1110_(&channel, &length, line, &status); status == 0 && !found;
+       fm1110_(&channel, &length, line, &status)) {
     CMSG program{};
     program.length = std::clamp(length, 0, L_SPEC);
     std::memcpy(program.text, line, static_cast<size_t>(program.length));
@@ -296,14 +295,18 @@ bool VANT__enter_directory(const VANT__run& run) {
   return false;
 }
 
-constexpr VANT__phase VANT__COMPILE_PHASE{
-    true, true, "*** %i VELT PROGRAM COMPILED WITHOUT ERROR",
-    "*** %i VELT PROGRAMS COMPILED WITHOUT ERROR", "*** %i VELT PROGRAM FAILED COMPILATION, IT IS:",
-    "*** %i VELT PROGRAMS FAILED COMPILATION, THEY ARE:"};
-constexpr VANT__phase VANT__LINK_PHASE{
-    false, false, "*** %i VELT PROGRAM LINKED WITHOUT ERROR",
-    "*** %i VELT PROGRAMS LINKED WITHOUT ERROR", "*** %i VELT PROGRAM FAILED LINKING, IT IS:",
-    "*** %i VELT PROGRAMS FAILED LINKING, THEY ARE:"};
+constexpr VANT__phase VANT__COMPILE_PHASE{true,
+                                          true,
+                                          "*** %i VELT PROGRAM COMPILED WITHOUT ERROR",
+                                          "*** %i VELT PROGRAMS COMPILED WITHOUT ERROR",
+                                          "*** %i VELT PROGRAM FAILED COMPILATION, IT IS:",
+                                          "*** %i VELT PROGRAMS FAILED COMPILATION, THEY ARE:"};
+constexpr VANT__phase VANT__LINK_PHASE{false,
+                                       false,
+                                       "*** %i VELT PROGRAM LINKED WITHOUT ERROR",
+                                       "*** %i VELT PROGRAMS LINKED WITHOUT ERROR",
+                                       "*** %i VELT PROGRAM FAILED LINKING, IT IS:",
+                                       "*** %i VELT PROGRAMS FAILED LINKING, THEY ARE:"};
 
 // The programs of the run, compiled and then linked; the listing is open.
 void VANT__programs(VANT__run& run, const VANT_program_routines& routines) {
@@ -334,9 +337,9 @@ void vant_run(const VANT_program_routines* routines) {
   std::memset(run.device_name, ' ', sizeof run.device_name);
   std::memset(run.directory, ' ', sizeof run.directory);
   int32_t status = 0;
-  vant_get_switches(&run.compile, &run.link, &run.erlst, run.file_name, &run.list,
-                    &run.device_kind, run.device_name, run.directory, &status, VANT_FIELD_LENGTH,
-                    VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
+  vant_get_switches(&run.compile, &run.link, &run.erlst, run.file_name, &run.list, &run.device_kind,
+                    run.device_name, run.directory, &status, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH,
+                    VANT_FIELD_LENGTH);
   SYS_note_on_terminate(VANT__ENDED_EARLY);
   if (status == VANT_SWITCHES_GOOD && VANT__enter_directory(run)) {
     if (VANT__listing_is_a_run_file(run)) {

@@ -40,16 +40,13 @@ VANT__switch VANT__read_switch(const char* name, int32_t minimum) {
   CMSG counted;
   CMSG_convert_c_to_cmsg(name, &counted);
   VANT__switch result{false, false, {}};
-  const int32_t status = arg_ftn_get_switch_(&counted, &minimum, &VANT__SWITCH_VALUE_MAX,
-                                             &result.value);
+  const int32_t status = arg_ftn_get_switch_(&counted, &minimum, &VANT__SWITCH_VALUE_MAX, &result.value);
   result.found = status == 0 || status == ARG_SWITCH_WITHOUT_VALUE;
   result.has_value = status == 0;
   return result;
 }
 
-bool VANT__given(const char* name, int32_t minimum) {
-  return VANT__read_switch(name, minimum).found;
-}
+bool VANT__given(const char* name, int32_t minimum) { return VANT__read_switch(name, minimum).found; }
 
 void VANT__write_message(const char* text) {
   vant_write_console_record(text, static_cast<int32_t>(std::strlen(text)));
@@ -77,10 +74,9 @@ void VANT__to_field(const CMSG& value, char* field, int32_t field_length) {
 
 }  // namespace
 
-void vant_get_switches(int32_t* compile, int32_t* link, int32_t* erlst, char* file_name,
-                       int32_t* list, int32_t* device_kind, char* device_name, char* directory,
-                       int32_t* status, int32_t file_name_length, int32_t device_name_length,
-                       int32_t directory_length) {
+void vant_get_switches(int32_t* compile, int32_t* link, int32_t* erlst, char* file_name, int32_t* list,
+                       int32_t* device_kind, char* device_name, char* directory, int32_t* status,
+                       int32_t file_name_length, int32_t device_name_length, int32_t directory_length) {
   *status = VANT_SWITCHES_GOOD;
   std::memset(file_name, ' ', static_cast<size_t>(file_name_length));
   *compile = VANT__given("COMPILE", 1) ? 1 : 0;

@@ -49,27 +49,19 @@ void set_job_text(VELTBA_text* field, const char* text, int32_t length) {
 
 int32_t device_code_of(int32_t device) {
   switch (device) {
-    case TOLM_DEVICE_LP:
-      return VELTBA_DEVICE_LP;
-    case TOLM_DEVICE_FILE:
-      return VELTBA_DEVICE_OSFILE;
-    case TOLM_DEVICE_NULL:
-      return VELTBA_DEVICE_NULL;
-    default:
-      return VELTBA_DEVICE_NONE;
+    case TOLM_DEVICE_LP: return VELTBA_DEVICE_LP;
+    case TOLM_DEVICE_FILE: return VELTBA_DEVICE_OSFILE;
+    case TOLM_DEVICE_NULL: return VELTBA_DEVICE_NULL;
+    default: return VELTBA_DEVICE_NONE;
   }
 }
 
 int32_t record_operation_of(int32_t operation) {
   switch (operation) {
-    case TOLM_BATCH_COMPILE:
-      return VELTBA_COMPILE;
-    case TOLM_BATCH_LINK:
-      return VELTBA_LINK;
-    case TOLM_BATCH_COMPILE_LINK:
-      return VELTBA_COMPILE_LINK;
-    default:
-      return VELTBA_RUN;
+    case TOLM_BATCH_COMPILE: return VELTBA_COMPILE;
+    case TOLM_BATCH_LINK: return VELTBA_LINK;
+    case TOLM_BATCH_COMPILE_LINK: return VELTBA_COMPILE_LINK;
+    default: return VELTBA_RUN;
   }
 }
 
@@ -85,26 +77,13 @@ void add_operation(TOLM_argument_list& arguments) {
 bool add_device(TOLM_argument_list& arguments) {
   const char* named_device = nullptr;
   switch (veltba.device_code) {
-    case VELTBA_DEVICE_LP:
-      arguments.add_switch("dev", "LP");
-      return true;
-    case VELTBA_DEVICE_REMOTE:
-      named_device = "REMOTE";
-      break;
-    case VELTBA_DEVICE_KOFILE:
-      named_device = "KOFILE";
-      break;
-    case VELTBA_DEVICE_OSFILE:
-      named_device = "OSFILE";
-      break;
-    case VELTBA_DEVICE_NULL:
-      arguments.add_switch("dev", "NULL");
-      return true;
-    case VELTBA_DEVICE_LOGFILE:
-      arguments.add_switch("dev", "LOGFILE");
-      return true;
-    default:
-      return true;
+    case VELTBA_DEVICE_LP: arguments.add_switch("dev", "LP"); return true;
+    case VELTBA_DEVICE_REMOTE: named_device = "REMOTE"; break;
+    case VELTBA_DEVICE_KOFILE: named_device = "KOFILE"; break;
+    case VELTBA_DEVICE_OSFILE: named_device = "OSFILE"; break;
+    case VELTBA_DEVICE_NULL: arguments.add_switch("dev", "NULL"); return true;
+    case VELTBA_DEVICE_LOGFILE: arguments.add_switch("dev", "LOGFILE"); return true;
+    default: return true;
   }
   if (veltba.device_name.length <= 0) return false;
   arguments.add_switch("dev", named_device);

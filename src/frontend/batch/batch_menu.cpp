@@ -88,8 +88,8 @@ void act_on_option(BatchState& state, const TOLM_text& answer, TOLM_text* editor
   switch (std::tolower(static_cast<unsigned char>(state.option))) {
     case '1':
     case 'u':
-      state.operation = tolm_submit(&state.operation, &state.batch_file, &state.device, &state.output_file,
-                                    &state.queue, &state.job_number);
+      state.operation = tolm_submit(&state.operation, &state.batch_file, &state.device,
+                                    &state.output_file, &state.queue, &state.job_number);
       break;
     case '2':
     case 'l':
@@ -97,39 +97,27 @@ void act_on_option(BatchState& state, const TOLM_text& answer, TOLM_text* editor
       pause_after("\n");
       break;
     case '3':
-    case 'd':
-      change_directory(state, answer);
-      break;
+    case 'd': change_directory(state, answer); break;
     case '4':
-    case 's':
-      list_directory(state);
-      break;
+    case 's': list_directory(state); break;
     case '5':
-    case 'j':
-      cancel_job(state);
-      break;
+    case 'j': cancel_job(state); break;
     case '6':
-    case 'o':
-      state.device = tolm_get_outdev(&TOLM_STYLE_BATCH, &state.device, &state.output_file);
-      break;
+    case 'o': state.device = tolm_get_outdev(&TOLM_STYLE_BATCH, &state.device, &state.output_file); break;
     case '7':
     case 'a':
       TOLM_print_empty_lines(1);
       TOLM_ask_replacement("Enter new queue", &state.queue);
       break;
     case '8':
-    case 'e':
-      tolm_edit(&state.batch_file, editor);
-      break;
+    case 'e': tolm_edit(&state.batch_file, editor); break;
     case '9':
     case 't':
       TOLM_print_empty_lines(1);
       TOLM_ask_replacement("Enter new editor", editor);
       break;
-    case 'q':
-      break;
-    default:
-      TOLM_print_message("Invalid Option\n");
+    case 'q': break;
+    default: TOLM_print_message("Invalid Option\n");
   }
 }
 

@@ -22,7 +22,9 @@ TOLM_argument_list::TOLM_argument_list() {
   keep_first_failure(status);
 }
 
-void TOLM_argument_list::add_switch(const char* key, const char* value) { add_switch(key, counted(value)); }
+void TOLM_argument_list::add_switch(const char* key, const char* value) {
+  add_switch(key, counted(value));
+}
 
 void TOLM_argument_list::add_switch(const char* key, const CMSG& value) {
   const CMSG key_text = counted(key);

@@ -11,7 +11,8 @@ bool escapable_in_double_quotes(char c) { return c != '\0' && std::strchr("\"\\$
 
 }  // namespace
 
-bool TOLM_split_command(const std::string& setting, std::vector<std::string>* words, std::string* problem) {
+bool TOLM_split_command(const std::string& setting, std::vector<std::string>* words,
+                        std::string* problem) {
   words->clear();
   std::string word;
   bool in_word = false;

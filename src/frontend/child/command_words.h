@@ -9,4 +9,5 @@
 #include <vector>
 
 // The words; false, with *problem set, when a quote is not closed.
-bool TOLM_split_command(const std::string& setting, std::vector<std::string>* words, std::string* problem);
+bool TOLM_split_command(const std::string& setting, std::vector<std::string>* words,
+                        std::string* problem);

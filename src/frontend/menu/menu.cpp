@@ -84,21 +84,13 @@ void act_on_option(MenuState& state, TOLM_text& parameter) {
       run_request(state, TOLM_LINK);
       break;
     case '4':
-    case 'd':
-      tolm_chg_dir(&state.directory, &parameter);
-      break;
+    case 'd': tolm_chg_dir(&state.directory, &parameter); break;
     case '5':
-    case 's':
-      list_directory(state);
-      break;
+    case 's': list_directory(state); break;
     case '6':
-    case 'o':
-      state.device = tolm_get_outdev(&TOLM_STYLE_MAIN, &state.device, &state.output_file);
-      break;
+    case 'o': state.device = tolm_get_outdev(&TOLM_STYLE_MAIN, &state.device, &state.output_file); break;
     case '7':
-    case 'p':
-      state.errors_only = !state.errors_only;
-      break;
+    case 'p': state.errors_only = !state.errors_only; break;
     case '8':
     case 't':
       TOLM_print_empty_lines(1);
@@ -110,13 +102,9 @@ void act_on_option(MenuState& state, TOLM_text& parameter) {
       state.directory = TOLM_current_directory();
       break;
     case '0':
-    case 'm':
-      TOLM_set_menu_shown(!TOLM_ask_menu_shown());
-      break;
-    case 'q':
-      break;
-    default:
-      TOLM_print_message("Invalid Option\n");
+    case 'm': TOLM_set_menu_shown(!TOLM_ask_menu_shown()); break;
+    case 'q': break;
+    default: TOLM_print_message("Invalid Option\n");
   }
 }
 

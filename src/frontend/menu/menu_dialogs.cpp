@@ -42,7 +42,8 @@ void print_device_choices(int32_t style) {
 // working), else its words.
 bool editor_words(const TOLM_text& editor, std::vector<std::string>* words, std::string* problem) {
   struct stat info {};
-  if (std::strchr(editor.text, '/') != nullptr && stat(editor.text, &info) == 0 && !S_ISDIR(info.st_mode)) {
+  if (std::strchr(editor.text, '/') != nullptr && stat(editor.text, &info) == 0 &&
+      !S_ISDIR(info.st_mode)) {
     *words = {editor.text};
     return true;
   }

@@ -83,18 +83,13 @@ int32_t build_command_line(const VantRequest& request, const CMSG& file) {
   arguments.add_switch(request.operation == TOLM_COMPILE ? "c" : "l");
   arguments.add_switch("dir", TOLM_cmsg_of(request.directory));
   switch (request.device) {
-    case TOLM_DEVICE_LP:
-      arguments.add_switch("dev", "LP");
-      break;
+    case TOLM_DEVICE_LP: arguments.add_switch("dev", "LP"); break;
     case TOLM_DEVICE_FILE:
       arguments.add_switch("dev", "osfile");
       arguments.add_switch("n", TOLM_cmsg_of(request.output_file));
       break;
-    case TOLM_DEVICE_NULL:
-      arguments.add_switch("dev", "NULL");
-      break;
-    default:
-      break;
+    case TOLM_DEVICE_NULL: arguments.add_switch("dev", "NULL"); break;
+    default: break;
   }
   if (request.errors_only) arguments.add_switch("e");
   if (request.list_answer[0] == 'Y') arguments.add_switch("list");
@@ -162,14 +157,10 @@ class ListFileGuard {
 
 const char* TOLM_device_name(int32_t device, const TOLM_text& output_file, const char* console_name) {
   switch (device) {
-    case TOLM_DEVICE_LP:
-      return "LP";
-    case TOLM_DEVICE_FILE:
-      return output_file.text;
-    case TOLM_DEVICE_NULL:
-      return "NULL";
-    default:
-      return console_name;
+    case TOLM_DEVICE_LP: return "LP";
+    case TOLM_DEVICE_FILE: return output_file.text;
+    case TOLM_DEVICE_NULL: return "NULL";
+    default: return console_name;
   }
 }
 

@@ -38,8 +38,8 @@ int32_t create_list_file(CMSG* name) {
 
 bool ends_with(const udHdr& entry, const char* suffix) {
   const auto length = static_cast<int32_t>(std::strlen(suffix));
-  return entry.name.length >= length &&
-         std::memcmp(entry.name.text + entry.name.length - length, suffix, static_cast<size_t>(length)) == 0;
+  return entry.name.length >= length && std::memcmp(entry.name.text + entry.name.length - length, suffix,
+                                                    static_cast<size_t>(length)) == 0;
 }
 
 // The entry belongs in the list file of the mode (only these two mixes of case).
@@ -92,8 +92,9 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
   int32_t status = 0;
   fm1600_(&CURRENT_DIRECTORY, &directory, &status);
   if (status < 0 || directory.length == 0) {
-    report_directory_failure(status < 0 ? "The current directory cannot be had: " + TOLM_status_text(status)
-                                        : TOLM_directory_refusal());
+    report_directory_failure(status < 0
+                                 ? "The current directory cannot be had: " + TOLM_status_text(status)
+                                 : TOLM_directory_refusal());
     return status < 0 ? status : CFI_INVALID_NAME;
   }
   const bool to_file = *mode != TOLM_LIST_SCREEN;
@@ -114,7 +115,8 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
   fm1060_(&directory, &LISTING_OPTIONS, nullptr, &pattern_spec, &listing);
   if (listing < 0) {
     if (to_file) discard_list_file(list_channel, list_file);
-    report_directory_failure("Cannot list " + std::string(pattern->text) + ": " + TOLM_status_text(listing));
+    report_directory_failure("Cannot list " + std::string(pattern->text) + ": " +
+                             TOLM_status_text(listing));
     return listing;
   }
   const int32_t count = take_entries(*mode, listing, list_channel);

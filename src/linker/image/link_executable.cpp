@@ -45,7 +45,8 @@ void link_write_image(const int32_t* channel, int32_t* status) {
   for (int32_t block = 0; block < link_state.image_size.block; ++block) {
     if (!LINK__copy_image_words(*channel, block_words, status)) return;
   }
-  if (link_state.image_size.word > 0) LINK__copy_image_words(*channel, link_state.image_size.word, status);
+  if (link_state.image_size.word > 0)
+    LINK__copy_image_words(*channel, link_state.image_size.word, status);
 }
 
 void link_write_executable(const CMSG* program_name, int32_t* status) {

@@ -61,7 +61,7 @@ void link_write_module_table(FM_position* position, const FM_position* symbol_ta
     link_add_address(&name_words, position);
     FM_position symbols = *symbol_table;
     link_add_address(&placement[LINK__SYMBOL_OFFSET], &symbols);
-    const int32_t addresses[LINK__TABLE_ADDRESS_WORDS] = {placement[0], placement[1], placement[2],
+    const int32_t addresses[LINK__TABLE_ADDRESS_WORDS] = {placement[0], placement[1],  placement[2],
                                                           placement[3], symbols.block, symbols.word};
     LINK__put_words(position, LINK__TABLE_ADDRESS_WORDS, addresses);
   }

@@ -42,8 +42,8 @@ bool LINK__list_terminated(int32_t errors) {
 }
 
 bool LINK__list_complete() {
-  return LIST_write_text("") == 0 && LIST_write_text("LINKING COMPLETE") == 0 && LIST_write_text("") == 0 &&
-         LINK__list_size();
+  return LIST_write_text("") == 0 && LIST_write_text("LINKING COMPLETE") == 0 &&
+         LIST_write_text("") == 0 && LINK__list_size();
 }
 
 // A closing line that cannot be written makes the link fatal, as a failed line of the
@@ -82,7 +82,8 @@ void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
   fm1831_(&without_source, &MODULE_TYPE_UNIVERSAL, &program_name, result);
   if (*result < 0) return;
   if (program_name.length > LINK_PROGRAM_NAME_MAX) program_name.length = LINK_PROGRAM_NAME_MAX;
-  while (program_name.length > 0 && program_name.text[program_name.length - 1] == ' ') --program_name.length;
+  while (program_name.length > 0 && program_name.text[program_name.length - 1] == ' ')
+    --program_name.length;
 
   LINK__open_empty(LINK_IMAGE_SLOT, LINK_IMAGE_OFFSET);
   LINK__open_empty(LINK_MODULE_TABLE_SLOT, LINK_MODULE_TABLE_OFFSET);

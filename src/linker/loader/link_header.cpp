@@ -13,7 +13,8 @@ namespace {
 constexpr int32_t LINK__FOUR_BLANKS = 0x20202020;
 
 // Reads a count and its (type, size) pairs; false when the count is out of range.
-bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* arguments, int32_t* status) {
+bool LINK__read_argument_list(int32_t channel, int32_t count, LINK_arguments* arguments,
+                              int32_t* status) {
   if (count < 0 || count > MODULE_ARGUMENT_MAXIMUM) return false;
   arguments->count = count;
   LINK_read_words(channel, 2 * count, arguments->pairs, status);
@@ -29,8 +30,8 @@ bool LINK__sizes_good(int32_t channel, const LINK_header& header) {
   int32_t status = 0;
   fm1440_(&channel, &CFI_ITEM_SIZE, &file_bytes, &status);
   if (status < 0) return false;
-  return header.program_size >= 1 && header.program_size - 1 <= file_bytes &&
-         header.symbol_size >= 1 && header.symbol_size - 1 <= file_bytes && header.data_size >= 0 &&
+  return header.program_size >= 1 && header.program_size - 1 <= file_bytes && header.symbol_size >= 1 &&
+         header.symbol_size - 1 <= file_bytes && header.data_size >= 0 &&
          header.data_size <= LINK_DATA_SIZE_LIMIT;
 }
 
@@ -48,7 +49,8 @@ void link_read_header(const int32_t* channel, LINK_header* header, LINK_argument
   LINK_read_words(*channel, 5, words, status);
   if (*status < 0) return;
   *header = {words[0], words[1], words[2], words[3]};
-  if (!LINK__sizes_good(*channel, *header) || !LINK__read_argument_list(*channel, words[4], arguments, status)) {
+  if (!LINK__sizes_good(*channel, *header) ||
+      !LINK__read_argument_list(*channel, words[4], arguments, status)) {
     *status = LINK_HEADER_BAD;
     return;
   }
@@ -95,7 +97,8 @@ void link_read_externals(const CMSG* module_name, const int32_t* channel, const 
       return;
     }
     int32_t argument_count = LINK__FOUR_BLANKS;
-    while (*status >= 0 && argument_count == LINK__FOUR_BLANKS) argument_count = LINK_read_word(*channel, status);
+    while (*status >= 0 && argument_count == LINK__FOUR_BLANKS)
+      argument_count = LINK_read_word(*channel, status);
     if (*status < 0) return;
     LINK_arguments arguments;
     if (!LINK__read_argument_list(*channel, argument_count, &arguments, status)) {

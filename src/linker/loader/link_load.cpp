@@ -9,7 +9,8 @@
 #include "services/cmsg/cmsg.h"
 #include "services/listing/listing.h"
 
-void link_place_module(const LINK_header* sizes, LINK_running_position* running, LINK_placement* placement) {
+void link_place_module(const LINK_header* sizes, LINK_running_position* running,
+                       LINK_placement* placement) {
   placement->code = running->position;
   link_add_address(&sizes->program_size, &running->position);
   placement->data = running->position;
@@ -23,8 +24,8 @@ void link_list_module(const CMSG* name, const LINK_placement* placement, const L
                       int32_t* status) {
   ++link_state.module_count;
   LINK_append_module(name, placement, arguments);
-  *status = LIST_write_formatted(" %28.28C%-6I%-6I%-6I%-6I", name, &placement->code.block, &placement->code.word,
-                                 &placement->data.block, &placement->data.word);
+  *status = LIST_write_formatted(" %28.28C%-6I%-6I%-6I%-6I", name, &placement->code.block,
+                                 &placement->code.word, &placement->data.block, &placement->data.word);
 }
 
 void LINK_close_module(LINK_module* module) {
@@ -54,7 +55,8 @@ namespace {
 // The image grows by the module; false when it would pass LINK_IMAGE_SIZE_LIMIT words
 // or the running symbol offset would overflow.
 bool LINK__module_fits(const LINK_header& header) {
-  const int64_t end = LINK_word_offset(link_state.running.position) + header.program_size + header.data_size;
+  const int64_t end =
+      LINK_word_offset(link_state.running.position) + header.program_size + header.data_size;
   const int64_t symbols = int64_t{link_state.running.symbol_offset} + header.symbol_size;
   return end <= LINK_IMAGE_SIZE_LIMIT && symbols <= INT32_MAX;
 }
@@ -114,7 +116,8 @@ void LINK_load_module(LINK_module* module, const LINK_arguments* call, const CMS
   // After a CALL table or label section that cannot be taken the records are not loaded:
   // the file is no longer at a known section.
   const int32_t channel = module->channel;
-  link_read_externals(&module->name, &channel, &module->header, &module->externals, module->names, &status);
+  link_read_externals(&module->name, &channel, &module->header, &module->externals, module->names,
+                      &status);
   if (LINK__loading_goes_on(module, status, LINK_ERROR_TOO_MANY_EXTERNALS)) {
     link_read_labels(&module->name, &module->labels, &status, &channel);
     if (LINK__loading_goes_on(module, status, LINK_ERROR_TOO_MANY_LABELS)) LINK__load_records(module);

@@ -36,8 +36,9 @@ void LINK__start_link_state() {
 
 // The head of the link map; false when the listing failed.
 bool LINK__list_map_head() {
-  for (const char* line : {"TESSARIMATH VELT LINKER", "", " PROGRAM NAME                  PROG  PROG  DATA  DATA",
-                           "                               SECT  DISP  SECT  DISP"}) {
+  for (const char* line :
+       {"TESSARIMATH VELT LINKER", "", " PROGRAM NAME                  PROG  PROG  DATA  DATA",
+        "                               SECT  DISP  SECT  DISP"}) {
     if (LIST_write_text(line) != 0) return false;
   }
   return true;

@@ -75,8 +75,8 @@ const unsigned char* LINK__take_bytes(int32_t channel, int32_t n, int32_t* statu
 }  // namespace
 
 int32_t LINK_decode_word(const unsigned char* bytes) {
-  const uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                         uint32_t{bytes[3]} << 24;
+  const uint32_t value =
+      uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   return static_cast<int32_t>(value);
 }
 
@@ -88,7 +88,8 @@ void LINK_encode_word(int32_t value, unsigned char* bytes) {
 void LINK_read_revision(int32_t channel, int32_t* revision, int32_t* status) {
   LINK__start_reading(channel);
   const unsigned char* bytes = LINK__take_bytes(channel, 2, status);
-  *revision = bytes == nullptr ? 0 : static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
+  *revision =
+      bytes == nullptr ? 0 : static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | bytes[1] << 8));
 }
 
 void LINK_read_words(int32_t channel, int32_t n, int32_t* words, int32_t* status) {
@@ -114,7 +115,8 @@ int32_t LINK_take_plain_words(int32_t channel, int32_t plain_kind, int32_t maxim
   int32_t count = 0;
   constexpr int32_t pair_bytes = 2 * LINK_WORD_BYTES;
   const unsigned char* bytes = LINK__ahead_bytes;
-  while (count < maximum && a.filled - a.next >= pair_bytes && LINK_decode_word(bytes + a.next) == plain_kind) {
+  while (count < maximum && a.filled - a.next >= pair_bytes &&
+         LINK_decode_word(bytes + a.next) == plain_kind) {
     words[count++] = LINK_decode_word(bytes + a.next + LINK_WORD_BYTES);
     a.next += pair_bytes;
   }

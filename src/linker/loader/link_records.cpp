@@ -100,7 +100,8 @@ FM_position LINK__address(FM_position base, int32_t offset) {
 
 int64_t LINK__area_end(const LINK_module& module, bool code) {
   const LINK_placement& placement = module.placement;
-  return code ? LINK_word_offset(placement.data) : LINK_word_offset(placement.data) + module.header.data_size;
+  return code ? LINK_word_offset(placement.data)
+              : LINK_word_offset(placement.data) + module.header.data_size;
 }
 
 // True when n more words fit in the area (code or data) from the current position.
@@ -138,15 +139,12 @@ void LINK__put_address(FM_position* at, FM_position address, int32_t flag) {
 // Words each code kind lays out.
 int32_t LINK__code_words(int32_t kind) {
   switch (kind) {
-    case OBJECT_CODE_CALL:
-      return LINK_EXTERNAL_WORDS;
+    case OBJECT_CODE_CALL: return LINK_EXTERNAL_WORDS;
     case OBJECT_CODE_LABEL:
     case OBJECT_CODE_DATA_ADDRESS:
     case OBJECT_CODE_CONSTANT:
-    case OBJECT_CODE_ARGUMENT:
-      return LINK_ADDRESS_WORDS;
-    default:
-      return 1;
+    case OBJECT_CODE_ARGUMENT: return LINK_ADDRESS_WORDS;
+    default: return 1;
   }
 }
 
@@ -169,7 +167,8 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
   switch (kind) {
     case OBJECT_CODE_LABEL:
       if (value < 1 || value > module->labels.count) break;
-      LINK__put_address(&module->code, LINK__address(module->placement.code, module->labels.offsets[value]), 0);
+      LINK__put_address(&module->code,
+                        LINK__address(module->placement.code, module->labels.offsets[value]), 0);
       return;
     case OBJECT_CODE_DATA_ADDRESS:
     case OBJECT_CODE_ARGUMENT:
@@ -180,15 +179,14 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
       if (value < 1 || value > module->externals.count) break;
       LINK__put_external(module, value);
       return;
-    default:
-      LINK__put_words(&module->code, 1, &value);
-      return;
+    default: LINK__put_words(&module->code, 1, &value); return;
   }
   *status = LINK_RECORDS_BAD_VALUE;
 }
 
 void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
-  if (kind == OBJECT_DATA_NUMBER_VALUE || kind == OBJECT_DATA_NUM_ARRAY_VALUES || kind == OBJECT_DATA_STRING_VALUE) {
+  if (kind == OBJECT_DATA_NUMBER_VALUE || kind == OBJECT_DATA_NUM_ARRAY_VALUES ||
+      kind == OBJECT_DATA_STRING_VALUE) {
     link_load_data_values(kind, module, status);
     return;
   }
@@ -196,36 +194,26 @@ void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
   int32_t n = 1;
   int32_t length = 0;
   *status = 0;
-  const bool counted = kind == OBJECT_DATA_NUM_ARRAY || kind == OBJECT_DATA_ENT_ARRAY || kind == OBJECT_DATA_SPACE ||
-                       kind == OBJECT_DATA_STR_ARRAY || kind == OBJECT_DATA_VECTOR;
-  const bool has_length = kind == OBJECT_DATA_STRING || kind == OBJECT_DATA_LITERAL || kind == OBJECT_DATA_STR_ARRAY;
+  const bool counted = kind == OBJECT_DATA_NUM_ARRAY || kind == OBJECT_DATA_ENT_ARRAY ||
+                       kind == OBJECT_DATA_SPACE || kind == OBJECT_DATA_STR_ARRAY ||
+                       kind == OBJECT_DATA_VECTOR;
+  const bool has_length =
+      kind == OBJECT_DATA_STRING || kind == OBJECT_DATA_LITERAL || kind == OBJECT_DATA_STR_ARRAY;
   if (counted) n = LINK_read_word(channel, status);
   if (*status >= 0 && has_length) length = LINK_read_word(channel, status);
   if (*status < 0) return;
   const int64_t string_words = 2 + LINK__text_words(length);
   int64_t words = 0;
   switch (kind) {
-    case OBJECT_DATA_NUM_ARRAY:
-      words = 2 * int64_t{n};
-      break;
-    case OBJECT_DATA_VECTOR:
-      words = 1 + 2 * int64_t{n};
-      break;
+    case OBJECT_DATA_NUM_ARRAY: words = 2 * int64_t{n}; break;
+    case OBJECT_DATA_VECTOR: words = 1 + 2 * int64_t{n}; break;
     case OBJECT_DATA_ENTITY:
     case OBJECT_DATA_ENT_ARRAY:
-    case OBJECT_DATA_SPACE:
-      words = n;
-      break;
+    case OBJECT_DATA_SPACE: words = n; break;
     case OBJECT_DATA_STRING:
-    case OBJECT_DATA_LITERAL:
-      words = string_words;
-      break;
-    case OBJECT_DATA_STR_ARRAY:
-      words = n * string_words;
-      break;
-    default:
-      words = LINK_DOUBLE_WORDS;
-      break;
+    case OBJECT_DATA_LITERAL: words = string_words; break;
+    case OBJECT_DATA_STR_ARRAY: words = n * string_words; break;
+    default: words = LINK_DOUBLE_WORDS; break;
   }
   if (n < 0 || !LINK__text_length_good(length) || !LINK__fits(*module, false, words)) {
     *status = LINK_RECORDS_BAD_VALUE;
@@ -248,9 +236,7 @@ void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
       LINK_read_text(channel, length, text, status);
       if (*status >= 0) LINK__put_string(&module->data, length, length, length, text);
       return;
-    default:
-      LINK__put_zeros(&module->data, words);
-      return;
+    default: LINK__put_zeros(&module->data, words); return;
   }
 }
 
@@ -327,8 +313,8 @@ void LINK__load_records(LINK_module* module, int32_t* status) {
   }
   // The code must end where the data begins: both parts of the position are compared, so
   // no code word of the module is left unwritten.
-  const bool code_ends_at_data =
-      module->code.block == module->placement.data.block && module->code.word == module->placement.data.word;
+  const bool code_ends_at_data = module->code.block == module->placement.data.block &&
+                                 module->code.word == module->placement.data.word;
   link_load_symbols(module, status);
   if (*status >= 0 && !code_ends_at_data) *status = LINK_RECORDS_ADDRESS_ERROR;
 }

@@ -22,13 +22,13 @@ inline constexpr int32_t LINK_REFERENCE_SLOT = 2;
 inline constexpr int32_t LINK_REFERENCE_OFFSET = 41;
 
 // File types.
-inline constexpr int32_t LINK_SOURCE_TYPE = 55;       // .ves
-inline constexpr int32_t LINK_EXECUTABLE_TYPE = 6;    // .vex from a universal main module
+inline constexpr int32_t LINK_SOURCE_TYPE = 55;     // .ves
+inline constexpr int32_t LINK_EXECUTABLE_TYPE = 6;  // .vex from a universal main module
 inline constexpr int32_t LINK_INTERACTIVE_EXECUTABLE_TYPE = 16;
 inline constexpr int32_t LINK_SEARCH_LIST_TYPE = 50;  // VEI.SEA
 inline constexpr int32_t LINK_NO_OUTPUT = 0;
 
-inline constexpr int32_t LINK_REVISION = 6;  // written into the executable
+inline constexpr int32_t LINK_REVISION = 6;         // written into the executable
 inline constexpr int32_t LINK_OLDEST_REVISION = 5;  // this and older: "pre-V10"
 inline constexpr int32_t LINK_LABEL_LIMIT = 1000;
 inline constexpr int32_t LINK_EXTERNAL_LIMIT = 50;

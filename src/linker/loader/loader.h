@@ -57,8 +57,8 @@ void link_read_header(const int32_t* channel, LINK_header* header, LINK_argument
 void link_place_module(const LINK_header* sizes, LINK_running_position* running,
                        LINK_placement* placement);
 // status: 0, or 1 when the map line could not be written.
-void link_list_module(const CMSG* name, const LINK_placement* placement,
-                      const LINK_arguments* arguments, int32_t* status);
+void link_list_module(const CMSG* name, const LINK_placement* placement, const LINK_arguments* arguments,
+                      int32_t* status);
 void link_read_externals(const CMSG* module_name, const int32_t* channel, const LINK_header* header,
                          LINK_external_table* externals, CMSG* names, int32_t* status);
 void link_resolve_external(const CMSG* called, const LINK_header* header, const int32_t* i,

@@ -34,14 +34,16 @@ constexpr LINK__message LINK__messages[] = {
 int32_t LINK__write_argument_errors(const CMSG* called, const CMSG* calling, const int32_t* result,
                                     bool* written) {
   if (result[0] == LINK_WRONG_COUNT && result[1] == 0) {
-    *written = LIST_write_formatted("In %c called from %c. Wrong number of arguments", called, calling) == 0;
+    *written =
+        LIST_write_formatted("In %c called from %c. Wrong number of arguments", called, calling) == 0;
     return 1;
   }
   *written = true;
   for (int32_t k = 0; k < result[0]; ++k) {
     const int32_t* pair = result + 1 + 2 * k;
-    const char* format = pair[1] == LINK_WRONG_TYPE ? "In %c called from %c. Wrong type in argument %i"
-                                                    : "In %c called from %c. Wrong dimension in argument %i";
+    const char* format = pair[1] == LINK_WRONG_TYPE
+                             ? "In %c called from %c. Wrong type in argument %i"
+                             : "In %c called from %c. Wrong dimension in argument %i";
     if (LIST_write_formatted(format, called, calling, &pair[0]) != 0) *written = false;
   }
   return result[0];

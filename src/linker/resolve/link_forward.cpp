@@ -36,8 +36,8 @@ void LINK__read_entry(int32_t id, LINK__forward_entry* entry) {
 
 }  // namespace
 
-void link_add_forward_ref(const CMSG* name, int32_t* count, const int32_t* foref, const FM_position* position,
-                          FM_position* link) {
+void link_add_forward_ref(const CMSG* name, int32_t* count, const int32_t* foref,
+                          const FM_position* position, FM_position* link) {
   const CMSG key = LINK__key_of(name);
   wf_rewind(foref);
   for (int32_t i = 0; i < *count; ++i) {

@@ -56,18 +56,20 @@ void link_next_reference(CMSG* called, CMSG* calling, LINK_arguments* arguments,
   ++link_state.references_read;
 }
 
-void LINK_append_module(const CMSG* name, const LINK_placement* placement, const LINK_arguments* arguments) {
+void LINK_append_module(const CMSG* name, const LINK_placement* placement,
+                        const LINK_arguments* arguments) {
   fm_ftn_set_position(&LINK_MODULE_TABLE_SLOT, &link_state.module_table_end);
   LINK__write_name(LINK_MODULE_TABLE_SLOT, name);
-  const int32_t words[LINK__PLACEMENT_WORDS] = {placement->code.block, placement->code.word,
-                                                placement->data.block, placement->data.word,
+  const int32_t words[LINK__PLACEMENT_WORDS] = {placement->code.block,    placement->code.word,
+                                                placement->data.block,    placement->data.word,
                                                 placement->symbol_offset, placement->size};
   fm_ftn_write_words(&LINK_MODULE_TABLE_SLOT, &LINK__PLACEMENT_WORDS, words);
   LINK__write_arguments(LINK_MODULE_TABLE_SLOT, arguments);
   fm_ftn_ask_position(&LINK_MODULE_TABLE_SLOT, &link_state.module_table_end);
 }
 
-void link_find_module(const CMSG* name, LINK_placement* placement, LINK_arguments* arguments, int32_t* found) {
+void link_find_module(const CMSG* name, LINK_placement* placement, LINK_arguments* arguments,
+                      int32_t* found) {
   *found = 0;
   fm_ftn_set_position(&LINK_MODULE_TABLE_SLOT, &link_state.module_table_start);
   for (int32_t i = 0; i < link_state.module_count; ++i) {
@@ -97,8 +99,8 @@ void link_module_address(const CMSG* name, int32_t address[4], int32_t* status) 
   address[3] = placement.data.word;
 }
 
-void link_check_arguments(const LINK_arguments* call, const LINK_arguments* module, const CMSG*, const CMSG*,
-                          LINK_check_result* result) {
+void link_check_arguments(const LINK_arguments* call, const LINK_arguments* module, const CMSG*,
+                          const CMSG*, LINK_check_result* result) {
   std::memset(result, 0, sizeof *result);
   if (call->count != module->count) {
     result->words[0] = LINK_WRONG_COUNT;

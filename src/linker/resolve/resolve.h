@@ -19,7 +19,8 @@ void LINK_append_reference(const CMSG* called, const CMSG* calling, const LINK_a
 // end 1 when every entry has been read, else 0 and the next entry.
 void link_next_reference(CMSG* called, CMSG* calling, LINK_arguments* arguments, int32_t* end);
 // Appends a module-table entry.
-void LINK_append_module(const CMSG* name, const LINK_placement* placement, const LINK_arguments* arguments);
+void LINK_append_module(const CMSG* name, const LINK_placement* placement,
+                        const LINK_arguments* arguments);
 // found 1 with the module's placement and arguments, 0 when it is not in the module table.
 void link_find_module(const CMSG* name, LINK_placement* placement, LINK_arguments* arguments,
                       int32_t* found);

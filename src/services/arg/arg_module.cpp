@@ -86,8 +86,7 @@ void ARG__wnt_get_command() {
 void ARG_init_module(int32_t count, char** vector) {
   if (module_started) return;
   module_started = true;
-  ERROR_register_decoder_fn(ARG_ERROR_BASE, ARG_ERROR_COUNT, ERROR_decode_in_table,
-                            arg_error_texts);
+  ERROR_register_decoder_fn(ARG_ERROR_BASE, ARG_ERROR_COUNT, ERROR_decode_in_table, arg_error_texts);
   argument_count = vector == nullptr || count < 0 ? 0 : count;
   argument_vector = vector;
   if (argument_count > 0 && vector[0] != nullptr) {

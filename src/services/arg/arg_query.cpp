@@ -8,8 +8,7 @@ bool is_switch(const char* word) { return word[0] == '-'; }
 
 // Only ASCII letters fold: switch names must not depend on the user's locale.
 char ascii_upper(char character) {
-  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
-                                              : character;
+  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ void movf_(const int32_t* n, const double* source, double* destination);
 
 // Byte moves. movch_ copies one byte at a time, lowest address first, so a copy
 // towards higher addresses inside one array repeats the first bytes (intended).
-void movch_(const int32_t* n, const void* source, const int32_t* source_offset,
-            void* destination, const int32_t* destination_offset);
+void movch_(const int32_t* n, const void* source, const int32_t* source_offset, void* destination,
+            const int32_t* destination_offset);
 void movbl_(const int32_t* n, void* bytes);
 void movblx_(const int32_t* n, void* bytes, const int32_t* offset);
 
@@ -37,8 +37,7 @@ int32_t mbtts_(const int32_t* bits, const int32_t* n);
 // Bit fields of one word; position 0 is the least significant bit, widths 0 to 32.
 // ibin_: the word with the low *width bits of *value inserted at *position (32 or
 // more is taken as 31); the width is cut to 32 - position.
-int32_t ibin_(const int32_t* word, const int32_t* position, const int32_t* width,
-              const int32_t* value);
+int32_t ibin_(const int32_t* word, const int32_t* position, const int32_t* width, const int32_t* value);
 // ibex_: the field at *position of *width bits (width cut to 32 - position); a
 // position of 32 or more gives 0. ibex42_ first turns a width above 31 into 32.
 int32_t ibex_(const int32_t* word, const int32_t* position, const int32_t* width);
@@ -52,8 +51,8 @@ int32_t land_(const int32_t* a, const int32_t* b);
 // counts agree and the bytes (offsets from 0) compare equal, else 0.
 int32_t cmbytu_(const int32_t* n, const void* a, const int32_t* a_position, const void* b,
                 const int32_t* b_position);
-int32_t xlcmpu_(const int32_t* count_a, const void* a, const int32_t* a_offset,
-                const int32_t* count_b, const void* b, const int32_t* b_offset);
+int32_t xlcmpu_(const int32_t* count_a, const void* a, const int32_t* a_offset, const int32_t* count_b,
+                const void* b, const int32_t* b_offset);
 // -1, 0 or 1, folding only the letters a to z; the longer string is the greater
 // when its tail holds any byte that is not a blank.
 int32_t mcstr_(const CMSG* a, const CMSG* b);

@@ -42,8 +42,7 @@ int32_t mbtts_(const int32_t* bits, const int32_t* n) {
   return (static_cast<uint32_t>(bits[BYTES__word_index(n)]) & BYTES__bit(n)) != 0 ? 1 : 0;
 }
 
-int32_t ibin_(const int32_t* word, const int32_t* position, const int32_t* width,
-              const int32_t* value) {
+int32_t ibin_(const int32_t* word, const int32_t* position, const int32_t* width, const int32_t* value) {
   uint32_t at = static_cast<uint32_t>(*position);
   if (at >= bits_per_word) at = bits_per_word - 1;
   const uint32_t mask = BYTES__cut_field_mask(at, *width);
@@ -58,9 +57,8 @@ int32_t ibex_(const int32_t* word, const int32_t* position, const int32_t* width
 }
 
 int32_t ibex42_(const int32_t* word, const int32_t* position, const int32_t* width) {
-  const int32_t widened = static_cast<uint32_t>(*width) > bits_per_word - 1
-                              ? static_cast<int32_t>(bits_per_word)
-                              : *width;
+  const int32_t widened =
+      static_cast<uint32_t>(*width) > bits_per_word - 1 ? static_cast<int32_t>(bits_per_word) : *width;
   return ibex_(word, position, &widened);
 }
 

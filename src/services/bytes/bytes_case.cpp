@@ -44,8 +44,8 @@ int32_t cmbytu_(const int32_t* n, const void* a, const int32_t* a_position, cons
   return 0;
 }
 
-int32_t xlcmpu_(const int32_t* count_a, const void* a, const int32_t* a_offset,
-                const int32_t* count_b, const void* b, const int32_t* b_offset) {
+int32_t xlcmpu_(const int32_t* count_a, const void* a, const int32_t* a_offset, const int32_t* count_b,
+                const void* b, const int32_t* b_offset) {
   if (*count_a != *count_b) return 0;
   const int32_t a_position = *a_offset + 1;
   const int32_t b_position = *b_offset + 1;

@@ -29,8 +29,8 @@ void movf_(const int32_t* n, const double* source, double* destination) {
   BYTES__copy_forward(*n, source, destination);
 }
 
-void movch_(const int32_t* n, const void* source, const int32_t* source_offset,
-            void* destination, const int32_t* destination_offset) {
+void movch_(const int32_t* n, const void* source, const int32_t* source_offset, void* destination,
+            const int32_t* destination_offset) {
   BYTES__copy_forward(*n, static_cast<const unsigned char*>(source) + *source_offset,
                       static_cast<unsigned char*>(destination) + *destination_offset);
 }

@@ -11,13 +11,13 @@
 
 namespace {
 
-int32_t round_down(int64_t offset) {
-  return static_cast<int32_t>(offset - offset % CFI_BLOCK_SIZE);
-}
+int32_t round_down(int64_t offset) { return static_cast<int32_t>(offset - offset % CFI_BLOCK_SIZE); }
 
 bool is_even(const void* address) { return (reinterpret_cast<uintptr_t>(address) & 1) == 0; }
 
-int32_t valid_bytes(const fmFcb* block) { return static_cast<int32_t>(block->data_end - block->buffer_start); }
+int32_t valid_bytes(const fmFcb* block) {
+  return static_cast<int32_t>(block->data_end - block->buffer_start);
+}
 
 int32_t offset_in_buffer(const fmFcb* block) {
   return static_cast<int32_t>(block->current - block->buffer_start);
@@ -127,7 +127,8 @@ int32_t fmFlush(fmFcb* block) {
   if (!(block->flags & CFI_FCB_DIRTY)) return 0;
   block->flags &= ~CFI_FCB_DIRTY;
   const int32_t valid = valid_bytes(block);
-  const int32_t padded = std::min(block->buffer_size, (valid + CFI_BLOCK_SIZE - 1) / CFI_BLOCK_SIZE * CFI_BLOCK_SIZE);
+  const int32_t padded =
+      std::min(block->buffer_size, (valid + CFI_BLOCK_SIZE - 1) / CFI_BLOCK_SIZE * CFI_BLOCK_SIZE);
   // The padding stays in memory: only the valid bytes are written.
   std::memset(block->data_end, 0, static_cast<size_t>(padded - valid));
   return fmBlkWrite(block, block->buffer_offset, valid, block->buffer_start);

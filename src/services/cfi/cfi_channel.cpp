@@ -75,7 +75,8 @@ void FM_print_channel_users(FILE* stream, CFI_print_fn print) {
 }
 
 int32_t udAlcBuf(int32_t count, void** pointer) {
-  const int64_t rounded = (static_cast<int64_t>(count) + CFI_BLOCK_SIZE - 1) / CFI_BLOCK_SIZE * CFI_BLOCK_SIZE;
+  const int64_t rounded =
+      (static_cast<int64_t>(count) + CFI_BLOCK_SIZE - 1) / CFI_BLOCK_SIZE * CFI_BLOCK_SIZE;
   const int32_t bytes = static_cast<int32_t>(rounded);
   *pointer = SM_alloc_persistent(bytes);
   return bytes;

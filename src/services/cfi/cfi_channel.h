@@ -15,9 +15,9 @@
 
 inline constexpr int32_t CFI_CHANNEL_COUNT = 20;
 inline constexpr int32_t CFI_BLOCK_SIZE = 512;
-inline constexpr int32_t CFI_BUFFER_SIZE = 4096;      // a binary channel's buffer at open
-inline constexpr int32_t CFI_BUFFER_MAX = 8192;       // the most it may be enlarged to
-inline constexpr int32_t CFI_CHANNEL_CLASS = 2;       // every channel opened by this layer
+inline constexpr int32_t CFI_BUFFER_SIZE = 4096;  // a binary channel's buffer at open
+inline constexpr int32_t CFI_BUFFER_MAX = 8192;   // the most it may be enlarged to
+inline constexpr int32_t CFI_CHANNEL_CLASS = 2;   // every channel opened by this layer
 inline constexpr int32_t CFI_ATTRIBUTE4 = 105;
 inline constexpr int32_t CFI_DEFAULT_RECORD_LENGTH = 512;
 inline constexpr int32_t CFI_DEFAULT_READ_LENGTH = L_SPEC;  // longest line or record of one read
@@ -61,7 +61,7 @@ struct fmFcb {
   // after a failed one (the descriptor's offset is then unknown).
   int32_t next_os_offset;
   int32_t size;
-  int32_t sticky_status;  // first failure of a transfer; a listing's end code
+  int32_t sticky_status;   // first failure of a transfer; a listing's end code
   int32_t parent_listing;  // channel of a sub-listing's parent, else -1
   CFI_day_time dates[3];
   CMSG spec;          // resolved specification, written by the OS layer at open

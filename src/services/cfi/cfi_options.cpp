@@ -19,9 +19,9 @@ struct OptionKey {
 };
 
 constexpr OptionKey option_keys[] = {
-    {"DEBUG", Option::Debug},   {"OSEDIT", Option::OsEdit}, {"PREFIX", Option::Prefix},
-    {"PURGEKEEP", Option::PurgeKeep}, {"UPPER", Option::Upper}, {"LOWER", Option::Lower},
-    {"HINAME", Option::HiName}, {"LONAME", Option::LoName},
+    {"DEBUG", Option::Debug},         {"OSEDIT", Option::OsEdit}, {"PREFIX", Option::Prefix},
+    {"PURGEKEEP", Option::PurgeKeep}, {"UPPER", Option::Upper},   {"LOWER", Option::Lower},
+    {"HINAME", Option::HiName},       {"LONAME", Option::LoName},
 };
 
 // The value's decimal digits taken as a number, every other character passed over;
@@ -58,7 +58,8 @@ void apply(Option option, const udToken& token) {
       break;
     }
     case Option::Prefix:
-      for (int32_t slot = 0; slot < 2 && slot < token.value_length; ++slot) udSetPrefix(token.value[slot], slot);
+      for (int32_t slot = 0; slot < 2 && slot < token.value_length; ++slot)
+        udSetPrefix(token.value[slot], slot);
       break;
     case Option::PurgeKeep: cfiCom.purge_keep = static_cast<int16_t>(digits_of(token)); break;
     case Option::OsEdit: cfiCom.flags |= CFI_FLAG_OSEDIT; break;

@@ -24,7 +24,8 @@ enum Item : int32_t {
 };
 
 bool is_letter_case_mode(int32_t mode) {
-  return mode == CFI_FLAG_UPPER || mode == CFI_FLAG_LOWER || mode == CFI_FLAG_HINAME || mode == CFI_FLAG_LONAME;
+  return mode == CFI_FLAG_UPPER || mode == CFI_FLAG_LOWER || mode == CFI_FLAG_HINAME ||
+         mode == CFI_FLAG_LONAME;
 }
 
 int32_t as_int(const void* value) {

@@ -28,8 +28,7 @@ void CMSG_init_module() {
 }
 
 void CMSG__register_decoder() {
-  ERROR_register_decoder_fn(CMSG_ERROR_BASE, CMSG_ERROR_COUNT, ERROR_decode_in_table,
-                            cmsg_error_texts);
+  ERROR_register_decoder_fn(CMSG_ERROR_BASE, CMSG_ERROR_COUNT, ERROR_decode_in_table, cmsg_error_texts);
 }
 
 void CMSG__reset_module() { module_started = false; }

@@ -31,8 +31,8 @@ int32_t CMSG_convert_cmsg_to_c(const CMSG* source, char* destination);
 // By-reference converters. Field lengths are the trailing by-value arguments.
 // Blank-padded field to counted string: blanks the first *maximum text bytes, then
 // takes min(field length, *maximum) bytes less trailing blanks (only 0x20 trims).
-void cmsg_ftn_convert_char_to_cmsg_(const char* field, const int32_t* maximum,
-                                    CMSG* destination, int32_t field_length);
+void cmsg_ftn_convert_char_to_cmsg_(const char* field, const int32_t* maximum, CMSG* destination,
+                                    int32_t field_length);
 // Counted string to field: the whole field blank, then min(field length, length)
 // characters at its start.
 void cmsg_ftn_convert_cmsg_to_char_(const CMSG* source, char* field, int32_t field_length);

@@ -21,8 +21,8 @@ void CMSG__fill_from_field(char* bytes, int32_t count, const char* field, int32_
 
 }  // namespace
 
-void cmsg_ftn_convert_char_to_cmsg_(const char* field, const int32_t* maximum,
-                                    CMSG* destination, int32_t field_length) {
+void cmsg_ftn_convert_char_to_cmsg_(const char* field, const int32_t* maximum, CMSG* destination,
+                                    int32_t field_length) {
   if (*maximum > 0) std::memset(destination->text, blank, static_cast<std::size_t>(*maximum));
   int32_t n = std::min(field_length, *maximum);
   while (n > 0 && field[n - 1] == blank) --n;

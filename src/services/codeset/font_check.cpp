@@ -102,8 +102,8 @@ void check_fonts(int32_t channel, int32_t codeset, const char* code_page) {
   if (static_cast<int32_t>(blocks.size()) < fonts) {
     char line[128];
     std::snprintf(line, sizeof line,
-                  "WARNING: Font library should have had %d fonts, but only %d were defined\n",
-                  fonts, static_cast<int>(blocks.size()));
+                  "WARNING: Font library should have had %d fonts, but only %d were defined\n", fonts,
+                  static_cast<int>(blocks.size()));
     report(line);
   }
   for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {

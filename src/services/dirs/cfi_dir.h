@@ -49,8 +49,8 @@ int32_t udGetRelNo(const int32_t* channel, int32_t* release);
 // Named access: text 2, representation index (read only), short field, text 1.
 void fm1556_(const CMSG* spec, const int32_t* type, const int32_t* direction, CMSG* text,
              int32_t* status);
-void fm1557_(const CMSG* spec, const int32_t* type, const int32_t* direction,
-             int32_t* representation, int32_t* status);
+void fm1557_(const CMSG* spec, const int32_t* type, const int32_t* direction, int32_t* representation,
+             int32_t* status);
 void fm1558_(const CMSG* spec, const int32_t* type, const int32_t* direction, int32_t* value,
              int32_t* status);
 void fm1559_(const CMSG* spec, const int32_t* type, const int32_t* direction, CMSG* text,
@@ -75,8 +75,8 @@ CFI_part_access CFI__part_fields(const CMSG* spec, int32_t type, int32_t flags, 
 
 // Opens a listing of dirspec with the options (OS layer's listing bits) and a pattern
 // of at most 30 characters; status = the listing's channel.
-void fm1060_(const CMSG* dirspec, const int32_t* options, const int32_t* unused,
-             const CMSG* pattern, int32_t* status);
+void fm1060_(const CMSG* dirspec, const int32_t* options, const int32_t* unused, const CMSG* pattern,
+             int32_t* status);
 // Opens a sub-listing of the directory entry `entry` of a listing; status = channel.
 void fm1061_(const int32_t* channel, const CMSG* entry, int32_t* status);
 // Next entry into header: status 0, or the end code 1 or 2 (kept for later calls).
@@ -101,8 +101,7 @@ void fm1540_(const CMSG* spec, const int32_t* type, const int32_t* mode, int32_t
 void fm1541_(const CMSG* spec, const int32_t* type, int32_t* status);
 // Attributes selected by mask (valid-mask bits, cfi.h); PART files add their
 // part-header fields.
-void fm1550_(const CMSG* spec, const int32_t* type, const int32_t* mask, udHdr* header,
-             int32_t* status);
+void fm1550_(const CMSG* spec, const int32_t* type, const int32_t* mask, udHdr* header, int32_t* status);
 void fm1551_(const CMSG* spec, const int32_t* type, const int32_t* mask, const udHdr* header,
              int32_t* status);
 

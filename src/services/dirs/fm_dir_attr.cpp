@@ -33,7 +33,8 @@ bool is_part_file(const CMSG* spec, int32_t type) {
 }
 
 // The part-header fields of mask on a PART file; 0 when the mask selects none.
-int32_t transfer_part_fields(const CMSG* spec, int32_t type, int32_t mask, int32_t direction, udHdr* header) {
+int32_t transfer_part_fields(const CMSG* spec, int32_t type, int32_t mask, int32_t direction,
+                             udHdr* header) {
   const int32_t flags = part_flags(mask);
   if (flags == 0) return 0;
   CMSG path;
@@ -63,7 +64,8 @@ void fm1550_(const CMSG* spec, const int32_t* type, const int32_t* mask, udHdr* 
   *status = transfer_part_fields(spec, plain_type, *mask, CFI_PART_READ, header);
 }
 
-void fm1551_(const CMSG* spec, const int32_t* type, const int32_t* mask, const udHdr* header, int32_t* status) {
+void fm1551_(const CMSG* spec, const int32_t* type, const int32_t* mask, const udHdr* header,
+             int32_t* status) {
   if (!CFI__enter_file_routine(1551, spec, CFI_PARAMETER_TOO_BIG, status)) return;
   if (!selected_texts_fit(*mask, header)) {
     *status = CFI_PARAMETER_TOO_BIG;

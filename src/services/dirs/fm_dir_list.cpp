@@ -34,7 +34,8 @@ int32_t add_part_fields(const fmFcb* listing, udHdr* header) {
   name.length = header->name.length;
   std::memcpy(name.text, header->name.text, static_cast<size_t>(header->name.length));
   CMSG full;
-  const int32_t status = udSetSpec(&listing->spec, CFI_TYPE_PART, UD_OP_MERGE | UD_OP_ADD_EXT, &full, &name);
+  const int32_t status =
+      udSetSpec(&listing->spec, CFI_TYPE_PART, UD_OP_MERGE | UD_OP_ADD_EXT, &full, &name);
   if (status < 0) return status;
   // A header that cannot be read leaves the entry as the directory gave it.
   CFI__part_fields(&full, CFI_TYPE_PART, CFI_PART_ALL, CFI_PART_READ, header);

@@ -11,7 +11,8 @@ namespace {
 
 using FileOperation = int32_t (*)(const CMSG* spec, int32_t type);
 
-void run(int32_t routine, const CMSG* spec, const int32_t* type, FileOperation operation, int32_t* status) {
+void run(int32_t routine, const CMSG* spec, const int32_t* type, FileOperation operation,
+         int32_t* status) {
   if (CFI__enter_file_routine(routine, spec, CFI_FILESPEC_TOO_LONG, status)) {
     *status = operation(spec, *type % CFI_TYPE_MODULUS);
   }
@@ -37,9 +38,13 @@ void fm1500_(const CMSG* spec, const int32_t* type, int32_t* status) {
   if (*status == CFI_FILE_NOT_FOUND) *status = 1;
 }
 
-void fm1510_(const CMSG* spec, const int32_t* type, int32_t* status) { run(1510, spec, type, udDelete, status); }
+void fm1510_(const CMSG* spec, const int32_t* type, int32_t* status) {
+  run(1510, spec, type, udDelete, status);
+}
 
-void fm1511_(const CMSG* spec, const int32_t* type, int32_t* status) { run(1511, spec, type, udPurge, status); }
+void fm1511_(const CMSG* spec, const int32_t* type, int32_t* status) {
+  run(1511, spec, type, udPurge, status);
+}
 
 // The new name is a name component, or a whole specification when it names a
 // directory; the OS layer never replaces an existing file.
@@ -64,4 +69,6 @@ void fm1540_(const CMSG* spec, const int32_t* type, const int32_t* /*mode*/, int
   run(1540, spec, type, udReserve, status);
 }
 
-void fm1541_(const CMSG* spec, const int32_t* type, int32_t* status) { run(1541, spec, type, udUnreserve, status); }
+void fm1541_(const CMSG* spec, const int32_t* type, int32_t* status) {
+  run(1541, spec, type, udUnreserve, status);
+}

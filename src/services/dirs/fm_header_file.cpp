@@ -19,7 +19,8 @@ constexpr int32_t KEEP_PLAIN = CFI_NO_CONVERSION + CFI_KEEP;
 
 bool has_part_header(int32_t type) {
   const int32_t plain = type % CFI_TYPE_MODULUS;
-  return plain == 0 || plain == TYPE_CHECKPOINT || plain == CFI_TYPE_PART || plain == TYPE_CHECKPOINT_EXTRA;
+  return plain == 0 || plain == TYPE_CHECKPOINT || plain == CFI_TYPE_PART ||
+         plain == TYPE_CHECKPOINT_EXTRA;
 }
 
 // One field of the header of a named file, through a header record of the caller's
@@ -77,11 +78,13 @@ CFI_part_access CFI__part_fields(const CMSG* spec, int32_t type, int32_t flags, 
   return result;
 }
 
-void fm1556_(const CMSG* spec, const int32_t* type, const int32_t* direction, CMSG* text, int32_t* status) {
+void fm1556_(const CMSG* spec, const int32_t* type, const int32_t* direction, CMSG* text,
+             int32_t* status) {
   access_text(spec, type, direction, text, CFI_PART_TEXT2, status);
 }
 
-void fm1559_(const CMSG* spec, const int32_t* type, const int32_t* direction, CMSG* text, int32_t* status) {
+void fm1559_(const CMSG* spec, const int32_t* type, const int32_t* direction, CMSG* text,
+             int32_t* status) {
   access_text(spec, type, direction, text, CFI_PART_TEXT1, status);
 }
 
@@ -101,7 +104,8 @@ void fm1558_(const CMSG* spec, const int32_t* type, const int32_t* direction, in
 }
 
 void fm2400_(const CMSG* spec, const int32_t* type, int32_t* release, int32_t* status) {
-  const bool suitable = (*type >= 0 && *type <= CFI_TYPE_PART) || *type == TYPE_CHECKPOINT_EXTRA || *type == TYPE_UDF;
+  const bool suitable =
+      (*type >= 0 && *type <= CFI_TYPE_PART) || *type == TYPE_CHECKPOINT_EXTRA || *type == TYPE_UDF;
   if (!suitable) {
     *status = CFI_INVALID_REQUEST;
     return;

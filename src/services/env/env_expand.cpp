@@ -11,8 +11,7 @@ namespace {
 // The value of a reference: a translation, else a definition of the load that is running.
 const char* ENV__reference_value(const char* name) {
   if (const char* value = ENV_translate_variable(name)) return value;
-  const ENV_variable_node* node =
-      ENV__find(ENV__module.load_head, name, std::strlen(name));
+  const ENV_variable_node* node = ENV__find(ENV__module.load_head, name, std::strlen(name));
   return node != nullptr ? node->text + std::strlen(name) + 1 : nullptr;
 }
 

@@ -39,11 +39,11 @@ struct ENV__state {
   // Files of the running load must pass the ownership rule (the current directory's file).
   bool owner_check = false;
   ENV__open_file files[ENV__MAX_OPEN_FILES];
-  std::string defined;       // the name a definition defines
-  std::string value;         // a definition's value before expansion
-  std::string expansion;     // the text ENV_expand_name is working on
-  std::string name;          // the reference it is looking up
-  std::string search_path;   // the path ENV_ko_init is trying
+  std::string defined;      // the name a definition defines
+  std::string value;        // a definition's value before expansion
+  std::string expansion;    // the text ENV_expand_name is working on
+  std::string name;         // the reference it is looking up
+  std::string search_path;  // the path ENV_ko_init is trying
 };
 
 extern ENV__state ENV__module;
@@ -56,8 +56,8 @@ int ENV__load_trusted_only(const char* path);
 // Abandons a running load: closes its files, drops the list it built, depth back to 0.
 void ENV__discard_load();
 // Abandons a running load, then raises number with the formatted message.
-[[noreturn]] void ENV__raise(const char* file, int32_t line, int32_t number, const char* format,
-                             ...) ERROR_PRINTF(4);
+[[noreturn]] void ENV__raise(const char* file, int32_t line, int32_t number, const char* format, ...)
+    ERROR_PRINTF(4);
 #define ENV__RAISE(number, ...) ENV__raise(__FILE__, __LINE__, number, __VA_ARGS__)
 
 // Character classes of environment files: ASCII whatever the locale.

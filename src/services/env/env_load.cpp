@@ -39,8 +39,7 @@ ENV__open_result ENV__open(const char* path, FILE** stream) {
                "and not be writable by group or others\n",
                path);
     result = ENV__open_result::unsafe;
-  } else if (fcntl(descriptor, F_SETFL, 0) != 0 ||
-             (*stream = fdopen(descriptor, "r")) == nullptr) {
+  } else if (fcntl(descriptor, F_SETFL, 0) != 0 || (*stream = fdopen(descriptor, "r")) == nullptr) {
     result = ENV__open_result::missing;
   }
   if (result != ENV__open_result::opened) close(descriptor);
@@ -92,14 +91,13 @@ void ENV__directive_if(ENV__open_file& file, const char* word) {
     ++file.line_number;
     if (file.line.compare(0, 6, "#endif") == 0) return;
   }
-  ENV__RAISE(ENV_IF_WITHOUT_ENDIF, "A #if on line %d of file %s has no #endif\n", if_line,
-             file.path);
+  ENV__RAISE(ENV_IF_WITHOUT_ENDIF, "A #if on line %d of file %s has no #endif\n", if_line, file.path);
 }
 
 void ENV__directive_endif(ENV__open_file& file) {
   if (file.open_ifs == 0) {
-    ENV__RAISE(ENV_EXTRA_ENDIF, "The #endif on line %d of file %s has no #if\n",
-               file.line_number, file.path);
+    ENV__RAISE(ENV_EXTRA_ENDIF, "The #endif on line %d of file %s has no #if\n", file.line_number,
+               file.path);
   }
   --file.open_ifs;
 }
@@ -115,8 +113,8 @@ char* ENV__expand_or_raise(const ENV__open_file& file, const std::string& text, 
   char* expanded = ENV_expand_name(text.c_str(), &status);
   if (status == ENV_VALUE_TOO_LONG) {
     ENV__RAISE(ENV_VALUE_TOO_LONG,
-               "The value of %.100s on line %d of file %s expands to more than %d characters\n",
-               what, file.line_number, file.path, ENV_VALUE_MAXIMUM);
+               "The value of %.100s on line %d of file %s expands to more than %d characters\n", what,
+               file.line_number, file.path, ENV_VALUE_MAXIMUM);
   }
   if (expanded == nullptr) ENV__RAISE(number, message, file.line_number, file.path, text.c_str());
   return expanded;
@@ -129,8 +127,7 @@ void ENV__directive_include(ENV__open_file& file, const char* rest) {
   file.include_name.assign(name, end - name);
   char* expanded = ENV__expand_or_raise(
       file, file.include_name, ENV_MISSING_INCLUDE,
-      "The #include on line %d of file %s could not be expanded\n %s expanded to NULL\n",
-      "#include");
+      "The #include on line %d of file %s could not be expanded\n %s expanded to NULL\n", "#include");
   ENV__open_result result = ENV__load(expanded);
   SM_free(expanded);
   if (result == ENV__open_result::missing) {
@@ -149,8 +146,8 @@ void ENV__read_value(ENV__open_file& file, const char* p) {
     if (c == '"' || c == '\'') {
       const char* close = std::strchr(p + 1, c);
       if (close == nullptr) {
-        ENV__RAISE(ENV_NO_CLOSE_QUOTE, "Line %d of file %s is missing an ending %c\n",
-                   file.line_number, file.path, c);
+        ENV__RAISE(ENV_NO_CLOSE_QUOTE, "Line %d of file %s is missing an ending %c\n", file.line_number,
+                   file.path, c);
       }
       value.append(p + 1, close);
       p = close + 1;

@@ -22,8 +22,7 @@ std::string ENV__name_of(const ENV_variable_node* node) {
 
 // One line per configuration variable, its name and its translation filling format.
 void ENV__print_configuration(ENV_print_fn print, const char* format) {
-  for (const ENV_variable_node* node = ENV__module.variables; node != nullptr;
-       node = node->next) {
+  for (const ENV_variable_node* node = ENV__module.variables; node != nullptr; node = node->next) {
     std::string name = ENV__name_of(node);
     print(format, name.c_str(), ENV_translate_variable(name.c_str()));
   }
@@ -86,7 +85,8 @@ int ENV_set_variable(const char* name, const char* value) {
   std::size_t name_length = std::strlen(name);
   std::size_t value_length = std::strlen(value);
   // putenv keeps the string itself, so it lives in persistent storage for good.
-  auto* text = static_cast<char*>(SM_alloc_persistent(static_cast<int32_t>(name_length + value_length + 2)));
+  auto* text =
+      static_cast<char*>(SM_alloc_persistent(static_cast<int32_t>(name_length + value_length + 2)));
   if (text == nullptr) return ENV_SET_FAILED;
   std::memcpy(text, name, name_length);
   text[name_length] = '=';

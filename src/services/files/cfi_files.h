@@ -35,11 +35,11 @@ void fm1000_(const CMSG* spec, const int32_t* access, const int32_t* type, int32
 void fm1010_(const CMSG* spec, const int32_t* access, const int32_t* type, int32_t* status);  // text
 void fm1020_(const CMSG* spec, const int32_t* access, const int32_t* type, int32_t* status);  // blocks
 // Records: record length 0 means variable records; negative gives -121.
-void fm1030_(const CMSG* spec, const int32_t* access, const int32_t* type,
-             const int32_t* record_length, int32_t* status);
+void fm1030_(const CMSG* spec, const int32_t* access, const int32_t* type, const int32_t* record_length,
+             int32_t* status);
 // The caller's organisation (bits above the low four go to the OS layer) and header.
-void fm1040_(const CMSG* spec, const int32_t* access, const int32_t* type,
-             const int32_t* organisation, udHdr* header, int32_t* status);
+void fm1040_(const CMSG* spec, const int32_t* access, const int32_t* type, const int32_t* organisation,
+             udHdr* header, int32_t* status);
 // Always -123.
 void fm1050_(const int32_t* unused, int32_t* status);
 
@@ -62,12 +62,12 @@ inline constexpr int32_t CFI_ITEM_STICKY = 5;
 inline constexpr int32_t CFI_ITEM_SIZE = 6;
 inline constexpr int32_t CFI_ITEM_RECORD_LENGTH = 7;
 inline constexpr int32_t CFI_ITEM_READ_LENGTH = 8;
-inline constexpr int32_t CFI_ITEM_DATES = 9;  // six int32: {day, time} x 3
-inline constexpr int32_t CFI_ITEM_SPEC = 10;  // CMSG
-inline constexpr int32_t CFI_ITEM_SPEC_AT_OPEN = 11;  // CMSG
+inline constexpr int32_t CFI_ITEM_DATES = 9;             // six int32: {day, time} x 3
+inline constexpr int32_t CFI_ITEM_SPEC = 10;             // CMSG
+inline constexpr int32_t CFI_ITEM_SPEC_AT_OPEN = 11;     // CMSG
 inline constexpr int32_t CFI_ITEM_KEEP_LAST_BLOCK = 12;  // fm1441_ only
-inline constexpr int32_t CFI_ITEM_REPRESENTATION = 13;  // from the part-file header
-inline constexpr int32_t CFI_ITEM_RELEASE = 14;  // from the part-file header
+inline constexpr int32_t CFI_ITEM_REPRESENTATION = 13;   // from the part-file header
+inline constexpr int32_t CFI_ITEM_RELEASE = 14;          // from the part-file header
 // fm1441_ only, text channels: a value other than 0 makes each line reach the file as it
 // is written (udWriteThrough); there is no way back.
 inline constexpr int32_t CFI_ITEM_WRITE_THROUGH = 15;

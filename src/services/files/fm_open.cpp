@@ -27,7 +27,8 @@ int32_t open_plainly(const CMSG* spec, int32_t access, int32_t type, int32_t org
 void fm1000_(const CMSG* spec, const int32_t* access, const int32_t* type, int32_t* status) {
   if (CFI__debug_hook(1000, status)) return;
   if (*access >= CFI_NO_CONVERSION) {
-    *status = open_plainly(spec, *access % CFI_NO_CONVERSION, *type, UD_ORG_BINARY, CFI_DEFAULT_RECORD_LENGTH);
+    *status =
+        open_plainly(spec, *access % CFI_NO_CONVERSION, *type, UD_ORG_BINARY, CFI_DEFAULT_RECORD_LENGTH);
     return;
   }
   udHdr header = header_with(CFI_DEFAULT_RECORD_LENGTH);

@@ -32,7 +32,8 @@ struct Converter_type {
   char code;  // FILET value
 };
 
-constexpr std::array<Converter_type, 5> CONVERTER_TYPES{{{21, '1'}, {26, '3'}, {86, '2'}, {95, '4'}, {97, '5'}}};
+constexpr std::array<Converter_type, 5> CONVERTER_TYPES{
+    {{21, '1'}, {26, '3'}, {86, '2'}, {95, '4'}, {97, '5'}}};
 
 const Converter_type* converter_type(int32_t type) {
   for (const Converter_type& entry : CONVERTER_TYPES) {
@@ -46,8 +47,8 @@ struct Conversion {
   bool in_use;
   Direction direction;
   const Converter_type* entry;
-  const fmFcb* block;   // the channel's block, to tell a later channel from it
-  CMSG spec;            // the channel's resolved specification
+  const fmFcb* block;  // the channel's block, to tell a later channel from it
+  CMSG spec;           // the channel's resolved specification
 };
 
 std::array<Conversion, CFI_CHANNEL_COUNT> conversions{};
@@ -110,7 +111,8 @@ int32_t run_converter(const Converter_call& call) {
   fm2310_(&status);
   const char code[2] = {call.code, '\0'};
   if (!add_argument("FILET", counted(code), &status) || !add_argument("BATCH", CMSG{}, &status) ||
-      !add_argument(call.first_key, call.first, &status) || !add_argument(call.second_key, call.second, &status) ||
+      !add_argument(call.first_key, call.first, &status) ||
+      !add_argument(call.second_key, call.second, &status) ||
       !add_argument(call.file_key, call.file, &status) ||
       (call.out != nullptr && !add_argument("OUT", *call.out, &status))) {
     return status;
@@ -150,7 +152,8 @@ void remember(int32_t channel, Direction direction, const Converter_type& entry)
 // which the channel reads instead.
 int32_t open_converted(const CMSG* spec, int32_t access, int32_t type, const Converter_type& entry,
                        const CMSG& foreign, udHdr* header) {
-  Converter_call call{entry.code, "SOURCE", foreign, "DEST", tag_of(MACH_ask_local_machine()), "IN", {}, nullptr};
+  Converter_call call{entry.code, "SOURCE", foreign, "DEST", tag_of(MACH_ask_local_machine()),
+                      "IN",       {},       nullptr};
   int32_t status = 0;
   fm1820_(spec, &type, &call.file, &status);
   if (status < 0) return status;
@@ -201,8 +204,9 @@ int32_t FM__close_converting(fmFcb* block, int32_t disposition) {
   record = Conversion{};
   CMSG foreign{};
   if (!foreign_format(&foreign)) return 0;
-  const Converter_call call{finished.entry->code, "DEST", foreign, "SOURCE", tag_of(MACH_ask_local_machine()),
-                            "TEMPLATE", finished.spec, nullptr};
+  const Converter_call call{
+      finished.entry->code, "DEST",        foreign, "SOURCE", tag_of(MACH_ask_local_machine()),
+      "TEMPLATE",           finished.spec, nullptr};
   return run_converter(call);
 }
 

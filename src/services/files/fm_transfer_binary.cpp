@@ -74,13 +74,25 @@ void fm1207_(const int32_t* c, const int32_t* n, const void* b, int32_t* s) { *s
 
 // ---- Skips -------------------------------------------------------------------------
 
-void fm1300_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, FM__bytes_of(*n, 4, ROUND)); }
-void fm1300a_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, FM__bytes_of(*n, 2, ROUND)); }
-void fm1301_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, FM__bytes_of(*n, 4, ITEMS)); }
-void fm1302_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, FM__bytes_of(*n, 8, ITEMS)); }
+void fm1300_(const int32_t* c, const int32_t* n, int32_t* s) {
+  *s = skip_bytes(*c, FM__bytes_of(*n, 4, ROUND));
+}
+void fm1300a_(const int32_t* c, const int32_t* n, int32_t* s) {
+  *s = skip_bytes(*c, FM__bytes_of(*n, 2, ROUND));
+}
+void fm1301_(const int32_t* c, const int32_t* n, int32_t* s) {
+  *s = skip_bytes(*c, FM__bytes_of(*n, 4, ITEMS));
+}
+void fm1302_(const int32_t* c, const int32_t* n, int32_t* s) {
+  *s = skip_bytes(*c, FM__bytes_of(*n, 8, ITEMS));
+}
 void fm1303_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, *n); }
-void fm1304_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, FM__bytes_of(*n, 4, ITEMS)); }
-void fm1307_(const int32_t* c, const int32_t* n, int32_t* s) { *s = skip_bytes(*c, FM__bytes_of(*n, 2, ITEMS)); }
+void fm1304_(const int32_t* c, const int32_t* n, int32_t* s) {
+  *s = skip_bytes(*c, FM__bytes_of(*n, 4, ITEMS));
+}
+void fm1307_(const int32_t* c, const int32_t* n, int32_t* s) {
+  *s = skip_bytes(*c, FM__bytes_of(*n, 2, ITEMS));
+}
 
 // ---- Counted strings ------------------------------------------------------------------
 

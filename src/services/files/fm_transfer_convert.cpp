@@ -11,23 +11,27 @@ void read_converted(int32_t channel, int32_t count, int32_t size, MACH_converter
   const int64_t bytes = FM__bytes_of(count, size, false);
   *status = FM__read_bytes(channel, bytes, buffer);
   // A count too large for any transfer names no buffer to convert.
-  if (FM__fits(bytes)) fmConvertData(count, buffer, MACH_UNIVERSAL_REPRESENTATION, MACH_ask_local_machine(), converter);
+  if (FM__fits(bytes))
+    fmConvertData(count, buffer, MACH_UNIVERSAL_REPRESENTATION, MACH_ask_local_machine(), converter);
 }
 
 void write_converted(int32_t channel, int32_t count, int32_t size, MACH_converter converter, void* buffer,
                      int32_t* status) {
   const int64_t bytes = FM__bytes_of(count, size, false);
-  if (FM__fits(bytes)) fmConvertData(count, buffer, MACH_ask_local_machine(), MACH_UNIVERSAL_REPRESENTATION, converter);
+  if (FM__fits(bytes))
+    fmConvertData(count, buffer, MACH_ask_local_machine(), MACH_UNIVERSAL_REPRESENTATION, converter);
   *status = FM__write_bytes(channel, bytes, buffer);
 }
 
 }  // namespace
 
-void fmConvertData(int32_t count, void* buffer, int32_t source, int32_t target, MACH_converter converter) {
+void fmConvertData(int32_t count, void* buffer, int32_t source, int32_t target,
+                   MACH_converter converter) {
   MACH_representation saved_source{};
   MACH_representation saved_target{};
   MACH_get_conversion(&saved_source, &saved_target);
-  if (MACH_set_conversion(MACH_representations[source].representation, MACH_representations[target].representation)) {
+  if (MACH_set_conversion(MACH_representations[source].representation,
+                          MACH_representations[target].representation)) {
     converter(count, buffer);
   }
   MACH_set_conversion(saved_source, saved_target);

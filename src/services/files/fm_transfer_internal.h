@@ -9,7 +9,8 @@
 
 // n items of size bytes, or n rounded up to a multiple of size when rounding.
 constexpr int64_t FM__bytes_of(int32_t count, int32_t size, bool rounding) {
-  return rounding ? (static_cast<int64_t>(count) + size - 1) / size * size : static_cast<int64_t>(count) * size;
+  return rounding ? (static_cast<int64_t>(count) + size - 1) / size * size
+                  : static_cast<int64_t>(count) * size;
 }
 
 inline bool FM__fits(int64_t bytes) { return bytes >= INT32_MIN && bytes <= INT32_MAX; }

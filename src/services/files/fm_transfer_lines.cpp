@@ -45,7 +45,8 @@ void read_block(int32_t channel, int32_t block_number, int32_t count, void* buff
   *status = noted(block, fmBlkRead(block, static_cast<int32_t>(offset), count, buffer));
 }
 
-void write_block(int32_t channel, int32_t block_number, int32_t count, const void* data, int32_t* status) {
+void write_block(int32_t channel, int32_t block_number, int32_t count, const void* data,
+                 int32_t* status) {
   fmFcb* block = ready_block(channel, UD_ORG_BLOCKS, status);
   if (block == nullptr) return;
   int64_t offset = 0;
@@ -89,10 +90,18 @@ void fm1211_(const int32_t* channel, int32_t* status) {
   *status = write_one(*channel, UD_ORG_TEXT, PAGE_BREAK, nullptr);
 }
 
-void fm1120_(const int32_t* c, const int32_t* n, const int32_t* count, void* b, int32_t* s) { read_block(*c, *n, *count, b, s); }
-void fm1121_(const int32_t* c, const int32_t* n, const int32_t* count, void* b, int32_t* s) { read_block(*c, *n, *count, b, s); }
-void fm1220_(const int32_t* c, const int32_t* n, const int32_t* count, const void* d, int32_t* s) { write_block(*c, *n, *count, d, s); }
-void fm1221_(const int32_t* c, const int32_t* n, const int32_t* count, const void* d, int32_t* s) { write_block(*c, *n, *count, d, s); }
+void fm1120_(const int32_t* c, const int32_t* n, const int32_t* count, void* b, int32_t* s) {
+  read_block(*c, *n, *count, b, s);
+}
+void fm1121_(const int32_t* c, const int32_t* n, const int32_t* count, void* b, int32_t* s) {
+  read_block(*c, *n, *count, b, s);
+}
+void fm1220_(const int32_t* c, const int32_t* n, const int32_t* count, const void* d, int32_t* s) {
+  write_block(*c, *n, *count, d, s);
+}
+void fm1221_(const int32_t* c, const int32_t* n, const int32_t* count, const void* d, int32_t* s) {
+  write_block(*c, *n, *count, d, s);
+}
 
 void fm1130_(const int32_t* channel, int32_t* length, void* buffer, int32_t* status) {
   *status = read_one(*channel, UD_ORG_RECORDS, length, buffer);

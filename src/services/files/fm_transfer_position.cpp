@@ -32,7 +32,8 @@ int32_t move_to(int32_t channel, int64_t position, int32_t other_organisation) {
     case UD_ORG_BINARY: result = fmSeek(block, position); break;
     case UD_ORG_TEXT:
     case UD_ORG_RECORDS:
-      result = FM__fits(position) ? udSeek(block->os_channel, static_cast<int32_t>(position)) : CFI_BAD_PARAMETER;
+      result = FM__fits(position) ? udSeek(block->os_channel, static_cast<int32_t>(position))
+                                  : CFI_BAD_PARAMETER;
       break;
     default: return other_organisation;
   }

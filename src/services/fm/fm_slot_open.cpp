@@ -68,7 +68,8 @@ int32_t FM__work_file_id(int32_t file_number, FM__layout_rule rule) {
     wf_open(name.text, &id, WF_NAME_LENGTH);
     int32_t record_length = 0, page_index = 0, word_offset = 0;
     wf_ask_record_position(&id, &record_length, &page_index, &word_offset);
-    const bool kept = rule == FM__layout_rule::one_block ? record_length == block_words : record_length > 0;
+    const bool kept =
+        rule == FM__layout_rule::one_block ? record_length == block_words : record_length > 0;
     if (kept) return id;
     wf_close_and_delete(&id);
   }
@@ -122,14 +123,10 @@ void FM__open_os_file(int32_t slot, int32_t file_number, int32_t access, int32_t
 
 int32_t FM__access_of_mode(int32_t mode) {
   switch (mode) {
-    case FM_MODE_READ:
-      return FM__ACCESS_READ;
-    case FM_MODE_REPLACE:
-      return FM__ACCESS_REPLACE;
-    case FM_MODE_UPDATE:
-      return FM__ACCESS_UPDATE;
-    default:
-      return FM__ACCESS_INVALID;
+    case FM_MODE_READ: return FM__ACCESS_READ;
+    case FM_MODE_REPLACE: return FM__ACCESS_REPLACE;
+    case FM_MODE_UPDATE: return FM__ACCESS_UPDATE;
+    default: return FM__ACCESS_INVALID;
   }
 }
 
@@ -141,8 +138,7 @@ void fm_ftn_open(const int32_t* slot, const int32_t* file_number, const char*, c
                  int32_t* result, int32_t) {
   if (FM__numbers_work_file(*file_number))
     FM__open_work_file(*slot, *file_number, FM__layout_rule::any_fixed);
-  else
-    FM__open_os_file(*slot, *file_number, FM__access_of_mode(*mode), result);
+  else FM__open_os_file(*slot, *file_number, FM__access_of_mode(*mode), result);
 }
 
 void fm_ftn_open_status(const int32_t* slot, const int32_t* file_number, const char*, const int32_t* mode,
@@ -150,7 +146,8 @@ void fm_ftn_open_status(const int32_t* slot, const int32_t* file_number, const c
   if (FM__numbers_work_file(*file_number))
     FM__open_work_file(*slot, *file_number, FM__layout_rule::one_block);
   else
-    FM__open_os_file(*slot, *file_number, *mode == FM_MODE_READ ? FM__ACCESS_READ : FM__ACCESS_UPDATE, result);
+    FM__open_os_file(*slot, *file_number, *mode == FM_MODE_READ ? FM__ACCESS_READ : FM__ACCESS_UPDATE,
+                     result);
   // Wraps like the 32-bit arithmetic of its callers rather than overflowing.
   *combined = static_cast<int32_t>(2 * int64_t{*r} + *mode);
 }

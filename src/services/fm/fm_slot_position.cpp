@@ -13,7 +13,9 @@ namespace {
 
 constexpr int64_t FM__WORD_BYTES = 4;
 
-int32_t FM__clamped(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+int32_t FM__clamped(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 FM_position FM__pair_of(int64_t word_position) {
   const int64_t block_words = FM__block_words();
@@ -53,10 +55,8 @@ void FM__set_os_file_position(int32_t channel, int64_t block, int32_t word) {
 }
 
 void FM__set_position(int32_t slot, int64_t block, int32_t word) {
-  if (FM__is_work_file(slot))
-    FM__set_work_file_position(fm_slot(slot), block, word);
-  else
-    FM__set_os_file_position(fm_slot(slot), block, word);
+  if (FM__is_work_file(slot)) FM__set_work_file_position(fm_slot(slot), block, word);
+  else FM__set_os_file_position(fm_slot(slot), block, word);
 }
 
 }  // namespace

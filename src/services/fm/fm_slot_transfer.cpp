@@ -69,65 +69,47 @@ void FM__work_file_read(int32_t slot, int64_t bytes, void* buffer) {
 }  // namespace
 
 void fm_ftn_read_bytes(const int32_t* slot, const int32_t* n, void* buffer) {
-  if (FM__is_work_file(*slot))
-    FM__work_file_read(*slot, *n, buffer);
-  else
-    FM__os_read_bytes(*slot, *n, buffer);
+  if (FM__is_work_file(*slot)) FM__work_file_read(*slot, *n, buffer);
+  else FM__os_read_bytes(*slot, *n, buffer);
 }
 
 void fm_ftn_read_words(const int32_t* slot, const int32_t* n, int32_t* buffer) {
-  if (FM__is_work_file(*slot))
-    FM__work_file_read(*slot, int64_t{*n} * FM__WORD_BYTES, buffer);
-  else
-    FM__os_read(*slot, fm1101_, *n, buffer, FM__WORD_BYTES);
+  if (FM__is_work_file(*slot)) FM__work_file_read(*slot, int64_t{*n} * FM__WORD_BYTES, buffer);
+  else FM__os_read(*slot, fm1101_, *n, buffer, FM__WORD_BYTES);
 }
 
 void fm_ftn_read_doubles(const int32_t* slot, const int32_t* n, double* buffer) {
-  if (FM__is_work_file(*slot))
-    FM__work_file_read(*slot, int64_t{*n} * FM__DOUBLE_BYTES, buffer);
-  else
-    FM__os_read(*slot, fm1102_, *n, buffer, FM__DOUBLE_BYTES);
+  if (FM__is_work_file(*slot)) FM__work_file_read(*slot, int64_t{*n} * FM__DOUBLE_BYTES, buffer);
+  else FM__os_read(*slot, fm1102_, *n, buffer, FM__DOUBLE_BYTES);
 }
 
 void fm_ftn_write_bytes(const int32_t* slot, const int32_t* n, const void* buffer) {
-  if (FM__is_work_file(*slot))
-    wf_write_chars(&fm_slot(*slot), n, static_cast<const char*>(buffer));
-  else
-    FM__os_write_bytes(*slot, *n, buffer);
+  if (FM__is_work_file(*slot)) wf_write_chars(&fm_slot(*slot), n, static_cast<const char*>(buffer));
+  else FM__os_write_bytes(*slot, *n, buffer);
 }
 
 void fm_ftn_write_words(const int32_t* slot, const int32_t* n, const int32_t* buffer) {
-  if (FM__is_work_file(*slot))
-    wf_write_ints(&fm_slot(*slot), n, buffer);
-  else
-    fm1201_(&fm_slot(*slot), n, buffer, &FM__status);
+  if (FM__is_work_file(*slot)) wf_write_ints(&fm_slot(*slot), n, buffer);
+  else fm1201_(&fm_slot(*slot), n, buffer, &FM__status);
 }
 
 void fm_ftn_write_doubles(const int32_t* slot, const int32_t* n, const double* buffer) {
-  if (FM__is_work_file(*slot))
-    wf_write_reals(&fm_slot(*slot), n, buffer);
-  else
-    fm1202_(&fm_slot(*slot), n, buffer, &FM__status);
+  if (FM__is_work_file(*slot)) wf_write_reals(&fm_slot(*slot), n, buffer);
+  else fm1202_(&fm_slot(*slot), n, buffer, &FM__status);
 }
 
 void fm_ftn_skip_bytes(const int32_t* slot, const int32_t* n) {
-  if (FM__is_work_file(*slot))
-    wf_skip_chars(&fm_slot(*slot), n);
-  else
-    fm1300_(&fm_slot(*slot), n, &FM__status);
+  if (FM__is_work_file(*slot)) wf_skip_chars(&fm_slot(*slot), n);
+  else fm1300_(&fm_slot(*slot), n, &FM__status);
 }
 
 void fm_ftn_skip_words(const int32_t* slot, const int32_t* n) {
-  if (FM__is_work_file(*slot))
-    wf_skip_in_record(&fm_slot(*slot), n);
-  else
-    fm1301_(&fm_slot(*slot), n, &FM__status);
+  if (FM__is_work_file(*slot)) wf_skip_in_record(&fm_slot(*slot), n);
+  else fm1301_(&fm_slot(*slot), n, &FM__status);
 }
 
 // wf_skip_reals is the skip of 2n words, counted without overflow.
 void fm_ftn_skip_doubles(const int32_t* slot, const int32_t* n) {
-  if (FM__is_work_file(*slot))
-    wf_skip_reals(&fm_slot(*slot), n);
-  else
-    fm1302_(&fm_slot(*slot), n, &FM__status);
+  if (FM__is_work_file(*slot)) wf_skip_reals(&fm_slot(*slot), n);
+  else fm1302_(&fm_slot(*slot), n, &FM__status);
 }

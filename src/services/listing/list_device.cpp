@@ -34,17 +34,12 @@ int32_t LIST__access_of(int32_t mode_index) {
 }
 
 bool LIST__shows_console(int32_t kind) {
-  return kind == LIST_KIND_CONSOLE || kind == LIST_KIND_CONSOLE_PRINTER ||
-         kind == LIST_KIND_CONSOLE_FILE;
+  return kind == LIST_KIND_CONSOLE || kind == LIST_KIND_CONSOLE_PRINTER || kind == LIST_KIND_CONSOLE_FILE;
 }
 
-bool LIST__prints(int32_t kind) {
-  return kind == LIST_KIND_PRINTER || kind == LIST_KIND_CONSOLE_PRINTER;
-}
+bool LIST__prints(int32_t kind) { return kind == LIST_KIND_PRINTER || kind == LIST_KIND_CONSOLE_PRINTER; }
 
-bool LIST__names_file(int32_t kind) {
-  return kind == LIST_KIND_FILE || kind == LIST_KIND_CONSOLE_FILE;
-}
+bool LIST__names_file(int32_t kind) { return kind == LIST_KIND_FILE || kind == LIST_KIND_CONSOLE_FILE; }
 
 void LIST__report(const char* message, int32_t status) {
   koerr(message, &status, static_cast<int32_t>(std::strlen(message)));
@@ -164,8 +159,7 @@ void list_device_select(const int32_t* kind, const CMSG* name, const int32_t* mo
     *status = channel;
     return;
   }
-  if (list_device >= LIST_KIND_PRINTER && list_device <= LIST_KIND_CONSOLE_FILE &&
-      device.channel >= 0) {
+  if (list_device >= LIST_KIND_PRINTER && list_device <= LIST_KIND_CONSOLE_FILE && device.channel >= 0) {
     LIST__close_channel(device.channel);
   }
   list_device = *kind;

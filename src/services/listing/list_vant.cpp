@@ -108,8 +108,7 @@ void vant_open_listing(const int32_t* kind, char* name, int32_t* status, int32_t
   *status = open_status == LIST_OPEN_PRINT_FILE_FAILED ? list_device_record.open_failure : 0;
 }
 
-void vant_close_listing(const int32_t* kind, const char* name, int32_t* status,
-                        int32_t name_length) {
+void vant_close_listing(const int32_t* kind, const char* name, int32_t* status, int32_t name_length) {
   const int32_t closed = LIST_KIND_NONE;
   const int32_t mode_index = LIST_MODE_APPEND;
   const CMSG no_name{0, {}};

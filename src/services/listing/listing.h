@@ -54,11 +54,11 @@ inline constexpr int32_t LIST_CONSOLE_DIRECT = 2;
 // The device record. Its kind is the run-wide word `list_device` of
 // services/state/state.h, which vant_init clears.
 struct LIST_device {
-  int32_t open_mode;  // file-layer access of the device's file, 0 when none
-  int32_t channel;    // -1 when none
-  CMSG device_name;   // name of the listing file
-  int32_t state;      // LIST_STATE_*
-  CMSG default_name;  // print file of the printer kinds; empty: the default printer
+  int32_t open_mode;     // file-layer access of the device's file, 0 when none
+  int32_t channel;       // -1 when none
+  CMSG device_name;      // name of the listing file
+  int32_t state;         // LIST_STATE_*
+  CMSG default_name;     // print file of the printer kinds; empty: the default printer
   int32_t open_failure;  // file-layer status of the last failed print-file open, else 0
   int32_t console_file;  // LIST_CONSOLE_*
 };
@@ -95,8 +95,7 @@ bool LIST_is_same_file(const CMSG* listing, const CMSG* input, int32_t input_typ
 // console kind the listing is collected in a new temporary file, whose name is written
 // into the name field, and typed to standard output by vant_close_listing.
 void vant_open_listing(const int32_t* kind, char* name, int32_t* status, int32_t name_length);
-void vant_close_listing(const int32_t* kind, const char* name, int32_t* status,
-                        int32_t name_length);
+void vant_close_listing(const int32_t* kind, const char* name, int32_t* status, int32_t name_length);
 
 // Reports of the listing routines: koerr reports only a negative status; koerr_text
 // reports the message and the status's text. Both go to the report hooks and, as no

@@ -32,11 +32,17 @@ void validate(int32_t routine, const CMSG* spec, const int32_t* type, int32_t ki
 
 }  // namespace
 
-void fm1800_(const CMSG* spec, const int32_t* type, int32_t* status) { validate(1800, spec, type, 0, status); }
+void fm1800_(const CMSG* spec, const int32_t* type, int32_t* status) {
+  validate(1800, spec, type, 0, status);
+}
 
-void fm1801_(const CMSG* spec, const int32_t* type, int32_t* status) { validate(1801, spec, type, 1, status); }
+void fm1801_(const CMSG* spec, const int32_t* type, int32_t* status) {
+  validate(1801, spec, type, 1, status);
+}
 
-void fm1802_(const CMSG* spec, const int32_t* type, int32_t* status) { validate(1802, spec, type, 2, status); }
+void fm1802_(const CMSG* spec, const int32_t* type, int32_t* status) {
+  validate(1802, spec, type, 2, status);
+}
 
 bool CFI_is_name_component(const CMSG* name, int32_t type) {
   if (name->length < 1 || name->length > UD_NAME_MAX) return false;

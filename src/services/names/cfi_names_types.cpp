@@ -17,7 +17,9 @@ bool is_type(int32_t type) { return type >= 0 && type <= LAST_TYPE; }
 
 void set_name(char* name, const char* text) { std::memcpy(name, text, NAME_LENGTH); }
 
-constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The value of four decimal digits, or -1 when a character is not one.
 int32_t decimal_value(const char* text) {

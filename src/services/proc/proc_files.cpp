@@ -54,7 +54,8 @@ bool read_counted_string(int32_t channel, CMSG* text) {
   uint32_t length = 0;
   for (int32_t i = LENGTH_BYTES - 1; i >= 0; --i) length = (length << 8) | length_bytes[i];
   if (length > static_cast<uint32_t>(L_SPEC)) return false;
-  if (!read_exactly(channel, static_cast<int32_t>(length), reinterpret_cast<unsigned char*>(text->text))) {
+  if (!read_exactly(channel, static_cast<int32_t>(length),
+                    reinterpret_cast<unsigned char*>(text->text))) {
     return false;
   }
   text->length = static_cast<int32_t>(length);
@@ -72,7 +73,8 @@ int32_t PROC__write_return_file(int32_t process_id, const CMSG* text) {
   const int32_t length = CMSG_bounded_length(*text);
   unsigned char bytes[LENGTH_BYTES + L_SPEC];
   for (int32_t i = 0; i < LENGTH_BYTES; ++i) bytes[i] = static_cast<unsigned char>(length >> (8 * i));
-  for (int32_t i = 0; i < length; ++i) bytes[LENGTH_BYTES + i] = static_cast<unsigned char>(text->text[i]);
+  for (int32_t i = 0; i < length; ++i)
+    bytes[LENGTH_BYTES + i] = static_cast<unsigned char>(text->text[i]);
   const int32_t n = LENGTH_BYTES + length;
   if (udWrite(channel, n, bytes) != n) {
     udClose(channel, DISCARD);

@@ -74,16 +74,10 @@ void fmSpawnCommand(const int32_t* mode, const CMSG* program, const CMSG* /*batc
   path->length = 0;
   const auto given = static_cast<size_t>(program->length < 0 ? 0 : program->length);
   switch (*mode % 100) {
-    case WHERE_ROOT_DIRECTORY:
-      *status = in_directory("KORA_ROOT_DIR", program, path);
-      break;
-    case WHERE_USER_DIRECTORY:
-      *status = in_directory("KORA_USERFCN", program, path);
-      break;
+    case WHERE_ROOT_DIRECTORY: *status = in_directory("KORA_ROOT_DIR", program, path); break;
+    case WHERE_USER_DIRECTORY: *status = in_directory("KORA_USERFCN", program, path); break;
     case WHERE_AS_GIVEN:
-    case WHERE_AS_GIVEN_TOO:
-      *status = set_path(path, program->text, given);
-      break;
+    case WHERE_AS_GIVEN_TOO: *status = set_path(path, program->text, given); break;
     case WHERE_EDITOR:
       if (given > 0) {
         *status = set_path(path, program->text, given);
@@ -92,7 +86,6 @@ void fmSpawnCommand(const int32_t* mode, const CMSG* program, const CMSG* /*batc
         *status = set_path(path, name, std::strlen(name));
       }
       break;
-    default:
-      *status = CFI_BAD_PARAMETER;
+    default: *status = CFI_BAD_PARAMETER;
   }
 }

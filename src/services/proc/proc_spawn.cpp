@@ -28,7 +28,9 @@ constexpr int32_t RECORD_AND_RETURN = 2;
 constexpr int32_t LAST_WHERE = 5;
 constexpr int FIRST_INHERITED_EXTRA = 3;  // descriptors from here on stay with the parent
 
-bool valid_mode(int32_t mode) { return mode > 0 && mode % 100 <= LAST_WHERE && mode / 100 <= RECORD_AND_RETURN; }
+bool valid_mode(int32_t mode) {
+  return mode > 0 && mode % 100 <= LAST_WHERE && mode / 100 <= RECORD_AND_RETURN;
+}
 
 // Slot 0 takes the program path. A path that would read as an option is refused.
 bool set_program(const CMSG* path) {

@@ -49,8 +49,7 @@ void SYS__open_logfile(const char* directory, const char* program_name);
 // when the name fits, else the first system temporary directory (KORA_TMP_DIR,
 // TMP, TMPDIR) that fits, else "/tmp" with the program name cut to fit. A null
 // or empty directory is skipped.
-void SYS__choose_log_name(const char* directory, const char* program_name, uint32_t stamp,
-                          char* name);
+void SYS__choose_log_name(const char* directory, const char* program_name, uint32_t stamp, char* name);
 // Low 32 bits of the current time in 100-nanosecond units since 1601-01-01 UTC;
 // 0 when the clock cannot be read.
 uint32_t SYS__time_stamp();

@@ -29,24 +29,22 @@ const char* translated_directory(const char* variable) {
 
 // "DIRECTORY/PROGRAMSTAMP.syslog" with at most program_room characters of the
 // program name; false when it does not fit the error module's name buffer.
-bool format_log_name(const char* directory, const char* program_name, int program_room,
-                     uint32_t stamp, char* name) {
-  const int length = std::snprintf(name, ERROR_LOG_NAME_SIZE, "%s/%.*s%x.syslog", directory,
-                                   program_room, program_name, stamp);
+bool format_log_name(const char* directory, const char* program_name, int program_room, uint32_t stamp,
+                     char* name) {
+  const int length = std::snprintf(name, ERROR_LOG_NAME_SIZE, "%s/%.*s%x.syslog", directory, program_room,
+                                   program_name, stamp);
   return length > 0 && static_cast<std::size_t>(length) < ERROR_LOG_NAME_SIZE;
 }
 
-bool format_whole_name(const char* directory, const char* program_name, uint32_t stamp,
-                       char* name) {
+bool format_whole_name(const char* directory, const char* program_name, uint32_t stamp, char* name) {
   return directory != nullptr &&
-         format_log_name(directory, program_name, static_cast<int>(std::strlen(program_name)),
-                         stamp, name);
+         format_log_name(directory, program_name, static_cast<int>(std::strlen(program_name)), stamp,
+                         name);
 }
 
 }  // namespace
 
-void SYS__choose_log_name(const char* directory, const char* program_name, uint32_t stamp,
-                          char* name) {
+void SYS__choose_log_name(const char* directory, const char* program_name, uint32_t stamp, char* name) {
   if (directory != nullptr && directory[0] == '\0') directory = nullptr;
   if (format_whole_name(directory, program_name, stamp, name)) return;
   for (const char* variable : system_temp_variables) {

@@ -21,8 +21,8 @@
 
 // ---- File-type table ------------------------------------------------------------
 
-inline constexpr int32_t UD_TYPE_COUNT = 129;   // types 0..128
-inline constexpr int32_t UD_TYPE_NO_FOLD = 500; // type + 500: the same type, no case folding
+inline constexpr int32_t UD_TYPE_COUNT = 129;    // types 0..128
+inline constexpr int32_t UD_TYPE_NO_FOLD = 500;  // type + 500: the same type, no case folding
 inline constexpr int32_t UD_TYPE_DIRECTORY = 100;
 
 inline constexpr uint8_t UD_CLASS_BINARY = 0;
@@ -44,24 +44,23 @@ extern const udFmtRow fmtTbl[UD_TYPE_COUNT];
 inline constexpr int32_t UD_OP_ABSOLUTE = 0x001;  // complete from the root or a default directory
 inline constexpr int32_t UD_OP_ADD_EXT = 0x002;
 inline constexpr int32_t UD_OP_STRIP_EXT = 0x004;
-inline constexpr int32_t UD_OP_SPLIT = 0x008;       // directory to output, name to second
-inline constexpr int32_t UD_OP_MERGE = 0x010;       // second continues the input
+inline constexpr int32_t UD_OP_SPLIT = 0x008;  // directory to output, name to second
+inline constexpr int32_t UD_OP_MERGE = 0x010;  // second continues the input
 inline constexpr int32_t UD_OP_EMPTY_OK = 0x020;
-inline constexpr int32_t UD_OP_WILDCARDS = 0x040;   // in the final name
-inline constexpr int32_t UD_OP_TERMINATE = 0x080;   // zero byte; prefix names made absolute
-inline constexpr int32_t UD_OP_RECOGNISE = 0x100;   // result: the type of the extension
+inline constexpr int32_t UD_OP_WILDCARDS = 0x040;  // in the final name
+inline constexpr int32_t UD_OP_TERMINATE = 0x080;  // zero byte; prefix names made absolute
+inline constexpr int32_t UD_OP_RECOGNISE = 0x100;  // result: the type of the extension
 inline constexpr int32_t UD_OP_NO_FOLD = 0x200;
 
 inline constexpr int32_t UD_NAME_MAX = 30;  // one name component
 
-using udSetSpecFn = int32_t (*)(const CMSG* input, int32_t type, int32_t operations,
-                                CMSG* output, CMSG* second);
+using udSetSpecFn = int32_t (*)(const CMSG* input, int32_t type, int32_t operations, CMSG* output,
+                                CMSG* second);
 
 // Resolves input under the file type and operations into output. Result: -5 for an
 // invalid name, else 0, 1 when the final name has wildcards, or (UD_OP_RECOGNISE) the
 // type whose extension the result carries. Input and output may be the same record.
-int32_t udSetSpec(const CMSG* input, int32_t type, int32_t operations, CMSG* output,
-                  CMSG* second);
+int32_t udSetSpec(const CMSG* input, int32_t type, int32_t operations, CMSG* output, CMSG* second);
 // Installs a routine that receives every later udSetSpec call; returns it.
 udSetSpecFn udReplaceSetSpec(udSetSpecFn routine);
 
@@ -152,8 +151,8 @@ struct udFcb {
   posix::DIR* dir;
   udPattern* first_pattern;
   udPattern* last_pattern;
-  CMSG spec;        // resolved specification, zero-terminated
-  CMSG* temp_spec;  // replacement or print file
+  CMSG spec;           // resolved specification, zero-terminated
+  CMSG* temp_spec;     // replacement or print file
   bool write_through;  // text: each line reaches the file as it is written
   // The file the terminate signal removes, while there is one: a replacement or print
   // file, or the new file a replacement request created where none was.
@@ -227,9 +226,10 @@ int32_t udChkPriv(int32_t privilege);
 // ---- Directory listings and attributes -----------------------------------------------
 
 // Listing options.
-inline constexpr int32_t UD_LIST_LATE_PATTERN = 0x0400;  // test patterns after status; never on directories
+inline constexpr int32_t UD_LIST_LATE_PATTERN =
+    0x0400;  // test patterns after status; never on directories
 inline constexpr int32_t UD_LIST_PATTERN_ARG = 0x0800;
-inline constexpr int32_t UD_LIST_WILD_DIR = 0x1000;   // the directory argument ends in a pattern
+inline constexpr int32_t UD_LIST_WILD_DIR = 0x1000;  // the directory argument ends in a pattern
 inline constexpr int32_t UD_LIST_NAMES_ONLY = 0x2000;
 inline constexpr int32_t UD_LIST_SUB = 0x8000;
 

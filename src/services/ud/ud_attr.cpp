@@ -23,9 +23,8 @@ struct ProtectionBit {
 
 // Mode bits and protection bits; a write bit corresponds to a pair (write and delete).
 constexpr ProtectionBit protection_bits[] = {
-    {01, 0x4000},   {02, 0xA000},   {04, 0x1000},   {010, 0x0400},
-    {020, 0x0A00},  {040, 0x0100},  {0100, 0x0040}, {0200, 0x00A0},
-    {0400, 0x0010}, {01000, 0x0004}, {02000, 0x000A}, {04000, 0x0001},
+    {01, 0x4000},   {02, 0xA000},   {04, 0x1000},   {010, 0x0400},   {020, 0x0A00},   {040, 0x0100},
+    {0100, 0x0040}, {0200, 0x00A0}, {0400, 0x0010}, {01000, 0x0004}, {02000, 0x000A}, {04000, 0x0001},
 };
 
 // Resolves an existing file's name and reads its full mode and owners.
@@ -61,9 +60,10 @@ int32_t rename_once(const CMSG* old_spec, int32_t type, const CMSG* new_spec) {
   status = udSetSpec(new_spec, type, UD_OP_SPLIT, &new_dir, &new_name);
   if (status < 0) return status;
   CMSG to;
-  status = new_dir.length == 0
-               ? udSetSpec(&old_dir, type, UD_OP_MERGE | UD_OP_ADD_EXT | UD_OP_TERMINATE, &to, &new_name)
-               : udSetSpec(new_spec, type, UD_OP_ABSOLUTE | UD_OP_ADD_EXT | UD_OP_TERMINATE, &to, nullptr);
+  status =
+      new_dir.length == 0
+          ? udSetSpec(&old_dir, type, UD_OP_MERGE | UD_OP_ADD_EXT | UD_OP_TERMINATE, &to, &new_name)
+          : udSetSpec(new_spec, type, UD_OP_ABSOLUTE | UD_OP_ADD_EXT | UD_OP_TERMINATE, &to, nullptr);
   if (status < 0) return status;
   return rename_no_replace(from.text, to.text) ? 0 : udSysErr(-1);
 }

@@ -87,8 +87,9 @@ int32_t udSetDef(int32_t n, const CMSG* spec) {
   // the case options must not fold it, or -UPPER would make the working directory
   // unreachable and stop the file layer from starting.
   CMSG dir;
-  const int32_t status = udSetSpec(
-      spec, 0, UD_OP_ABSOLUTE | UD_OP_EMPTY_OK | UD_OP_TERMINATE | UD_OP_NO_FOLD, &dir, nullptr);
+  const int32_t status =
+      udSetSpec(spec, 0, UD_OP_ABSOLUTE | UD_OP_EMPTY_OK | UD_OP_TERMINATE | UD_OP_NO_FOLD, &dir,
+                nullptr);
   if (status < 0) return status;
   if (n == UD_DEF_CURRENT) {
     if (UD__retry([&] { return chdir(dir.text); }) != 0) return udSysErr(-1);

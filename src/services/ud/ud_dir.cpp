@@ -9,7 +9,8 @@
 namespace {
 
 constexpr int32_t DIRECTORY_OPERATIONS = UD_OP_ABSOLUTE | UD_OP_EMPTY_OK | UD_OP_TERMINATE;
-constexpr int32_t WILD_DIRECTORY_OPERATIONS = UD_OP_ABSOLUTE | UD_OP_SPLIT | UD_OP_WILDCARDS | UD_OP_TERMINATE;
+constexpr int32_t WILD_DIRECTORY_OPERATIONS =
+    UD_OP_ABSOLUTE | UD_OP_SPLIT | UD_OP_WILDCARDS | UD_OP_TERMINATE;
 constexpr int32_t PATTERN_OPERATIONS = UD_OP_SPLIT | UD_OP_WILDCARDS;
 constexpr int32_t SUB_OPERATIONS = UD_OP_MERGE | UD_OP_TERMINATE | UD_OP_NO_FOLD;
 constexpr int32_t ENTRY_OPERATIONS = UD_OP_MERGE | UD_OP_NO_FOLD;
@@ -36,7 +37,8 @@ int32_t open_directory(int32_t channel, udFcb* block, CMSG* fullspec) {
     udClose(channel, 0);
     return status;
   }
-  if (fullspec) udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_ABSOLUTE | UD_OP_EMPTY_OK, fullspec, nullptr);
+  if (fullspec)
+    udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_ABSOLUTE | UD_OP_EMPTY_OK, fullspec, nullptr);
   return channel;
 }
 
@@ -137,7 +139,8 @@ int32_t udDirGet(int32_t channel, udHdr* header) {
     } else {
       udDirStat(block->dir, &full, UD_TYPE_DIRECTORY, options, header);
     }
-    if (late && has_patterns && header->type != UD_TYPE_DIRECTORY && !matches_pattern(block, name, length)) {
+    if (late && has_patterns && header->type != UD_TYPE_DIRECTORY &&
+        !matches_pattern(block, name, length)) {
       continue;
     }
     if (!passes_case_filter(header, name)) continue;
@@ -147,7 +150,8 @@ int32_t udDirGet(int32_t channel, udHdr* header) {
 
 int32_t udDirStat(posix::DIR* dir, const CMSG* fullname, int32_t type, int32_t mask, udHdr* header) {
   CMSG path;
-  int32_t status = udSetSpec(fullname, type, UD_OP_RECOGNISE | UD_OP_TERMINATE | UD_OP_ADD_EXT, &path, nullptr);
+  int32_t status =
+      udSetSpec(fullname, type, UD_OP_RECOGNISE | UD_OP_TERMINATE | UD_OP_ADD_EXT, &path, nullptr);
   posix::stat info;
   if (status >= 0) {
     header->type = status;

@@ -7,7 +7,8 @@
 #include "services/ud/ud_internal.h"
 
 namespace {
-constexpr int32_t STATUS_VALID = CFI_VALID_OWNER | CFI_VALID_PROTECTION | CFI_VALID_SIZE | CFI_VALID_DATES;
+constexpr int32_t STATUS_VALID =
+    CFI_VALID_OWNER | CFI_VALID_PROTECTION | CFI_VALID_SIZE | CFI_VALID_DATES;
 }
 
 // The local time's day number by the clock's Gregorian rule and its time of day.

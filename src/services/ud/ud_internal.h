@@ -10,8 +10,12 @@
 inline constexpr uint16_t UD_MODE_DIRECTORY = 0x4000;
 
 // ASCII case folding: names hold only ASCII letters, whatever the locale.
-constexpr char UD__to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-constexpr char UD__to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UD__to_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char UD__to_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Repeats a system call while it fails with EINTR.
 template <typename Call>
@@ -36,8 +40,7 @@ void UD__free(void* block);
 // Resolves a name of a file that should exist (zero-terminated into out). When the
 // exact name is absent, its last component is matched without regard to case in its
 // directory. *exists tells whether out names an existing file (errno set when not).
-int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out,
-                             bool* exists);
+int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out, bool* exists);
 // Replaces the last component of path (zero-terminated) by the first name of its
 // directory, in sorted order, that equals it without regard to case. False when there is
 // none. The directory's names are kept while it is unchanged.

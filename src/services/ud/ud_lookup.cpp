@@ -20,8 +20,7 @@ bool exists(const char* path) {
 
 }  // namespace
 
-int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out,
-                             bool* found) {
+int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out, bool* found) {
   const int32_t status = udSetSpec(spec, type, operations | UD_OP_TERMINATE, out, nullptr);
   *found = false;
   if (status < 0) return status;

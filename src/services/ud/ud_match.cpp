@@ -13,7 +13,8 @@ int32_t udMatchRange(const char* pattern, const char* pattern_end, const char* n
     if (pattern < pattern_end && *pattern == '*') {
       star = ++pattern;
       resume = name;
-    } else if (pattern < pattern_end && (*pattern == '?' || UD__to_lower(*pattern) == UD__to_lower(*name))) {
+    } else if (pattern < pattern_end &&
+               (*pattern == '?' || UD__to_lower(*pattern) == UD__to_lower(*name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {

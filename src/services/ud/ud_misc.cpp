@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int32_t PRIVILEGE_COUNT = 16;
-constexpr char prvTbl[PRIVILEGE_COUNT][16] = {
-    "", "", "", "", "", "", "", "MANAGER", "PLOTTER", "", "", "", "USE_CLI", "", "", ""};
+constexpr char prvTbl[PRIVILEGE_COUNT][16] = {"",        "", "", "", "",        "", "", "MANAGER",
+                                              "PLOTTER", "", "", "", "USE_CLI", "", "", ""};
 
 bool group_named(gid_t gid, const std::string& wanted) {
   long hint = sysconf(_SC_GETGR_R_SIZE_MAX);

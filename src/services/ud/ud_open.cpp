@@ -133,15 +133,14 @@ int32_t create_unique(udFcb* block, const CMSG* dir, const char* prefix, int fla
     name.length = static_cast<int32_t>(prefix_length) + unique.length;
     status = udSetSpec(dir, UD_TYPE_NO_FOLD, UD_OP_MERGE | UD_OP_TERMINATE, block->temp_spec, &name);
     if (status < 0) return status;
-    if (create_removable(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE)) return 0;
+    if (create_removable(block, block->temp_spec->text, flags | TEMPORARY_FLAGS, TEMPORARY_MODE))
+      return 0;
     if (errno != EEXIST) return udSysErr(-1);
   }
   return udSysErr(-1);
 }
 
-int32_t set_temp_dir(CMSG* dir) {
-  return UD__set_text(dir, UD__temp_directory()) ? 0 : CFI_INVALID_NAME;
-}
+int32_t set_temp_dir(CMSG* dir) { return UD__set_text(dir, UD__temp_directory()) ? 0 : CFI_INVALID_NAME; }
 
 bool exists(const char* path) {
   return UD__retry([&] { return access(path, F_OK); }) == 0;
@@ -194,16 +193,15 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
       }
       break;
     case UD_ACC_SCRATCH:
-      if (UD__trimmed_length(spec) > 0) status = udSetSpec(spec, 0, UD_OP_TERMINATE, &block->spec, nullptr);
+      if (UD__trimmed_length(spec) > 0)
+        status = udSetSpec(spec, 0, UD_OP_TERMINATE, &block->spec, nullptr);
       break;
     case UD_ACC_READ:
     case UD_ACC_APPEND:
     case UD_ACC_UPDATE:
       status = UD__resolve_existing(spec, request.type, OPEN_OPERATIONS, &block->spec, &found);
       break;
-    default:
-      status = udSetSpec(spec, request.type, OPEN_OPERATIONS, &block->spec, nullptr);
-      break;
+    default: status = udSetSpec(spec, request.type, OPEN_OPERATIONS, &block->spec, nullptr); break;
   }
   if (status < 0) return status;
   if (!request.keep_header && request.header) request.header->type = status;
@@ -255,8 +253,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         return 0;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   bool creates = (form.flags & O_CREAT) != 0;
   const bool stream_append = access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation);
@@ -264,8 +261,9 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
   // A replacement request that found no file writes the file itself: until it is kept
   // it is no more than a replacement file.
-  const bool opened = access_mode == UD_ACC_REPLACE ? create_removable(block, block->spec.text, flags, mode)
-                                                    : open_into(block, block->spec.text, flags, mode);
+  const bool opened = access_mode == UD_ACC_REPLACE
+                          ? create_removable(block, block->spec.text, flags, mode)
+                          : open_into(block, block->spec.text, flags, mode);
   if (!opened) {
     // Appending to a stream creates a missing file; a descriptor append needs it to
     // exist. The file is created exclusively and not through a symbolic link, so a
@@ -415,7 +413,8 @@ int32_t udClose(int32_t channel, int32_t disposition) {
       unlink(block->temp_spec->text);
       block->terminate_removes = nullptr;
     } else {
-      status = UD__print_file(block->spec.length > 0 ? block->spec.text : nullptr, block->temp_spec->text);
+      status =
+          UD__print_file(block->spec.length > 0 ? block->spec.text : nullptr, block->temp_spec->text);
       block->terminate_removes = nullptr;  // printed and gone, or kept for the user
     }
   } else {

@@ -28,7 +28,8 @@ int32_t UD__print_file(const char* printer, const char* path) {
   std::fflush(nullptr);
   pid_t child = 0;
   int wait_status = 0;
-  const int spawned = posix_spawnp(&child, "lp", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ);
+  const int spawned =
+      posix_spawnp(&child, "lp", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ);
   bool printed = false;
   if (spawned == 0) {
     pid_t waited = 0;

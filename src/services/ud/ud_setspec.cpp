@@ -34,8 +34,14 @@ CharClass classify(unsigned char c) {
     return CharClass::valid;
   }
   switch (c) {
-    case '$': case '%': case '-': case '.': case ':': case '_': return CharClass::valid;
-    case '*': case '?': return CharClass::wildcard;
+    case '$':
+    case '%':
+    case '-':
+    case '.':
+    case ':':
+    case '_': return CharClass::valid;
+    case '*':
+    case '?': return CharClass::wildcard;
     default: return CharClass::invalid;
   }
 }
@@ -82,7 +88,8 @@ struct Writer {
 };
 
 bool is_component(const char* text, int32_t n, const char* word) {
-  return static_cast<size_t>(n) == std::strlen(word) && std::memcmp(text, word, static_cast<size_t>(n)) == 0;
+  return static_cast<size_t>(n) == std::strlen(word) &&
+         std::memcmp(text, word, static_cast<size_t>(n)) == 0;
 }
 
 // True when the name ends in "." and the type's three extension letters, in any case.

@@ -40,8 +40,9 @@ uint32_t udUniqueSeed() {
     const auto pid = static_cast<uint32_t>(getpid());
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
-      const uint64_t file_time = (static_cast<uint64_t>(now.tv_sec) + FILE_TIME_EPOCH_OFFSET) * 10000000ULL +
-                                 static_cast<uint64_t>(now.tv_nsec) / 100;
+      const uint64_t file_time =
+          (static_cast<uint64_t>(now.tv_sec) + FILE_TIME_EPOCH_OFFSET) * 10000000ULL +
+          static_cast<uint64_t>(now.tv_nsec) / 100;
       seed = (static_cast<uint32_t>(file_time) >> 4) ^ pid;
     } else {
       seed = pid;
@@ -69,7 +70,8 @@ int32_t udUnique(CMSG* out) {
   int32_t n = 0;
   // Characters that cannot stand in a name (user@realm) are left out.
   for (int32_t i = 0; i < udLogname.length && n < LOGIN_PART; ++i) {
-    if (UD__is_name_char(static_cast<unsigned char>(udLogname.text[i]))) name.text[n++] = udLogname.text[i];
+    if (UD__is_name_char(static_cast<unsigned char>(udLogname.text[i])))
+      name.text[n++] = udLogname.text[i];
   }
   static constexpr char hex[] = "0123456789ABCDEF";
   const uint32_t bits = udUniqueSeed() & 0xFFFF;

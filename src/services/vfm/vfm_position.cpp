@@ -12,8 +12,7 @@ constexpr int64_t kPositionUnit = 65536;
 void VFM__rewind(vfmTable* table) {
   table->current = 0;
   table->current_chunk = table->first_chunk;
-  table->current_word =
-      table->first_chunk != nullptr ? VFM__chunk_words(table->first_chunk) : nullptr;
+  table->current_word = table->first_chunk != nullptr ? VFM__chunk_words(table->first_chunk) : nullptr;
   table->last_read = nullptr;
 }
 

@@ -31,8 +31,7 @@ int64_t words_to_write(const VFM__field& field, const void* buffer) {
 
 // The length word of the record the buffers make, or a status. words receives each
 // field's words.
-int32_t record_length(const vfmTable& table, std::initializer_list<const void*> buffers,
-                      int64_t* words) {
+int32_t record_length(const vfmTable& table, std::initializer_list<const void*> buffers, int64_t* words) {
   if (buffers.size() != static_cast<size_t>(table.field_count)) return CFI_BAD_PARAMETER;
   int64_t length = 1;
   const void* const* buffer = buffers.begin();
@@ -46,15 +45,14 @@ int32_t record_length(const vfmTable& table, std::initializer_list<const void*> 
 }
 
 // Fields are copied by their bytes; the rest of their last word is zero.
-void store_record(const vfmTable& table, std::initializer_list<const void*> buffers,
-                  const int64_t* words, int32_t length, int32_t* target) {
+void store_record(const vfmTable& table, std::initializer_list<const void*> buffers, const int64_t* words,
+                  int32_t length, int32_t* target) {
   target[0] = length;
   int32_t* cursor = target + 1;
   const void* const* buffer = buffers.begin();
   for (int32_t f = 0; f < table.field_count; ++f) {
     const VFM__field& field = table.fields[f];
-    const int64_t bytes =
-        field.words != 0 ? field.bytes : variable_bytes(field, first_word(buffer[f]));
+    const int64_t bytes = field.words != 0 ? field.bytes : variable_bytes(field, first_word(buffer[f]));
     std::memset(cursor, 0, static_cast<size_t>(words[f]) * 4);
     std::memcpy(cursor, buffer[f], static_cast<size_t>(bytes));
     cursor += words[f];
@@ -99,8 +97,8 @@ bool make_room(vfmTable* table, int32_t length) {
 
 // Appending always goes after the last record, wherever an indexed seek left the
 // current place.
-int32_t append_record(vfmTable* table, std::initializer_list<const void*> buffers,
-                      const int64_t* words, int32_t length) {
+int32_t append_record(vfmTable* table, std::initializer_list<const void*> buffers, const int64_t* words,
+                      int32_t length) {
   int32_t** entry = nullptr;
   if (table->index != nullptr) {
     int32_t status = 0;
@@ -136,9 +134,8 @@ int32_t put_record(vfmTable* table, std::initializer_list<const void*> buffers) 
   int64_t words[VFM_MAX_FIELDS];
   const int32_t length = record_length(*table, buffers, words);
   if (length < 0) return length;
-  const int32_t status = table->current < table->count
-                             ? overwrite_record(table, buffers, words, length)
-                             : append_record(table, buffers, words, length);
+  const int32_t status = table->current < table->count ? overwrite_record(table, buffers, words, length)
+                                                       : append_record(table, buffers, words, length);
   if (status != 0) return status;
   ++table->current;
   table->last_read = nullptr;

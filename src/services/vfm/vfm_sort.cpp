@@ -46,9 +46,9 @@ int32_t compare_field(const VFM__field& field, const int32_t* a, const int32_t* 
     case VFM_TYPE_C: {
       const int32_t la = counted_length(field, a);
       const int32_t lb = counted_length(field, b);
-      const int32_t d = compare_characters(reinterpret_cast<const unsigned char*>(a + 1),
-                                           reinterpret_cast<const unsigned char*>(b + 1),
-                                           std::min(la, lb));
+      const int32_t d =
+          compare_characters(reinterpret_cast<const unsigned char*>(a + 1),
+                             reinterpret_cast<const unsigned char*>(b + 1), std::min(la, lb));
       return d != 0 ? d : la - lb;
     }
     case VFM_TYPE_I:

@@ -72,7 +72,8 @@ void wf_write_words(const int32_t* id, const int32_t* n, const int32_t* buffer);
 void wf_read_reals(const int32_t* id, const int32_t* n, double* buffer);
 void wf_write_reals(const int32_t* id, const int32_t* n, const double* buffer);
 void wf_read_record(const int32_t* id, const int32_t* record, int32_t* integers, double* reals);
-void wf_write_record(const int32_t* id, const int32_t* record, const int32_t* integers, const double* reals);
+void wf_write_record(const int32_t* id, const int32_t* record, const int32_t* integers,
+                     const double* reals);
 // Reads `bytes` bytes (whole words of the file, as wf_read_chars) when they lie before the
 // end of the file; otherwise reads nothing, zeroes the bytes of buffer and returns false.
 // For readers that handle the end of a file themselves (the slot file manager).

@@ -15,14 +15,14 @@ void wf_print_statistics(const char* text) {
     const WF__entry& entry = WF__table[id];
     if ((entry.flags & WF__IN_USE) == 0) continue;
     uint32_t bytes = static_cast<uint32_t>(entry.page_count) * WF__PAGE_BYTES;
-    if (entry.page_table != nullptr) bytes += static_cast<uint32_t>(entry.page_table_capacity) * WF__SLOT_BYTES;
+    if (entry.page_table != nullptr)
+      bytes += static_cast<uint32_t>(entry.page_table_capacity) * WF__SLOT_BYTES;
     lprintf("  %2d (%.6s) %s using %2d pages (%5u bytes) ", id, entry.name,
             (entry.flags & WF__OPEN) != 0 ? " (open) " : "(closed)", entry.page_count, bytes);
     if (WF__is_fixed(entry))
       lprintf("fixed length records (%d ints, %u reals)\n", entry.integers_per_record,
               static_cast<unsigned>(entry.real_words_per_record / 2));
-    else
-      lprintf("variable length records\n");
+    else lprintf("variable length records\n");
   }
 }
 

@@ -109,4 +109,6 @@ int32_t wf_exists(const char* name, int32_t name_length) {
   return WF__find(WF__make_name(name, name_length)) != 0 ? 1 : 0;
 }
 
-int32_t wf_find(const char* name, int32_t name_length) { return WF__find(WF__make_name(name, name_length)); }
+int32_t wf_find(const char* name, int32_t name_length) {
+  return WF__find(WF__make_name(name, name_length));
+}

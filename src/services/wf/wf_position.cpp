@@ -41,7 +41,8 @@ void wf_seek(const int32_t* id, const wf_pointer* position) {
     ERROR_raise(__FILE__, __LINE__, WF_ERROR_INVALID_POINTER,
                 "Invalid pointer:\n\tptr shows fileid = %d\n\targument shows fileid = %u", position_id,
                 static_cast<unsigned>(*id));
-  const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(position->offset_and_id) >> WF__OFFSET_SHIFT);
+  const int32_t offset =
+      static_cast<int32_t>(static_cast<uint32_t>(position->offset_and_id) >> WF__OFFSET_SHIFT);
   WF__page* page = WF__page_of_position(entry, position->page);
   if (page == nullptr || offset > WF_PAGE_WORDS)
     ERROR_raise(__FILE__, __LINE__, WF_ERROR_INVALID_POINTER,
@@ -59,7 +60,8 @@ void WF__seek_record(int32_t id, int32_t record) {
   if (!WF__is_fixed(*entry))
     ERROR_internal(__FILE__, __LINE__, "Record seek in work file %d, which has no fixed records", id);
   if (record < 1)
-    ERROR_internal(__FILE__, __LINE__, "Record %d sought in work file %d: records count from 1", record, id);
+    ERROR_internal(__FILE__, __LINE__, "Record %d sought in work file %d: records count from 1", record,
+                   id);
   const int64_t word = int64_t{entry->record_length} * (record - 1);
   // An index beyond int32 cannot be covered by a page table: WF__slot reports it as memory.
   const int32_t index = static_cast<int32_t>(std::min<int64_t>(word / WF_PAGE_WORDS, INT32_MAX));
@@ -95,4 +97,6 @@ void wf_skip_chars(const int32_t* id, const int32_t* n) {
   WF__skip(WF__positioned_entry(*id), (int64_t{*n} + 3) / 4);
 }
 void wf_skip_ints(const int32_t* id, const int32_t* n) { WF__skip(WF__positioned_entry(*id), *n); }
-void wf_skip_reals(const int32_t* id, const int32_t* n) { WF__skip(WF__positioned_entry(*id), 2 * int64_t{*n}); }
+void wf_skip_reals(const int32_t* id, const int32_t* n) {
+  WF__skip(WF__positioned_entry(*id), 2 * int64_t{*n});
+}

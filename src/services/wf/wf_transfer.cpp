@@ -46,7 +46,8 @@ void WF__move(WF__entry* entry, int64_t bytes, bool to_buffer, void* buffer) {
     } else {
       std::memcpy(data, cursor, size);
       // A last partial word is padded with zero bytes rather than read from beyond the buffer.
-      if (const size_t tail = size % WF__WORD_BYTES; tail != 0) std::memset(data + size, 0, WF__WORD_BYTES - tail);
+      if (const size_t tail = size % WF__WORD_BYTES; tail != 0)
+        std::memset(data + size, 0, WF__WORD_BYTES - tail);
     }
     entry->word_offset += static_cast<int32_t>(WF__words_of(chunk));
     cursor += chunk;
@@ -131,7 +132,9 @@ void wf_transfer(const int32_t* id, const int32_t* words, const int32_t* directi
   WF__transfer(*id, int64_t{*words} * WF__WORD_BYTES, *direction == WF__DIRECTION_READ, buffer);
 }
 
-void wf_read_chars(const int32_t* id, const int32_t* n, char* buffer) { WF__transfer(*id, *n, true, buffer); }
+void wf_read_chars(const int32_t* id, const int32_t* n, char* buffer) {
+  WF__transfer(*id, *n, true, buffer);
+}
 void wf_write_chars(const int32_t* id, const int32_t* n, const char* buffer) {
   WF__transfer(*id, *n, false, const_cast<char*>(buffer));
 }
@@ -153,7 +156,9 @@ void wf_write_ints(const int32_t* id, const int32_t* n, const int32_t* buffer) {
   WF__write(entry, int64_t{*n} * WF__WORD_BYTES, buffer);
 }
 void wf_read_words(const int32_t* id, const int32_t* n, int32_t* buffer) { wf_read_ints(id, n, buffer); }
-void wf_write_words(const int32_t* id, const int32_t* n, const int32_t* buffer) { wf_write_ints(id, n, buffer); }
+void wf_write_words(const int32_t* id, const int32_t* n, const int32_t* buffer) {
+  wf_write_ints(id, n, buffer);
+}
 void wf_read_reals(const int32_t* id, const int32_t* n, double* buffer) {
   WF__transfer(*id, int64_t{*n} * sizeof(double), true, buffer);
 }
@@ -164,7 +169,8 @@ void wf_write_reals(const int32_t* id, const int32_t* n, const double* buffer) {
 void wf_read_record(const int32_t* id, const int32_t* record, int32_t* integers, double* reals) {
   WF__transfer_record(id, record, true, integers, reals);
 }
-void wf_write_record(const int32_t* id, const int32_t* record, const int32_t* integers, const double* reals) {
+void wf_write_record(const int32_t* id, const int32_t* record, const int32_t* integers,
+                     const double* reals) {
   WF__transfer_record(id, record, false, const_cast<int32_t*>(integers), const_cast<double*>(reals));
 }
 

@@ -22,13 +22,15 @@ constexpr int32_t WFSTAK__WORD = 4;
 // Byte count of n values of a given size, refused when it does not fit in int32.
 int32_t WFSTAK__bytes(int32_t n, int32_t size) {
   const int64_t bytes = n <= 0 ? 0 : int64_t{n} * size;
-  if (bytes > INT32_MAX) ERROR_internal(__FILE__, __LINE__, "Stack push or pop of %d values is too large", n);
+  if (bytes > INT32_MAX)
+    ERROR_internal(__FILE__, __LINE__, "Stack push or pop of %d values is too large", n);
   return static_cast<int32_t>(bytes);
 }
 
 // A string's n bytes take whole words.
 int32_t WFSTAK__padded(int32_t n) {
-  return WFSTAK__bytes(static_cast<int32_t>((int64_t{n} + WFSTAK__WORD - 1) / WFSTAK__WORD), WFSTAK__WORD);
+  return WFSTAK__bytes(static_cast<int32_t>((int64_t{n} + WFSTAK__WORD - 1) / WFSTAK__WORD),
+                       WFSTAK__WORD);
 }
 
 void WFSTAK__push(const void* bytes, int32_t copied, int32_t stored) {
@@ -66,10 +68,14 @@ void wfstak__grow(int32_t free_bytes, int32_t needed) {
   int64_t steps = shortfall / WFSTAK_STEP;
   if (shortfall % WFSTAK_STEP != 0 || steps == 0) ++steps;
   const int64_t capacity = s.capacity + steps * WFSTAK_STEP;
-  if (capacity > INT32_MAX) ERROR_internal(__FILE__, __LINE__, "Stack of %lld bytes is too large", static_cast<long long>(capacity));
+  if (capacity > INT32_MAX)
+    ERROR_internal(__FILE__, __LINE__, "Stack of %lld bytes is too large",
+                   static_cast<long long>(capacity));
   const int64_t depth = s.top - s.base;
   char* base = static_cast<char*>(SM_realloc_persistent(s.base, static_cast<int32_t>(capacity)));
-  if (base == nullptr) ERROR_internal(__FILE__, __LINE__, "No memory for a stack of %lld bytes", static_cast<long long>(capacity));
+  if (base == nullptr)
+    ERROR_internal(__FILE__, __LINE__, "No memory for a stack of %lld bytes",
+                   static_cast<long long>(capacity));
   s.capacity = static_cast<int32_t>(capacity);
   s.base = base;
   s.top = base + depth;

@@ -64,7 +64,8 @@ int32_t XLEDIT__integer_text(char* buffer, int64_t value, int32_t base) {
 }
 
 int32_t XLEDIT__bounded_cstring_length(const char* text, int32_t precision) {
-  return static_cast<int32_t>(precision > 0 ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text));
+  return static_cast<int32_t>(precision > 0 ? strnlen(text, static_cast<size_t>(precision))
+                                            : std::strlen(text));
 }
 
 int32_t XLEDIT__min(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -112,14 +113,20 @@ struct XLEDIT__state {
   int32_t pending_offset;
   int32_t repeat_index;  // format index after the last "(", -1 before one
   int32_t repeat_count;
-  int32_t index;         // next format character
+  int32_t index;  // next format character
 };
 
 // Flags, width and precision after a "%"; false when the format ends before the letter.
 bool XLEDIT__parse_item(const char* f, int32_t end, int32_t* i, va_list* arguments, XLEDIT__item* item) {
-  if (*i < end && f[*i] == '-') { item->right_justify = true; ++*i; }
+  if (*i < end && f[*i] == '-') {
+    item->right_justify = true;
+    ++*i;
+  }
   if (*i < end && f[*i] == '#') ++*i;
-  if (*i < end && f[*i] == '0') { item->fill = '0'; ++*i; }
+  if (*i < end && f[*i] == '0') {
+    item->fill = '0';
+    ++*i;
+  }
   item->width = XLEDIT__read_number(f, i, end, arguments);
   if (item->width < 0) item->width = 0;
   if (*i < end && f[*i] == '.') {
@@ -135,7 +142,9 @@ void XLEDIT__emit_integer(XLEDIT__output* out, const XLEDIT__item& item, int64_t
 }
 
 void XLEDIT__emit_real(XLEDIT__state* s, XLEDIT__item item, char letter, double value) {
-  const int32_t mode = letter == 'F' ? XLEDIT_REAL_FIXED : letter == 'G' ? XLEDIT_REAL_GENERAL : XLEDIT_REAL_EXPONENT;
+  const int32_t mode = letter == 'F'   ? XLEDIT_REAL_FIXED
+                       : letter == 'G' ? XLEDIT_REAL_GENERAL
+                                       : XLEDIT_REAL_EXPONENT;
   const int32_t scale = letter == 'R' ? s->pending_offset : 0;
   const char* real = xledit__format_real(value, item.precision == 0 ? 6 : item.precision, mode, scale);
   if (!std::isfinite(value)) item.fill = '*';  // the whole field shows that there are no digits
@@ -178,7 +187,9 @@ void XLEDIT__apply_letter(XLEDIT__state* s, const XLEDIT__item& item, char lette
       s->pending_offset = 0;
       break;
     }
-    case 'I': case 'J': case 'U': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 10); break;
+    case 'I':
+    case 'J':
+    case 'U': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 10); break;
     case 'H': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 16); break;
     case 'O': XLEDIT__emit_integer(out, item, *va_arg(*arguments, const int32_t*), 8); break;
     case 'L': {
@@ -186,7 +197,9 @@ void XLEDIT__apply_letter(XLEDIT__state* s, const XLEDIT__item& item, char lette
       XLEDIT__emit_integer(out, item, int64_t{pair[0]} * 65536 + pair[1], 10);
       break;
     }
-    case 'F': case 'G': case 'R':
+    case 'F':
+    case 'G':
+    case 'R':
       XLEDIT__emit_real(s, item, XLEDIT__upper(letter), *va_arg(*arguments, const double*));
       break;
     case 'D': XLEDIT__emit_date(out, item, *va_arg(*arguments, const int32_t*), false, 0, 9); break;
@@ -222,7 +235,8 @@ void xledit__format(CMSG* output, const CMSG* format, va_list arguments_in) {
   while (s.index < end) {
     // Text up to the next item is copied as one run.
     const void* percent = std::memchr(f + s.index, '%', static_cast<size_t>(end - s.index));
-    const int32_t run_end = percent != nullptr ? static_cast<int32_t>(static_cast<const char*>(percent) - f) : end;
+    const int32_t run_end =
+        percent != nullptr ? static_cast<int32_t>(static_cast<const char*>(percent) - f) : end;
     XLEDIT__put_text(&s.out, f + s.index, run_end - s.index);
     s.index = run_end;
     if (s.index++ >= end) break;

@@ -57,5 +57,6 @@ void xlic_(const int32_t* value, char* bytes, int32_t field_length) {
   if (*value < -32767) std::memcpy(columns, "-32768", 6);
   else if (*value > 999999) std::memset(columns, '*', 6);  // more than six columns
   else XLEDIT__right_align(*value, columns, 6);
-  std::memcpy(bytes, columns, static_cast<size_t>(field_length < 6 ? (field_length < 0 ? 0 : field_length) : 6));
+  std::memcpy(bytes, columns,
+              static_cast<size_t>(field_length < 6 ? (field_length < 0 ? 0 : field_length) : 6));
 }

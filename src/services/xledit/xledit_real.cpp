@@ -18,8 +18,8 @@ char xledit__real_text[512];
 
 // 10 to the power -k for the rounding term, k >= 1.
 double XLEDIT__tenth_power(int32_t k) {
-  static constexpr double table[] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                     1e-8, 1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+  static constexpr double table[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                     1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
                                      1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23};
   constexpr int32_t count = sizeof table / sizeof table[0];
   return k < count ? table[k] : std::pow(10.0, -k);
@@ -29,11 +29,23 @@ double XLEDIT__tenth_power(int32_t k) {
 int32_t XLEDIT__normalise(double* x) {
   int32_t e = 0;
   if (*x > XLEDIT__SMALLEST_NORMAL) {
-    while (*x < 0.000001) { *x *= 1000000.0; e -= 6; }
-    while (*x < 1.0) { *x *= 10.0; e -= 1; }
+    while (*x < 0.000001) {
+      *x *= 1000000.0;
+      e -= 6;
+    }
+    while (*x < 1.0) {
+      *x *= 10.0;
+      e -= 1;
+    }
   }
-  while (*x >= 1000000.0) { *x *= 0.000001; e += 6; }
-  while (*x >= 10.0) { *x *= 0.1; e += 1; }
+  while (*x >= 1000000.0) {
+    *x *= 0.000001;
+    e += 6;
+  }
+  while (*x >= 10.0) {
+    *x *= 0.1;
+    e += 1;
+  }
   return e;
 }
 
@@ -63,7 +75,9 @@ const char* xledit__format_real(double x, int32_t precision, int32_t mode, int32
   int32_t e = XLEDIT__normalise(&x);
   int32_t q = e;
   if (exponent_form) {
-    q = scale < -XLEDIT__MAX_SCALE ? -XLEDIT__MAX_SCALE : scale > XLEDIT__MAX_SCALE ? XLEDIT__MAX_SCALE : scale;
+    q = scale < -XLEDIT__MAX_SCALE  ? -XLEDIT__MAX_SCALE
+        : scale > XLEDIT__MAX_SCALE ? XLEDIT__MAX_SCALE
+                                    : scale;
     e -= q;
   }
   if (-(q + 1) > p) q = -(p + 1);

@@ -101,5 +101,4 @@ class CodegenTest : public CompilerTest {
     }
     return false;
   }
-
 };

@@ -29,16 +29,19 @@ TEST_F(CodegenTest, InputEndingEarlyStopsWithOneInternalError) {
     void (*write)(int32_t x);
   };
   const Case cases[] = {
-      {"statement cut short", [](int32_t x) {
+      {"statement cut short",
+       [](int32_t x) {
          statement(1);
          op(NUMBER, x);
          op(MARK, 64);
        }},
-      {"no end record", [](int32_t) {
+      {"no end record",
+       [](int32_t) {
          statement(1);
          end_statement();
        }},
-      {"statement running into the end record", [](int32_t x) {
+      {"statement running into the end record",
+       [](int32_t x) {
          statement(1);
          op(NUMBER, x);
          end_program();
@@ -76,8 +79,8 @@ TEST_F(CodegenTest, StatementStartsWithItsReducedLineUnlessEmpty) {
   end_statement();
   end_program();
   run();
-  EXPECT_EQ(object_words(), join({code({VM_LLN, 3456, VM_PA}), data_ref(4), code({VM_PNIS, 3}),
-                                  code({VM_NASS}), kEnd}));
+  EXPECT_EQ(object_words(),
+            join({code({VM_LLN, 3456, VM_PA}), data_ref(4), code({VM_PNIS, 3}), code({VM_NASS}), kEnd}));
   EXPECT_EQ(compiler_state.program_counter, 10);
   EXPECT_EQ(codegen_statement_state.start_address, 1);
   EXPECT_EQ(compiler_state.error_count, 0);
@@ -128,9 +131,12 @@ TEST_F(CodegenTest, ConstantArgumentIsANumericDataItem) {
   int32_t d[2];
   const double three = 3.0;
   std::memcpy(d, &three, sizeof three);
-  EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1}), {OBJECT_DATA_NUMBER, OBJECT_DATA_NUMBER_VALUE, 0, d[0], d[1]},
-                  code({VM_PA}), data_ref(0), code({VM_PI, 2}), kEnd}));
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 1}),
+                                  {OBJECT_DATA_NUMBER, OBJECT_DATA_NUMBER_VALUE, 0, d[0], d[1]},
+                                  code({VM_PA}),
+                                  data_ref(0),
+                                  code({VM_PI, 2}),
+                                  kEnd}));
   EXPECT_EQ(compiler_state.data_size, 2);
 }
 
@@ -154,10 +160,9 @@ TEST_F(CodegenTest, StringsConcatenateButDoNotSubtract) {
   end_statement();
   end_program();
   run();
-  EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1, VM_PS}), data_ref(0), code({VM_PS}), data_ref(10),
-                  code({VM_CON, VM_LLN, 2, VM_PS}), data_ref(0), code({VM_PS}), data_ref(10),
-                  code({VM_LLN, 3, VM_PN}), data_ref(20), kEnd}));
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 1, VM_PS}), data_ref(0), code({VM_PS}), data_ref(10),
+                                  code({VM_CON, VM_LLN, 2, VM_PS}), data_ref(0), code({VM_PS}),
+                                  data_ref(10), code({VM_LLN, 3, VM_PN}), data_ref(20), kEnd}));
   EXPECT_TRUE(listed("Error no. 60 in line no. 2: Illegal use of subtraction."));
   EXPECT_EQ(compiler_state.error_count, 1);
 }
@@ -199,10 +204,9 @@ TEST_F(CodegenTest, WholeArraysAddAsSectionsOfEqualLength) {
   end_statement();
   end_program();
   run();
-  EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1, VM_PUSHA}), data_ref(0), code({4, VM_PUSHA}), data_ref(8),
-                  code({4, VM_VADD, 1, VM_LLN, 2, VM_PUSHA}), data_ref(0), code({4, VM_PUSHA}),
-                  data_ref(16), code({5}), kEnd}));
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 1, VM_PUSHA}), data_ref(0), code({4, VM_PUSHA}),
+                                  data_ref(8), code({4, VM_VADD, 1, VM_LLN, 2, VM_PUSHA}), data_ref(0),
+                                  code({4, VM_PUSHA}), data_ref(16), code({5}), kEnd}));
   EXPECT_TRUE(listed("Error no. 54 in line no. 2: Array dimensions do not match."));
 }
 
@@ -247,8 +251,7 @@ TEST_F(CodegenTest, ArrayElements) {
   run();
   EXPECT_EQ(object_words(),
             join({code({VM_LLN, 1, VM_PA}), data_ref(0), code({VM_PN}), data_ref(20 + 2 * 6),
-                  code({VM_NASS}),
-                  code({VM_LLN, 2, VM_PA}), data_ref(0), code({VM_PA}), data_ref(20),
+                  code({VM_NASS}), code({VM_LLN, 2, VM_PA}), data_ref(0), code({VM_PA}), data_ref(20),
                   code({VM_PN}), data_ref(2), code({VM_PNIS, 3, VM_NS, 2, 3, 4, VM_NASS}),
                   code({VM_LLN, 3, VM_PA}), data_ref(0), kEnd}));
   EXPECT_TRUE(listed("Error no. 50 in line no. 3: Subscript out of bounds."));
@@ -323,8 +326,7 @@ TEST_F(CodegenTest, GpaSymbolsAreReadAndSetThroughTheirCodes) {
   run();
   EXPECT_EQ(object_words(),
             join({code({VM_LLN, 1, VM_PA}), data_ref(0), code({245, 1, 250, VM_NASS}),
-                  code({VM_LLN, 2, VM_PI, 100, VM_PNIS, 2, 233, 1, 1}), code({VM_LLN, 3}),
-                  kEnd}));
+                  code({VM_LLN, 2, VM_PI, 100, VM_PNIS, 2, 233, 1, 1}), code({VM_LLN, 3}), kEnd}));
   EXPECT_TRUE(listed("Error no. 80 in line no. 3"));
 }
 
@@ -381,11 +383,19 @@ TEST_F(CodegenTest, ValuesBecomeArgumentsAndRelationsBooleans) {
   end_statement();
   end_program();
   run();
-  EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1, VM_PN}), data_ref(10), code({VM_PNIS, 1, VM_ADD}),
-                  {OBJECT_DATA_NUMBER}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2}),
-                  code({VM_LLN, 2, VM_PN}), data_ref(10), code({VM_PNIS, 1, VM_NUMREL, 4, VM_PN}),
-                  data_ref(10), code({VM_PNIS, 2, VM_NUMREL, 1, VM_BOP, 2}), kEnd}));
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 1, VM_PN}),
+                                  data_ref(10),
+                                  code({VM_PNIS, 1, VM_ADD}),
+                                  {OBJECT_DATA_NUMBER},
+                                  code({VM_PNPA}),
+                                  data_ref(0),
+                                  code({VM_PI, 2}),
+                                  code({VM_LLN, 2, VM_PN}),
+                                  data_ref(10),
+                                  code({VM_PNIS, 1, VM_NUMREL, 4, VM_PN}),
+                                  data_ref(10),
+                                  code({VM_PNIS, 2, VM_NUMREL, 1, VM_BOP, 2}),
+                                  kEnd}));
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
@@ -400,13 +410,18 @@ TEST_F(CodegenTest, AssignmentForms) {
       {"number", {{CG_NUM_ADDRESS, 0}, {CG_NUM_VALUE, 0}}, code({VM_NASS}), 0},
       {"EDA vector", {{CG_EDA_VECTOR, 3}, {CG_NUM_VECTOR, 3}}, code({VM_EDAWNA, 1}), 0},
       {"vector into an open section",
-       {{CG_NUM_SECTION, -10}, {CG_NUM_VECTOR, 4}}, code({VM_VASS, 4, 4}), 0},
+       {{CG_NUM_SECTION, -10}, {CG_NUM_VECTOR, 4}},
+       code({VM_VASS, 4, 4}),
+       0},
       {"section into a shorter array", {{CG_NUM_ARRAY, 4}, {CG_NUM_SECTION, 5}}, {}, 54},
       {"section into a GPA array",
        {{66, CG_PASS_MARKER_VALUE}, {CG_GPA_NUM_ARRAY, 3}, {CG_NUM_SECTION, 3}},
-       code({244, 2, 4, 3}), 0},
-      {"GPA string", {{100, CG_PASS_MARKER_VALUE}, {CG_GPA_STRING, 0}, {CG_STR_VALUE, 0}},
-       code({233, 1, 3}), 0},
+       code({244, 2, 4, 3}),
+       0},
+      {"GPA string",
+       {{100, CG_PASS_MARKER_VALUE}, {CG_GPA_STRING, 0}, {CG_STR_VALUE, 0}},
+       code({233, 1, 3}),
+       0},
       {"entity fill", {{CG_ENT_ARRAY, 0}, {CG_FILL_ENTITY, 7}}, code({VM_VASS, 5, 7}), 0},
       {"value into a value", {{CG_NUM_VALUE, 0}, {CG_NUM_VALUE, 0}}, {}, 53},
   };
@@ -426,13 +441,12 @@ TEST_F(CodegenTest, AssignmentForms) {
     const int32_t errors = compiler_state.error_count;
     codegen_statement();
     const std::vector<int32_t> words = object_words();
-    EXPECT_EQ(std::vector<int32_t>(words.begin() + static_cast<long>(before), words.end()),
-              c.code)
+    EXPECT_EQ(std::vector<int32_t>(words.begin() + static_cast<long>(before), words.end()), c.code)
         << c.what;
     EXPECT_EQ(compiler_state.error_count - errors, c.error == 0 ? 0 : 1) << c.what;
     if (c.error != 0) {
-      EXPECT_TRUE(listed("Error no. " + std::to_string(c.error) + " in line no. " +
-                         std::to_string(++line)))
+      EXPECT_TRUE(
+          listed("Error no. " + std::to_string(c.error) + " in line no. " + std::to_string(++line)))
           << c.what;
     } else {
       ++line;
@@ -447,7 +461,8 @@ TEST_F(CodegenTest, OperandsBecomeArgumentsByTheirType) {
     std::pair<int32_t, int32_t> pushed;
   };
   const std::vector<Case> cases = {
-      {{CG_NUM_VALUE, 0}, join({{OBJECT_DATA_NUMBER}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2})}),
+      {{CG_NUM_VALUE, 0},
+       join({{OBJECT_DATA_NUMBER}, code({VM_PNPA}), data_ref(0), code({VM_PI, 2})}),
        {CG_NUM_TEMP_ADDRESS, 0}},
       {{CG_NUM_VECTOR, -3},
        join({{OBJECT_DATA_VECTOR, 3}, code({VM_PVPNA}), data_ref(2), code({3, VM_PI, 4})}),
@@ -501,9 +516,14 @@ TEST_F(CodegenTest, SectionExpandsIntoItsElements) {
   codegen_statement();
   const int32_t addresses[] = {CG_NUM_TEMP_ADDRESS, CG_NUM_TEMP_ADDRESS};
   EXPECT_TRUE(stack_pop_types(2, addresses));
-  EXPECT_EQ(object_words(),
-            join({code({VM_LLN, 1, VM_PNAPV, VM_LLN, 2}), {OBJECT_DATA_VECTOR, 2}, code({VM_POPI}),
-                  code({VM_VSTO}), data_ref(0), code({2, VM_PNAA}), data_ref(0), code({2})}));
+  EXPECT_EQ(object_words(), join({code({VM_LLN, 1, VM_PNAPV, VM_LLN, 2}),
+                                  {OBJECT_DATA_VECTOR, 2},
+                                  code({VM_POPI}),
+                                  code({VM_VSTO}),
+                                  data_ref(0),
+                                  code({2, VM_PNAA}),
+                                  data_ref(0),
+                                  code({2})}));
 }
 
 TEST_F(CodegenTest, OpenIfthenBlockIsReportedAtTheEnd) {

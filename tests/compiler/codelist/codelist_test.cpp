@@ -57,7 +57,6 @@ class CodelistTest : public CompilerTest {
     line.resize(40, ' ');
     return line + description;
   }
-
 };
 
 TEST_F(CodelistTest, ObjectRecordsAreListedWithLocationsInOctal) {

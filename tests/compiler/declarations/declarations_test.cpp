@@ -113,13 +113,21 @@ TEST_F(DeclarationsTest, BadDeclarationsAreReportedAndEndTheStatement) {
     std::vector<int32_t> errors;
   };
   const Case cases[] = {
-      {"STRING/S", {24}},       {"NUMBER/A(0)", {21}},     {"NUMBER/A(1,2,3,4)", {21}},
-      {"NUMBER/A(N)", {21}},    {"NUMBER/A(2", {21}},      {"NUMBER/A B", {1}},
-      {"NUMBER/3", {22}},       {"NUMBER/A, A", {25}},     {"NUMBER/A(2..3)", {}},
+      {"STRING/S", {24}},
+      {"NUMBER/A(0)", {21}},
+      {"NUMBER/A(1,2,3,4)", {21}},
+      {"NUMBER/A(N)", {21}},
+      {"NUMBER/A(2", {21}},
+      {"NUMBER/A B", {1}},
+      {"NUMBER/3", {22}},
+      {"NUMBER/A, A", {25}},
+      {"NUMBER/A(2..3)", {}},
       // The length of a string variable is at most 132 characters; other dimensions are not.
       {"STRING/S(132), T(2,132), N(133)", {21}},
-      {"STRING/S(2,3,133)", {21}}, {"NUMBER/A(133)", {}},
-      {"NUMBER/..", {}},        {"NUMBER/PRINT(2), B", {}},
+      {"STRING/S(2,3,133)", {21}},
+      {"NUMBER/A(133)", {}},
+      {"NUMBER/..", {}},
+      {"NUMBER/PRINT(2), B", {}},
   };
   for (const Case& c : cases) {
     symtab_init_program();
@@ -207,10 +215,21 @@ TEST_F(DeclarationsTest, DataGivesInitialValues) {
   std::memcpy(&abc, "ABC\0", 4);
   std::memcpy(&x, "X\0\0\0", 4);
   std::memcpy(&yz, "YZ\0\0", 4);
-  const Words expected = concat({{21}, data_record(29, 1.5), data_record(2, 7), data_record(4, -8),
-                                 data_record(10, 1), data_record(12, 2), data_record(16, 3), data_record(18, 4),
-                                 data_record(0, 1), data_record(2, 2), {21}, data_record(31, 3),
-                                 {29, 21, 3, abc}, {29, 24, 1, x}, {29, 27, 2, yz}});
+  const Words expected = concat({{21},
+                                 data_record(29, 1.5),
+                                 data_record(2, 7),
+                                 data_record(4, -8),
+                                 data_record(10, 1),
+                                 data_record(12, 2),
+                                 data_record(16, 3),
+                                 data_record(18, 4),
+                                 data_record(0, 1),
+                                 data_record(2, 2),
+                                 {21},
+                                 data_record(31, 3),
+                                 {29, 21, 3, abc},
+                                 {29, 24, 1, x},
+                                 {29, 27, 2, yz}});
   const Words words = object_words();
   EXPECT_EQ(Words(words.begin() + static_cast<long>(declared), words.end()), expected);
 }
@@ -225,11 +244,10 @@ TEST_F(DeclarationsTest, DataRefusals) {
     int32_t error;
   };
   const Case cases[] = {
-      {"DATA/P, 1", 29},         {"DATA/E, 1", 28},           {"DATA/V(5), 1", 50},
-      {"DATA/V(3..2), 1", 33},   {"DATA/M(1), 1", 51},        {"DATA/V(1,1), 1", 50},
-      {"DATA/W(1), 1", 62},      {"DATA/S(1), 'A'", 50},      {"DATA/S, 'ABCD'", 30},
-      {"DATA/V 1", 1},           {"DATA/V, X", 1},            {"DATA/V, -", 1},
-      {"DATA/S, 1", 1},          {"DATA/V, 1 2", 1},          {"DATA/V(0), 1", 21},
+      {"DATA/P, 1", 29},      {"DATA/E, 1", 28},      {"DATA/V(5), 1", 50}, {"DATA/V(3..2), 1", 33},
+      {"DATA/M(1), 1", 51},   {"DATA/V(1,1), 1", 50}, {"DATA/W(1), 1", 62}, {"DATA/S(1), 'A'", 50},
+      {"DATA/S, 'ABCD'", 30}, {"DATA/V 1", 1},        {"DATA/V, X", 1},     {"DATA/V, -", 1},
+      {"DATA/S, 1", 1},       {"DATA/V, 1 2", 1},     {"DATA/V(0), 1", 21},
   };
   for (const Case& c : cases) {
     lines().clear();

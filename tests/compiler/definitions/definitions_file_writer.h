@@ -34,8 +34,7 @@ struct DefinitionsFile {
   std::vector<int32_t> words() const {
     std::vector<int32_t> file(DEFINITIONS_HEADER_WORDS, 0);
     for (const DefinitionRecord& record : records) {
-      file.insert(file.end(),
-                  {record.type, record.value, record.record_class, record.dim2, record.dim3});
+      file.insert(file.end(), {record.type, record.value, record.record_class, record.dim2, record.dim3});
       char name[12];
       std::memset(name, ' ', sizeof name);
       std::memcpy(name, record.name.data(), record.name.size() < 12 ? record.name.size() : 12);
@@ -67,8 +66,7 @@ inline std::string little_endian_bytes(const std::vector<int32_t>& words) {
   std::string bytes;
   for (const int32_t word : words) {
     const auto value = static_cast<uint32_t>(word);
-    for (int32_t shift = 0; shift < 32; shift += 8)
-      bytes += static_cast<char>(value >> shift & 0xFF);
+    for (int32_t shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift & 0xFF);
   }
   return bytes;
 }

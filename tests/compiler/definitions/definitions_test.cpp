@@ -44,9 +44,7 @@ class DefinitionsTest : public CompilerTest {
     CompilerTest::TearDown();
   }
 
-  void write(const std::vector<int32_t>& words) const {
-    write_file(path_, little_endian_bytes(words));
-  }
+  void write(const std::vector<int32_t>& words) const { write_file(path_, little_endian_bytes(words)); }
   void write(const DefinitionsFile& file) const { write(file.words()); }
 
   // A new run: nothing loaded yet, slot 13 closed, an empty listing.
@@ -165,9 +163,8 @@ TEST_F(DefinitionsTest, AFileThatEndsEarlyIsBadForEveryProgramOfTheRun) {
   // at the end of the last record (no end word), inside the end word.
   const size_t record_bytes = 4 * DEFINITIONS_RECORD_WORDS;
   const size_t header_bytes = 4 * DEFINITIONS_HEADER_WORDS;
-  for (const size_t cut :
-       {size_t{6}, header_bytes + record_bytes + 8, header_bytes + record_bytes + 24,
-        header_bytes + 2 * record_bytes, bytes.size() - 2}) {
+  for (const size_t cut : {size_t{6}, header_bytes + record_bytes + 8, header_bytes + record_bytes + 24,
+                           header_bytes + 2 * record_bytes, bytes.size() - 2}) {
     SCOPED_TRACE(cut);
     new_run();
     write_file(path_, bytes.substr(0, cut));
@@ -209,8 +206,7 @@ TEST_F(DefinitionsTest, MoreThan3640SelectedRecordsIsError105) {
 
 std::vector<int32_t> counting_directory() {
   std::vector<int32_t> directory(DEFINITIONS_DIRECTORY_WORDS);
-  for (int32_t i = 0; i < DEFINITIONS_DIRECTORY_WORDS; ++i)
-    directory[static_cast<size_t>(i)] = 1000 + i;
+  for (int32_t i = 0; i < DEFINITIONS_DIRECTORY_WORDS; ++i) directory[static_cast<size_t>(i)] = 1000 + i;
   return directory;
 }
 

@@ -40,7 +40,8 @@ class CompileProgramTest : public CompilerTest {
   }
 
   void TearDown() override {
-    for (const int32_t slot : {COMPILER_INTERMEDIATE_SLOT, COMPILER_OBJECT_SLOT, COMPILER_DEFINITIONS_SLOT}) {
+    for (const int32_t slot :
+         {COMPILER_INTERMEDIATE_SLOT, COMPILER_OBJECT_SLOT, COMPILER_DEFINITIONS_SLOT}) {
       int32_t result = 0;
       if (fm_slot(slot) != FM_SLOT_CLOSED) fm_ftn_close(&slot, &result);
     }
@@ -93,12 +94,12 @@ TEST_F(CompileProgramTest, DeclarationsAndStatementsAreListedWithTheirSymbols) {
   EXPECT_EQ(rest[3], "");
   EXPECT_EQ(rest[4], "NAME      TYPE          ADDR              DIM");
   const std::vector<std::string> symbols(rest.begin() + 5, rest.begin() + 10);
-  EXPECT_EQ(symbols, (std::vector<std::string>{
-                         "A         NUMBER               0  ",
-                         "B         NUM ARRAY            2            3",
-                         "C         NUM ARRAY            8            2            4  ",
-                         "D         NUM ARRAY           24            2            3            4            ",
-                         "L1        LABEL                9  "}))
+  EXPECT_EQ(symbols,
+            (std::vector<std::string>{
+                "A         NUMBER               0  ", "B         NUM ARRAY            2            3",
+                "C         NUM ARRAY            8            2            4  ",
+                "D         NUM ARRAY           24            2            3            4            ",
+                "L1        LABEL                9  "}))
       << ::testing::PrintToString(rest);
   const std::vector<std::string> closing(rest.begin() + 10, rest.end());
   EXPECT_EQ(closing, (std::vector<std::string>{"", "0 ERRORS, PROGRAM = 19, DATA = 72",
@@ -138,9 +139,9 @@ TEST_F(CompileProgramTest, CallOfAnEmptyOrInvalidNameWritesNoModule) {
     write_file("caller.ves", c.source);
     EXPECT_EQ(compile("caller"), COMPILE_RESULT_ERRORS) << c.source;
     const std::vector<std::string> rest = after_banner("caller");
-    EXPECT_TRUE(std::any_of(rest.begin(), rest.end(),
-                            [&](const std::string& line) { return line.rfind(c.error, 0) == 0; }))
-        << ::testing::PrintToString(rest);
+    EXPECT_TRUE(std::any_of(rest.begin(), rest.end(), [&](const std::string& line) {
+      return line.rfind(c.error, 0) == 0;
+    })) << ::testing::PrintToString(rest);
     EXPECT_FALSE(file_exists(dir_.file("caller.vei"))) << c.source;
   }
 }

@@ -44,7 +44,7 @@ class PassThreeTest : public CompilerTest {
     open_work_file(COMPILER_DEFINITIONS_SLOT, COMPILER_DEFINITIONS_FILE);
     open_work_file(COMPILER_OBJECT_SLOT, sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_OBJECT_OFFSET);
     open_work_file(COMPILER_INTERMEDIATE_SLOT,
-         sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET);
+                   sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET);
     compiler_state.operand_stack[0] = 1;
     compiler_state.operand_stack[1] = 0;
     compiler_state.operand_stack_top = 3;

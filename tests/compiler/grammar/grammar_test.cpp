@@ -102,8 +102,7 @@ TEST_F(GrammarTest, OperandClassesAcceptTheirTypes) {
 }
 
 TEST_F(GrammarTest, PackingFillsSixteenBitGroups) {
-  const int32_t entry =
-      function({item(30, 6, 5), item(30, 6, 9), item(30, 6, 3), item(GENERATE, 0, 0)});
+  const int32_t entry = function({item(30, 6, 5), item(30, 6, 9), item(30, 6, 3), item(GENERATE, 0, 0)});
   EXPECT_EQ(call(entry, 0), 0);
   EXPECT_EQ(code_words(), (Words{CODE, 2, 5 | (9 << 6), 3}));
 }
@@ -142,10 +141,8 @@ TEST_F(GrammarTest, RelationOperands) {
     push(c.operand.first, c.operand.second);
     ASSERT_EQ(call(entry, 1), c.status);
     const Words words = code_words();
-    if (c.status == 0)
-      EXPECT_EQ(words.back(), c.relation);
-    else
-      EXPECT_EQ(static_cast<int32_t>(words.size()), before);
+    if (c.status == 0) EXPECT_EQ(words.back(), c.relation);
+    else EXPECT_EQ(static_cast<int32_t>(words.size()), before);
   }
 }
 

@@ -38,8 +38,8 @@ class HandlersTest : public PassThreeTest {
     char padded[SYM_NAME_BYTES];
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, name, std::strlen(name));
-    const int32_t attributes[SYM_ATTRIBUTE_COUNT] = {SYM_TYPE_LABEL, 0,
-                                                     ++compiler_state.label_count, 0, 0};
+    const int32_t attributes[SYM_ATTRIBUTE_COUNT] = {SYM_TYPE_LABEL, 0, ++compiler_state.label_count, 0,
+                                                     0};
     int32_t number = 0;
     symtab_insert_program(padded, attributes, &number);
     return number;
@@ -205,9 +205,8 @@ TEST_F(HandlersTest, NestingAndCountLimitsOfIfthen) {
 }
 
 TEST_F(HandlersTest, CallEntersTheSubprogramOnce) {
-  ASSERT_EQ(
-      call_with("SUBA", {{NUM_ADDRESS, 0}, {NUM_CONSTANT, 0}, {STR_ADDRESS, 0}, {NUM_SECTION, 4}}),
-      0);
+  ASSERT_EQ(call_with("SUBA", {{NUM_ADDRESS, 0}, {NUM_CONSTANT, 0}, {STR_ADDRESS, 0}, {NUM_SECTION, 4}}),
+            0);
   // A 4-character name takes (4 + 1) / 2 = 2 words: the name, then four blanks.
   const Words entry{4, 0x41425553, 0x20202020, 4, 24, 0, 24, 0, 27, 0, 25, 4};
   Words expected{1};
@@ -215,9 +214,8 @@ TEST_F(HandlersTest, CallEntersTheSubprogramOnce) {
   EXPECT_EQ(call_table(), expected);
   EXPECT_EQ(records(), (Records{{1, HANDLER_CODE_CALL}, {1, 1}, {1, 4}, {4, 1}}));
 
-  ASSERT_EQ(
-      call_with("SUBA", {{NUM_ADDRESS, 0}, {NUM_ADDRESS, 0}, {STR_ADDRESS, 0}, {NUM_SECTION, 4}}),
-      0);
+  ASSERT_EQ(call_with("SUBA", {{NUM_ADDRESS, 0}, {NUM_ADDRESS, 0}, {STR_ADDRESS, 0}, {NUM_SECTION, 4}}),
+            0);
   ASSERT_EQ(call_with("SUBB", {}), 0);
   EXPECT_EQ(compiler_state.call_table[0], 2);
   EXPECT_EQ(records().back(), (Record{4, 2}));

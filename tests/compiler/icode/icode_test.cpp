@@ -90,7 +90,8 @@ class IcodeTest : public CompilerTest {
 
   static Words cat(const std::vector<ic_instruction>& instructions) {
     Words words;
-    for (const ic_instruction& i : instructions) words.insert(words.end(), i.word, i.word + IC_INSTRUCTION_WORDS);
+    for (const ic_instruction& i : instructions)
+      words.insert(words.end(), i.word, i.word + IC_INSTRUCTION_WORDS);
     return words;
   }
 
@@ -134,8 +135,8 @@ TEST_F(IcodeTest, FoldedOperatorsGiveTheirValues) {
     int32_t opcode;
     double result;
   };
-  const Case cases[] = {{2, 0, IC_OP_POWER, 1},       {0, 0, IC_OP_POWER, 1},    {2, 3, IC_OP_POWER, 8},
-                        {2, -1, IC_OP_POWER, 0.5},    {7, 2, IC_OP_SUBTRACT, 5}, {6, 4, IC_OP_DIVIDE, 1.5},
+  const Case cases[] = {{2, 0, IC_OP_POWER, 1},      {0, 0, IC_OP_POWER, 1},    {2, 3, IC_OP_POWER, 8},
+                        {2, -1, IC_OP_POWER, 0.5},   {7, 2, IC_OP_SUBTRACT, 5}, {6, 4, IC_OP_DIVIDE, 1.5},
                         {1.5, 4, IC_OP_MULTIPLY, 6}, {1, 2, IC_OP_ADD, 3}};
   for (const Case& c : cases) {
     ic_write_statement_record(1.0);
@@ -174,8 +175,9 @@ TEST_F(IcodeTest, OperatorsNotOnTwoConstantsOfTheStatementAreWritten) {
   ic_write_statement_record(1.0);
   emit_all({number(X), ic_mark, constant(2), op(IC_OP_ASSIGN, 61), ic_end_of_statement});
   ic_write_statement_record(2.0);
-  const std::vector<ic_instruction> body = {constant(3), op(IC_OP_ADD, 43), number(I), constant(2),
-                                            op(IC_OP_MULTIPLY, 42), number(J), op(IC_OP_NEGATION, 95)};
+  const std::vector<ic_instruction> body = {constant(3),           op(IC_OP_ADD, 43),      number(I),
+                                            constant(2),           op(IC_OP_MULTIPLY, 42), number(J),
+                                            op(IC_OP_NEGATION, 95)};
   emit_all(body);
   EXPECT_EQ(statement_words(), cat(body));
   EXPECT_EQ(compiler_state.statement_instruction_count, 7);
@@ -257,7 +259,8 @@ TEST_F(IcodeTest, DefinitionsOperatorTypesAreWrittenShifted) {
   struct Case {
     int32_t opcode, written;
   };
-  const Case cases[] = {{-7, 7}, {-8, 6}, {-9, 5}, {-10, 4}, {34, 48}, {-6, -6}, {-3, -3}, {0, 0}, {33, 33}};
+  const Case cases[] = {{-7, 7},  {-8, 6},  {-9, 5}, {-10, 4}, {34, 48},
+                        {-6, -6}, {-3, -3}, {0, 0},  {33, 33}};
   ic_write_statement_record(1.0);
   for (const Case& c : cases) {
     emit({{c.opcode, 500, 1, 0, 0}});

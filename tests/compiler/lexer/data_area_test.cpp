@@ -11,13 +11,15 @@ TEST_F(DataAreaTest, SizesOfWordsDoublesAndCharacters) {
   struct Case {
     int32_t characters, words, doubles, grows;
   };
-  const Case cases[] = {{0, 2, 0, 2}, {0, 0, 3, 6}, {1, 2, 0, 3}, {4, 2, 0, 3}, {5, 2, 0, 4}, {0, 0, 0, 0}};
+  const Case cases[] = {{0, 2, 0, 2}, {0, 0, 3, 6}, {1, 2, 0, 3},
+                        {4, 2, 0, 3}, {5, 2, 0, 4}, {0, 0, 0, 0}};
   for (const Case& c : cases) {
     compiler_state.data_size = 10;
     int32_t address = -1;
     data_alloc(c.characters, c.words, c.doubles, &address);
     EXPECT_EQ(address, 10);
-    EXPECT_EQ(compiler_state.data_size, 10 + c.grows) << c.characters << " " << c.words << " " << c.doubles;
+    EXPECT_EQ(compiler_state.data_size, 10 + c.grows)
+        << c.characters << " " << c.words << " " << c.doubles;
   }
   EXPECT_EQ(compiler_state.error_count, 0);
 }

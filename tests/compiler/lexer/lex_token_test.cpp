@@ -13,10 +13,10 @@ using LexTokenTest = LexerTest;
 
 TEST_F(LexTokenTest, CharacterClasses) {
   const std::pair<std::string, int32_t> cases[] = {
-      {"$", 1}, {",", 2}, {")", 3}, {" ", 4}, {"\t", 4}, {"Q", 5}, {"q", 5}, {"@", 5}, {"_", 5},
-      {"7", 6}, {".", 7}, {"'", 8}, {"*", 9}, {"/", 10}, {"+", 11}, {"-", 12}, {"=", 13},
-      {"(", 14}, {"!", 15}, {"\"", 15}, {"[", 15}, {"~", 15}, {"\x7f", 15}, {"\xe9", 15},
-      {":", 16}, {"\x1f", 17}, {"\x01", 17}, {"&", 18}, {"<", 19}, {">", 20}, {"", 17},
+      {"$", 1},  {",", 2},     {")", 3},     {" ", 4},   {"\t", 4}, {"Q", 5},  {"q", 5},     {"@", 5},
+      {"_", 5},  {"7", 6},     {".", 7},     {"'", 8},   {"*", 9},  {"/", 10}, {"+", 11},    {"-", 12},
+      {"=", 13}, {"(", 14},    {"!", 15},    {"\"", 15}, {"[", 15}, {"~", 15}, {"\x7f", 15}, {"\xe9", 15},
+      {":", 16}, {"\x1f", 17}, {"\x01", 17}, {"&", 18},  {"<", 19}, {">", 20}, {"", 17},
   };
   for (const auto& [text, expected] : cases) {
     set_line(text);
@@ -32,9 +32,10 @@ TEST_F(LexTokenTest, CharacterClasses) {
 
 TEST_F(LexTokenTest, OperatorsAndPunctuation) {
   set_line(" , ) ** * / + - = ( == <> <= < >= > .. ");
-  const std::pair<int32_t, int32_t> expected[] = {
-      {2, 44}, {3, 41}, {8, 94}, {9, 42}, {10, 47}, {11, 43}, {12, 45}, {13, 61}, {14, 40},
-      {-3, 1}, {-3, 2}, {-3, 3}, {-3, 4}, {-3, 5}, {-3, 6}, {-1, 59}, {1, 0}, {1, 0}};
+  const std::pair<int32_t, int32_t> expected[] = {{2, 44},  {3, 41},  {8, 94},  {9, 42},  {10, 47},
+                                                  {11, 43}, {12, 45}, {13, 61}, {14, 40}, {-3, 1},
+                                                  {-3, 2},  {-3, 3},  {-3, 4},  {-3, 5},  {-3, 6},
+                                                  {-1, 59}, {1, 0},   {1, 0}};
   for (const auto& [token_type, value] : expected) {
     lex_next_token();
     EXPECT_EQ(type(), token_type);
@@ -68,7 +69,8 @@ TEST_F(LexTokenTest, NumericConstants) {
       ASSERT_NE(type(), TOKEN_ERROR) << c.text;
     }
     ASSERT_EQ(values.size(), c.values.size()) << c.text;
-    for (size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(values[i], c.values[i], 1e-12 * c.values[i]) << c.text;
+    for (size_t i = 0; i < values.size(); ++i)
+      EXPECT_NEAR(values[i], c.values[i], 1e-12 * c.values[i]) << c.text;
   }
   set_line("1.5E3 ");
   lex_next_token();

@@ -87,7 +87,8 @@ TEST_F(ScanOperandTest, TheThousandAndFirstLabelIsError109) {
   scan_operand();
   EXPECT_EQ(token().word[TOKEN_WORD3], LABEL_MAXIMUM + 1);
   EXPECT_EQ(compiler_state.fatal_flag, 1);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"Error no. 109 in line no. 0: More than 1000 statement labels."}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"Error no. 109 in line no. 0: More than 1000 statement labels."}));
 }
 
 TEST_F(ScanOperandTest, KeywordsTakeTheirSlash) {

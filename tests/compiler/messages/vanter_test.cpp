@@ -17,12 +17,14 @@ TEST(VanterTable, ShownNumbersAndTexts) {
   const Case cases[] = {
       {1, 1, "Syntax error."},
       {19, 19, "An illegal operator after \"..\"."},
-      {111, 111, "\n\tProgram too complex; VELT could not handle the space requirements of the "
-                 "call statements in this program."},
+      {111, 111,
+       "\n\tProgram too complex; VELT could not handle the space requirements of the "
+       "call statements in this program."},
       {523, 104, "Statement too complex."},
       {500, 104, "Statement too complex."},
-      {517, 111, "\n\tProgram too complex; VELT could not handle the space requirements of the "
-                 "call statements in this program."},
+      {517, 111,
+       "\n\tProgram too complex; VELT could not handle the space requirements of the "
+       "call statements in this program."},
       {102, 102, ""},  // counted without a message
       {2, 2, ""},      // a gap
       {0, 0, ""},

@@ -19,8 +19,7 @@ class ParserTest : public LexerTest {
   void SetUp() override {
     LexerTest::SetUp();
     IC__reset_state();
-    const int32_t file_number =
-        sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET;
+    const int32_t file_number = sys_parameter(SYS_PARAMETER_UNIT_BASE) + COMPILER_INTERMEDIATE_OFFSET;
     const int32_t mode = FM_MODE_UPDATE;
     int32_t result = 0;
     fm_ftn_open(&COMPILER_INTERMEDIATE_SLOT, &file_number, " ", &mode, &result, 1);
@@ -86,8 +85,7 @@ class ParserTest : public LexerTest {
       if (instruction[0] == IC_OP_CALL_NAME) {
         const int32_t length = words[at + 5];
         text += ":'" +
-                std::string(reinterpret_cast<const char*>(&words[at + 6]),
-                            static_cast<size_t>(length)) +
+                std::string(reinterpret_cast<const char*>(&words[at + 6]), static_cast<size_t>(length)) +
                 "'";
         at += 1 + static_cast<size_t>((length + 3) / 4);
       }
@@ -113,9 +111,8 @@ class ParserTest : public LexerTest {
 
  private:
   static bool names_symbol(int32_t opcode) {
-    return (opcode >= 22 && opcode <= 29 && opcode != IC_OP_CONSTANT && opcode != 26) ||
-           opcode == 33 || opcode == 0 || (opcode >= 4 && opcode <= 7) || opcode == 15 ||
-           (opcode >= -6 && opcode <= -4);
+    return (opcode >= 22 && opcode <= 29 && opcode != IC_OP_CONSTANT && opcode != 26) || opcode == 33 ||
+           opcode == 0 || (opcode >= 4 && opcode <= 7) || opcode == 15 || (opcode >= -6 && opcode <= -4);
   }
 
   static std::string instruction_text(const int32_t* words) {
@@ -131,10 +128,8 @@ class ParserTest : public LexerTest {
     }
     for (int32_t i = 1; i < used; ++i) {
       text += ':';
-      if (i == 1 && names_symbol(words[0]))
-        text += symbol_name(words[1]);
-      else
-        text += std::to_string(words[i]);
+      if (i == 1 && names_symbol(words[0])) text += symbol_name(words[1]);
+      else text += std::to_string(words[i]);
     }
     return text;
   }

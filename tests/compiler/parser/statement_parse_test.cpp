@@ -58,15 +58,13 @@ TEST_F(StatementParseTest, ResultWeightsFollowTheFunctionCode) {
   const struct {
     int32_t code;
     int32_t weight;
-  } cases[] = {{151, 12}, {-151, 12}, {50, 3},  {99, 3}, {208, 3},
-               {210, 3},  {49, 1},    {100, 1}, {211, 1}};
+  } cases[] = {{151, 12}, {-151, 12}, {50, 3}, {99, 3}, {208, 3}, {210, 3}, {49, 1}, {100, 1}, {211, 1}};
   for (const auto& c : cases) {
     SYM__reset_tables();
     symtab_init_definitions();
     symtab_init_program();
     add_definition("FN    ", {5, c.code, 1, 0, 0});
-    EXPECT_EQ(parse("A = FN/ B"),
-              "24:A 18:64 24:B -2:33 5:FN:1 13:61:" + std::to_string(c.weight) + " 1")
+    EXPECT_EQ(parse("A = FN/ B"), "24:A 18:64 24:B -2:33 5:FN:1 13:61:" + std::to_string(c.weight) + " 1")
         << c.code;
   }
 }

@@ -21,9 +21,9 @@ TEST(ClockCalendar, EveryDayFrom1900To2199MatchesTheCalendar) {
     CLOCK_date_time record = record_of(date, 1);
     int32_t number = 0, time = 0;
     CLOCK_encode_day_time(&record, &number, &time);
-    ASSERT_EQ(number, expected_number) << static_cast<int>(date.year()) << "-"
-                                       << static_cast<unsigned>(date.month()) << "-"
-                                       << static_cast<unsigned>(date.day());
+    ASSERT_EQ(number, expected_number)
+        << static_cast<int>(date.year()) << "-" << static_cast<unsigned>(date.month()) << "-"
+        << static_cast<unsigned>(date.day());
     time_of_day = (time_of_day + 7) % 14400;
     CLOCK_date_time decoded{};
     CLOCK_decode_day_time(&decoded, number, time_of_day);
@@ -41,12 +41,9 @@ TEST(ClockCalendar, KnownDayNumbersAndTimes) {
     int32_t time;
   };
   const Case cases[] = {
-      {{1969, 12, 31, 0, 0, 0}, 2, 0},
-      {{1970, 1, 1, 0, 0, 0}, 3, 0},
-      {{2000, 1, 1, 0, 0, 0}, 10960, 0},
-      {{2000, 2, 29, 0, 0, 0}, 11019, 0},
-      {{2000, 3, 1, 14, 30, 59}, 11020, 8709},
-      {{2000, 3, 1, 23, 59, 59}, 11020, 14399},
+      {{1969, 12, 31, 0, 0, 0}, 2, 0},         {{1970, 1, 1, 0, 0, 0}, 3, 0},
+      {{2000, 1, 1, 0, 0, 0}, 10960, 0},       {{2000, 2, 29, 0, 0, 0}, 11019, 0},
+      {{2000, 3, 1, 14, 30, 59}, 11020, 8709}, {{2000, 3, 1, 23, 59, 59}, 11020, 14399},
   };
   for (const Case& c : cases) {
     int32_t number = 0, time = 0;
@@ -66,13 +63,12 @@ TEST(ClockCalendar, OutOfRangeFieldsAreReplacedBeforeEncoding) {
     CLOCK_date_time same_as;
   };
   const Case cases[] = {
-      {{1997, 13, 5, 0, 0, 0}, {1997, 1, 5, 0, 0, 0}},   // month 13: January
-      {{1997, 0, 5, 0, 0, 0}, {1997, 1, 5, 0, 0, 0}},    // month 0: January
-      {{1997, 3, 0, 0, 0, 0}, {1997, 3, 1, 0, 0, 0}},    // day 0: the 1st
-      {{1997, 3, 32, 0, 0, 0}, {1997, 3, 1, 0, 0, 0}},   // day 32: the 1st
-      {{-7, 3, 5, 0, 0, 0}, {2024, 3, 5, 0, 0, 0}},      // negative: the current year
-      {{97, 3, 5, 0, 0, 0}, {1997, 3, 5, 0, 0, 0}},
-      {{5, 3, 5, 0, 0, 0}, {2005, 3, 5, 0, 0, 0}},
+      {{1997, 13, 5, 0, 0, 0}, {1997, 1, 5, 0, 0, 0}},  // month 13: January
+      {{1997, 0, 5, 0, 0, 0}, {1997, 1, 5, 0, 0, 0}},   // month 0: January
+      {{1997, 3, 0, 0, 0, 0}, {1997, 3, 1, 0, 0, 0}},   // day 0: the 1st
+      {{1997, 3, 32, 0, 0, 0}, {1997, 3, 1, 0, 0, 0}},  // day 32: the 1st
+      {{-7, 3, 5, 0, 0, 0}, {2024, 3, 5, 0, 0, 0}},     // negative: the current year
+      {{97, 3, 5, 0, 0, 0}, {1997, 3, 5, 0, 0, 0}},    {{5, 3, 5, 0, 0, 0}, {2005, 3, 5, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     int32_t number = 0, expected = 0, time = 0;
@@ -134,8 +130,10 @@ TEST(ClockCalendar, AskDayTimeEncodesTheLocalNow) {
   localtime_r(&clock_test::pinned_now, &local);
   CLOCK_date_time expected{static_cast<int16_t>(local.tm_year + 1900),
                            static_cast<uint8_t>(local.tm_mon + 1),
-                           static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_hour),
-                           static_cast<uint8_t>(local.tm_min), static_cast<uint8_t>(local.tm_sec)};
+                           static_cast<uint8_t>(local.tm_mday),
+                           static_cast<uint8_t>(local.tm_hour),
+                           static_cast<uint8_t>(local.tm_min),
+                           static_cast<uint8_t>(local.tm_sec)};
   int32_t number = 0, time = 0;
   CLOCK_encode_day_time(&expected, &number, &time);
   EXPECT_EQ(pair[0], number);

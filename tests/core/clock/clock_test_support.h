@@ -18,8 +18,8 @@ inline std::time_t pinned_time() { return pinned_now; }
 class PinnedNow {
  public:
   explicit PinnedNow(std::chrono::year_month_day date) {
-    pinned_now = std::chrono::system_clock::to_time_t(std::chrono::sys_days{date} +
-                                                      std::chrono::hours{12});
+    pinned_now =
+        std::chrono::system_clock::to_time_t(std::chrono::sys_days{date} + std::chrono::hours{12});
     CLOCK__set_time_source(&pinned_time);
   }
   ~PinnedNow() { CLOCK__set_time_source(nullptr); }
@@ -33,7 +33,8 @@ inline CLOCK_date_time record_of(std::chrono::year_month_day date, int month_bas
   return CLOCK_date_time{static_cast<int16_t>(static_cast<int>(date.year())),
                          static_cast<uint8_t>(static_cast<unsigned>(date.month()) - 1 + month_base),
                          static_cast<uint8_t>(static_cast<unsigned>(date.day())),
-                         static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
+                         static_cast<uint8_t>(hour),
+                         static_cast<uint8_t>(minute),
                          static_cast<uint8_t>(second)};
 }
 
@@ -46,6 +47,6 @@ inline bool operator==(const CLOCK_date_time& a, const CLOCK_date_time& b) {
 }
 
 inline void PrintTo(const CLOCK_date_time& r, std::ostream* out) {
-  *out << r.year << "-" << int(r.month) << "-" << int(r.day) << " " << int(r.hour) << ":"
-       << int(r.minute) << ":" << int(r.second);
+  *out << r.year << "-" << int(r.month) << "-" << int(r.day) << " " << int(r.hour) << ":" << int(r.minute)
+       << ":" << int(r.second);
 }

@@ -17,8 +17,7 @@ class ClockFormat : public testing::Test {
     std::setlocale(LC_ALL, "C");
   }
 
-  static std::string format(const CLOCK_date_time& record, int32_t time_style,
-                            int32_t date_style) {
+  static std::string format(const CLOCK_date_time& record, int32_t time_style, int32_t date_style) {
     char* text = CLOCK_format_date_time(&record, time_style, date_style);
     std::string result = text != nullptr ? text : "(null)";
     SM_free(text);
@@ -33,10 +32,18 @@ TEST_F(ClockFormat, EachTimeAndDateStyle) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 6, "05-Mar-97"},        {0, 5, "03/05/97"},      {0, 7, "03/05/1997"},
-      {0, 8, "05-Mar-1997"},      {0, 9, "1997/03/05"},    {0, 10, "03--05--97"},
-      {0, 1, "03/05/97"},         {2, 0, "14:30"},         {3, 0, "02:30 PM"},
-      {4, 0, "14:30:09"},         {1, 0, "14:30:09"},      {2, 5, "03/05/97 14:30"},
+      {0, 6, "05-Mar-97"},
+      {0, 5, "03/05/97"},
+      {0, 7, "03/05/1997"},
+      {0, 8, "05-Mar-1997"},
+      {0, 9, "1997/03/05"},
+      {0, 10, "03--05--97"},
+      {0, 1, "03/05/97"},
+      {2, 0, "14:30"},
+      {3, 0, "02:30 PM"},
+      {4, 0, "14:30:09"},
+      {1, 0, "14:30:09"},
+      {2, 5, "03/05/97 14:30"},
       {4, 9, "1997/03/05 14:30:09"},
       {1, 1, "Wed Mar  5 14:30:09 1997"},  // the weekday is worked out from the date
       {0, 0, ""},

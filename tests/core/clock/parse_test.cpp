@@ -49,7 +49,7 @@ TEST(ClockParse, CaseTable) {
       {"", 2, {}},
       {"yesterday", 2, {}},
       {"5-xyz-97", 2, {}},
-      {"99999/1/1", 1, {}},                   // no such year in the record
+      {"99999/1/1", 1, {}},  // no such year in the record
       {"1/1/99999999999999999999", 2, {}},
   };
   for (const Case& c : cases) {

@@ -21,13 +21,12 @@ CLOCK_date_time record_at(sys_seconds instant) {
   sys_days day = floor<days>(instant);
   hh_mm_ss<seconds> time{instant - day};
   return record_of(year_month_day{day}, 0, static_cast<int>(time.hours().count()),
-                   static_cast<int>(time.minutes().count()),
-                   static_cast<int>(time.seconds().count()));
+                   static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
 }
 
 sys_seconds instant_of(const CLOCK_date_time& r) {
-  return sys_days{year{r.year} / month{r.month + 1u} / day{r.day}} + hours{r.hour} +
-         minutes{r.minute} + seconds{r.second};
+  return sys_days{year{r.year} / month{r.month + 1u} / day{r.day}} + hours{r.hour} + minutes{r.minute} +
+         seconds{r.second};
 }
 
 TEST(ClockSeconds, EveryDayOfTheUnsignedRangeConvertsBothWays) {
@@ -55,12 +54,10 @@ TEST(ClockSeconds, ValidityOfRecords) {
     bool valid;
   };
   const Case cases[] = {
-      {{1970, 0, 1, 0, 0, 0}, true},    {{2000, 1, 29, 23, 59, 59}, true},
-      {{1900, 1, 29, 0, 0, 0}, false},  {{1997, 1, 29, 0, 0, 0}, false},
-      {{0, 0, 1, 0, 0, 0}, false},      {{1997, 12, 1, 0, 0, 0}, false},
-      {{1997, 0, 0, 0, 0, 0}, false},   {{1997, 3, 31, 0, 0, 0}, false},
-      {{1997, 0, 1, 24, 0, 0}, false},  {{1997, 0, 1, 0, 60, 0}, false},
-      {{1997, 0, 1, 0, 0, 60}, false},  {{-44, 2, 15, 12, 0, 0}, true},
+      {{1970, 0, 1, 0, 0, 0}, true},   {{2000, 1, 29, 23, 59, 59}, true}, {{1900, 1, 29, 0, 0, 0}, false},
+      {{1997, 1, 29, 0, 0, 0}, false}, {{0, 0, 1, 0, 0, 0}, false},       {{1997, 12, 1, 0, 0, 0}, false},
+      {{1997, 0, 0, 0, 0, 0}, false},  {{1997, 3, 31, 0, 0, 0}, false},   {{1997, 0, 1, 24, 0, 0}, false},
+      {{1997, 0, 1, 0, 60, 0}, false}, {{1997, 0, 1, 0, 0, 60}, false},   {{-44, 2, 15, 12, 0, 0}, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CLOCK_is_valid_date_time(&c.record), c.valid ? 1 : 0) << testing::PrintToString(c.record);
@@ -95,13 +92,13 @@ TEST(ClockSeconds, AddingSecondsFollowsTheCalendar) {
     int32_t seconds;
   };
   const Case cases[] = {
-      {{2000, 1, 28, 23, 59, 59}, 1},               // into 2000-02-29
-      {{2000, 2, 1, 0, 0, 0}, -86400},              // back over 2000-02-29
-      {{2100, 1, 28, 12, 0, 0}, 86400},             // 2100 has no 29 February
-      {{2060, 5, 1, 0, 0, 0}, INT32_MAX},           // across 2100
-      {{2150, 5, 1, 0, 0, 0}, INT32_MIN},           // back across 2100
-      {{1899, 11, 31, 23, 0, 0}, 7200},             // across 1900
-      {{2399, 11, 31, 0, 0, 0}, 400 * 86400},       // into 2400, a leap year
+      {{2000, 1, 28, 23, 59, 59}, 1},          // into 2000-02-29
+      {{2000, 2, 1, 0, 0, 0}, -86400},         // back over 2000-02-29
+      {{2100, 1, 28, 12, 0, 0}, 86400},        // 2100 has no 29 February
+      {{2060, 5, 1, 0, 0, 0}, INT32_MAX},      // across 2100
+      {{2150, 5, 1, 0, 0, 0}, INT32_MIN},      // back across 2100
+      {{1899, 11, 31, 23, 0, 0}, 7200},        // across 1900
+      {{2399, 11, 31, 0, 0, 0}, 400 * 86400},  // into 2400, a leap year
       {{1970, 0, 1, 0, 0, 0}, -1},
       {{1997, 6, 15, 8, 0, 0}, 0},
   };

@@ -44,8 +44,8 @@ TEST_F(Handlers, CancellingABadHandleOnlyWritesANote) {
   ERROR_cancel_handler(0);
   ERROR_cancel_handler(handle + 1);
   ASSERT_EQ(catcher.notes().size(), 2u);
-  EXPECT_EQ(catcher.notes()[0], "attempt to cancel bad handler 0, should be between 1 and " +
-                                    std::to_string(handle));
+  EXPECT_EQ(catcher.notes()[0],
+            "attempt to cancel bad handler 0, should be between 1 and " + std::to_string(handle));
   EXPECT_EQ(ERROR_set_handler(record_a, 1), handle + 1);  // nothing was cancelled
   ERROR_cancel_handler(handle);
 }
@@ -175,8 +175,7 @@ TEST(HandlersDeathTest, PushingBeforeStartUpCollapses) {
         ERROR__reset_module();
         ERROR_set_escape_handler(record_a, 0);
       },
-      ::testing::ExitedWithCode(1),
-      "attempt to set exception handler before initialising ERROR module");
+      ::testing::ExitedWithCode(1), "attempt to set exception handler before initialising ERROR module");
 }
 
 }  // namespace

@@ -69,8 +69,7 @@ TEST(SystemLog, UncreatableNameFallsBackToDefaultName) {
   ::testing::internal::CaptureStderr();
   open_log("no-such-dir/run.syslog");
   std::string message = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(message.find("Failed to open the log file \"no-such-dir/run.syslog\"."),
-            std::string::npos);
+  EXPECT_NE(message.find("Failed to open the log file \"no-such-dir/run.syslog\"."), std::string::npos);
   EXPECT_STREQ(ERROR_ask_system_log(), "system_log");
   EXPECT_TRUE(fs::exists("system_log"));
 }
@@ -118,22 +117,20 @@ TEST_P(KeepRules, DecideTheLogAndTheSummary) {
     EXPECT_EQ(summary, "");
   } else {
     std::string rule(50, '=');
-    EXPECT_EQ(summary, rule + "\n" + c.summary + "\nPlease see log file in k.syslog\n" + rule +
-                           "\n");
+    EXPECT_EQ(summary, rule + "\n" + c.summary + "\nPlease see log file in k.syslog\n" + rule + "\n");
   }
   ERROR_exit_module();  // a second run (as at process exit) does nothing
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SystemLog, KeepRules,
-    ::testing::Values(
-        KeepCase{ERROR_LOG_KEEP_ON_ERRORS, 2, 0, false, nullptr},
-        KeepCase{ERROR_LOG_KEEP_ON_ERRORS, 2, 1, true,
-                 "There were 2 notes and 1 error during this run"},
-        KeepCase{ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 1, 0, true,
-                 "There were 1 note and 0 errors during this run"},
-        KeepCase{ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 0, 0, false, nullptr},
-        KeepCase{ERROR_LOG_KEEP, 0, 0, true, nullptr}));
+INSTANTIATE_TEST_SUITE_P(SystemLog, KeepRules,
+                         ::testing::Values(KeepCase{ERROR_LOG_KEEP_ON_ERRORS, 2, 0, false, nullptr},
+                                           KeepCase{ERROR_LOG_KEEP_ON_ERRORS, 2, 1, true,
+                                                    "There were 2 notes and 1 error during this run"},
+                                           KeepCase{ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 1, 0, true,
+                                                    "There were 1 note and 0 errors during this run"},
+                                           KeepCase{ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 0, 0, false,
+                                                    nullptr},
+                                           KeepCase{ERROR_LOG_KEEP, 0, 0, true, nullptr}));
 
 TEST(SystemLog, KeepRuleNoneLeavesEverythingAsItIs) {
   TempDir dir(true);
@@ -190,8 +187,7 @@ TEST(SystemLogDeathTest, UnhandledErrorKeepsTheLogAndPrintsTheSummary) {
               "There were 1 note and 1 error during this run\n"
               "Please see log file in run.syslog\n=+\n$");
   std::string log = read_file("run.syslog");
-  EXPECT_NE(log.find("*** ERROR code 1234 in line 2 of run.cpp\n+++ unhandled\n"),
-            std::string::npos);
+  EXPECT_NE(log.find("*** ERROR code 1234 in line 2 of run.cpp\n+++ unhandled\n"), std::string::npos);
   EXPECT_NE(log.find("Returned from last error handler\n@@@ End of session "), std::string::npos);
 }
 

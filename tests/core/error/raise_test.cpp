@@ -49,8 +49,8 @@ TEST_P(RaiseKinds, LogsAndCountsByKindAndNumber) {
   std::string expected_log;
   if (c.errors != 0) expected_log += "errno=0\n";
   if (c.logged_kind != nullptr) {
-    expected_log += std::string("*** ") + c.logged_kind + " in line 42 of unit.cpp\n+++ " +
-                    c.message + "\n";
+    expected_log +=
+        std::string("*** ") + c.logged_kind + " in line 42 of unit.cpp\n+++ " + c.message + "\n";
   }
   EXPECT_EQ(catcher.log(), expected_log);
 }
@@ -58,49 +58,43 @@ TEST_P(RaiseKinds, LogsAndCountsByKindAndNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Error, RaiseKinds,
     ::testing::Values(
-        RaiseCase{"raise", [] { ERROR_raise(kFile, kLine, 1234, "bad %s %d", "thing", 7); },
-                  1234, 2, "bad thing 7", "ERROR code 1234", 1, 0},
+        RaiseCase{"raise", [] { ERROR_raise(kFile, kLine, 1234, "bad %s %d", "thing", 7); }, 1234, 2,
+                  "bad thing 7", "ERROR code 1234", 1, 0},
         RaiseCase{"raise_zero", [] { ERROR_raise(kFile, kLine, 0, "zero"); }, 65, 2, "zero",
                   "INTERNAL ERROR", 1, 1},
         RaiseCase{"raise_user_abort_refused", [] { ERROR_raise(kFile, kLine, 66, "x"); }, 65, 2,
-                  "You must use ERROR_user_abort to generate a user abort", "INTERNAL ERROR", 1,
-                  1},
-        RaiseCase{"internal", [] { ERROR_internal(kFile, kLine, "broken %d", 3); }, 65, 2,
-                  "broken 3", "INTERNAL ERROR", 1, 1},
-        RaiseCase{"exception_quiet", [] { ERROR_exception(kFile, kLine, 1234, "quiet"); }, 1234,
-                  2, "quiet", nullptr, 0, 0},
-        RaiseCase{"exception_illegal_instruction",
-                  [] { ERROR_exception(kFile, kLine, 4, "ill"); }, 4, 2, "ill", "ERROR code 4",
-                  1, 0},
-        RaiseCase{"exception_segment_violation",
-                  [] { ERROR_exception(kFile, kLine, 11, "segv"); }, 11, 2, "segv",
-                  "ERROR code 11", 1, 0},
-        RaiseCase{"exception_internal", [] { ERROR_exception(kFile, kLine, 65, "int"); }, 65, 2,
-                  "int", "INTERNAL ERROR", 1, 1},
-        RaiseCase{"exception_negative", [] { ERROR_exception(kFile, kLine, -2, "sig"); }, 2, 2,
-                  "sig", "ERROR code 2", 1, 0},
-        RaiseCase{"escape", [] { ERROR_escape(kFile, kLine, 77); }, 77, 1, "escape", nullptr, 0,
-                  0},
-        RaiseCase{"escape_zero", [] { ERROR_escape(kFile, kLine, 0); }, 65, 1, "escape",
-                  "INTERNAL ERROR", 0, 1},
-        RaiseCase{"user_abort", [] { ERROR_user_abort(kFile, kLine); }, 66, 2, "user abort",
-                  nullptr, 0, 0}),
+                  "You must use ERROR_user_abort to generate a user abort", "INTERNAL ERROR", 1, 1},
+        RaiseCase{"internal", [] { ERROR_internal(kFile, kLine, "broken %d", 3); }, 65, 2, "broken 3",
+                  "INTERNAL ERROR", 1, 1},
+        RaiseCase{"exception_quiet", [] { ERROR_exception(kFile, kLine, 1234, "quiet"); }, 1234, 2,
+                  "quiet", nullptr, 0, 0},
+        RaiseCase{"exception_illegal_instruction", [] { ERROR_exception(kFile, kLine, 4, "ill"); }, 4, 2,
+                  "ill", "ERROR code 4", 1, 0},
+        RaiseCase{"exception_segment_violation", [] { ERROR_exception(kFile, kLine, 11, "segv"); }, 11, 2,
+                  "segv", "ERROR code 11", 1, 0},
+        RaiseCase{"exception_internal", [] { ERROR_exception(kFile, kLine, 65, "int"); }, 65, 2, "int",
+                  "INTERNAL ERROR", 1, 1},
+        RaiseCase{"exception_negative", [] { ERROR_exception(kFile, kLine, -2, "sig"); }, 2, 2, "sig",
+                  "ERROR code 2", 1, 0},
+        RaiseCase{"escape", [] { ERROR_escape(kFile, kLine, 77); }, 77, 1, "escape", nullptr, 0, 0},
+        RaiseCase{"escape_zero", [] { ERROR_escape(kFile, kLine, 0); }, 65, 1, "escape", "INTERNAL ERROR",
+                  0, 1},
+        RaiseCase{"user_abort", [] { ERROR_user_abort(kFile, kLine); }, 66, 2, "user abort", nullptr, 0,
+                  0}),
     [](const ::testing::TestParamInfo<RaiseCase>& info) { return info.param.name; });
 
 TEST(Error, MessageLoggedWithoutOneTrailingNewlineAndEmptyMessageKept) {
   RaiseCatcher catcher;
   catcher.run([] { ERROR_raise(kFile, kLine, 500, "two lines\n\n"); });
   catcher.run([] { ERROR_raise(kFile, kLine, 501, "%s", ""); });
-  EXPECT_NE(catcher.log().find("+++ two lines\n\nerrno="), std::string::npos)
-      << catcher.log();
+  EXPECT_NE(catcher.log().find("+++ two lines\n\nerrno="), std::string::npos) << catcher.log();
   EXPECT_NE(catcher.log().find("+++ \n"), std::string::npos);
 }
 
 TEST(Error, LongFileNameKeepsItsLast255Characters) {
   RaiseCatcher catcher;
   std::string file = "d/" + std::string(290, 'a') + "_tail.cpp";
-  RaiseCatcher::Raise raise =
-      catcher.run([&] { ERROR_raise(file.c_str(), 1, 500, "long name"); });
+  RaiseCatcher::Raise raise = catcher.run([&] { ERROR_raise(file.c_str(), 1, 500, "long name"); });
   EXPECT_EQ(raise.file, file.substr(file.size() - 255));
 }
 

@@ -35,15 +35,13 @@ TEST_P(CaughtSignals, BecomeErrorsNumberedMinusTheSignal) {
   EXPECT_EQ(raise.message, expected);
   EXPECT_EQ(ERROR_ask_signal_code(), SI_TKILL);
   EXPECT_EQ(resets, 1);
-  EXPECT_NE(catcher.log().find("*** ERROR code " + std::to_string(signal_number)),
-            std::string::npos);
+  EXPECT_NE(catcher.log().find("*** ERROR code " + std::to_string(signal_number)), std::string::npos);
 
   // The handler stays installed for the next delivery.
   EXPECT_TRUE(catcher.raises([&] { std::raise(signal_number); }, -signal_number));
 }
 
-INSTANTIATE_TEST_SUITE_P(Error, CaughtSignals,
-                         ::testing::Values(SIGINT, SIGILL, SIGSEGV, SIGABRT));
+INSTANTIATE_TEST_SUITE_P(Error, CaughtSignals, ::testing::Values(SIGINT, SIGILL, SIGSEGV, SIGABRT));
 
 int handled_signal = 0;
 int take_interrupts(int signal_number) {
@@ -116,7 +114,8 @@ TEST(SignalsDeathTest, TerminateKeepsTheLogWithEndLineAndSummary) {
   std::string log = read_file("s.syslog");
   std::smatch header, end;
   const std::string date = "(\\w{3} \\w{3} [ \\d]\\d) \\d\\d:\\d\\d:\\d\\d (\\d{4})\n";
-  ASSERT_TRUE(std::regex_search(log, header, std::regex("^\\*\\*\\* system log created by .* on " + date)));
+  ASSERT_TRUE(
+      std::regex_search(log, header, std::regex("^\\*\\*\\* system log created by .* on " + date)));
   ASSERT_TRUE(std::regex_search(log, end, std::regex("\n@@@ End of session " + date + "$"))) << log;
   // Written without the C library's time conversion: the same day as the header.
   EXPECT_EQ(end[1], header[1]);
@@ -125,8 +124,7 @@ TEST(SignalsDeathTest, TerminateKeepsTheLogWithEndLineAndSummary) {
 
 TEST(SignalsDeathTest, TerminateRemovesALogThatIsNotKept) {
   TempDir dir(true);
-  EXPECT_EXIT(terminate_after_errors(ERROR_LOG_KEEP_ON_ERRORS, 0), ::testing::ExitedWithCode(0),
-              "^$");
+  EXPECT_EXIT(terminate_after_errors(ERROR_LOG_KEEP_ON_ERRORS, 0), ::testing::ExitedWithCode(0), "^$");
   EXPECT_FALSE(std::filesystem::exists("s.syslog"));
 }
 

@@ -64,9 +64,8 @@ TEST_F(SymbolsWithDebugInfo, RoutineObjectLineAndOffset) {
   Symbol inside = symbol_at(at(call, -1));
   EXPECT_EQ(inside.module, "test_core_error");
   EXPECT_EQ(inside.object, "symbols_test");
-  EXPECT_EQ(
-      inside.routine,
-      "(anonymous namespace)::SymbolsWithDebugInfo_RoutineObjectLineAndOffset_Test::TestBody()");
+  EXPECT_EQ(inside.routine,
+            "(anonymous namespace)::SymbolsWithDebugInfo_RoutineObjectLineAndOffset_Test::TestBody()");
   EXPECT_EQ(inside.line, call_line);
 
   // A routine's first byte starts a line: no offset.
@@ -83,8 +82,7 @@ TEST_F(SymbolsWithDebugInfo, InterruptedFrameIsNamedAtItsOwnAddress) {
   ERROR__describe_frame(interrupted, sizeof interrupted, 1, {start, true});
   ERROR__describe_frame(returned, sizeof returned, 1, {start, false});
   std::string line = interrupted;
-  EXPECT_NE(line.find("symbols_test\\(anonymous namespace)::named_routine(int) Line "),
-            std::string::npos)
+  EXPECT_NE(line.find("symbols_test\\(anonymous namespace)::named_routine(int) Line "), std::string::npos)
       << line;
   EXPECT_EQ(line.find(" +0x"), std::string::npos) << line;
   // A return address there follows a call in whatever lies before the routine.
@@ -106,8 +104,7 @@ TEST_F(SymbolsWithDebugInfo, RoutineNameIsCutToTheBuffer) {
   char name[ERROR_TRACE_NAME_SIZE];
   ASSERT_EQ(ERROR_routine_name(reinterpret_cast<const void*>(&trace_test_marker), name), 0);
   EXPECT_STREQ(name, "trace_test_marker");
-  ASSERT_EQ(ERROR_special_routine_name(reinterpret_cast<const void*>(&trace_test_marker), name, 6),
-            0);
+  ASSERT_EQ(ERROR_special_routine_name(reinterpret_cast<const void*>(&trace_test_marker), name, 6), 0);
   EXPECT_STREQ(name, "trace");
 }
 
@@ -134,8 +131,7 @@ TEST(Symbols, AddressesWithoutName) {
   void* on_the_heap = std::malloc(16);
   const ERROR_module_node* program = GetModuleForPC(reinterpret_cast<void*>(&trace_test_marker));
   ASSERT_NE(program, nullptr);
-  const void* header =
-      reinterpret_cast<const void*>(program->start);  // in the image, in no routine
+  const void* header = reinterpret_cast<const void*>(program->start);  // in the image, in no routine
 
   for (const void* address :
        {static_cast<const void*>(nullptr), reinterpret_cast<const void*>(1),

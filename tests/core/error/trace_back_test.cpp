@@ -64,9 +64,9 @@ TEST(TraceBack, OneLinePerCallerInTheLineLayout) {
   std::regex_match(lines[0], first, kFrameLine);
   EXPECT_EQ(first[3], "test_core_error");
   if (!ERROR__debug_info_available()) GTEST_SKIP() << "no libdw: routines are not named";
-  EXPECT_TRUE(std::regex_match(
-      first[2].str(),
-      std::regex(R"(trace_back_test\\trace_test_write_trace Line \d+ \+0x[0-9a-f]+ *)")))
+  EXPECT_TRUE(
+      std::regex_match(first[2].str(),
+                       std::regex(R"(trace_back_test\\trace_test_write_trace Line \d+ \+0x[0-9a-f]+ *)")))
       << lines[0];
   EXPECT_NE(lines[1].find("TraceBack_OneLinePerCallerInTheLineLayout_Test::TestBody()"),
             std::string::npos)

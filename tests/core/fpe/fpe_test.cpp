@@ -168,8 +168,8 @@ TEST_F(FpeTest, NoteModeCountsNotesAndLinesUpToTheirLimits) {
     int notes;    // in the log after it
     int lines;
   };
-  for (const Step s : {Step{1, 1, 1}, Step{8, 9, 9}, Step{1, 9, 10}, Step{189, 9, 199},
-                       Step{1, 9, 199}, Step{50, 9, 199}}) {
+  for (const Step s : {Step{1, 1, 1}, Step{8, 9, 9}, Step{1, 9, 10}, Step{189, 9, 199}, Step{1, 9, 199},
+                       Step{50, 9, 199}}) {
     report_times(s.reports);
     EXPECT_EQ(notes(), s.notes);
     EXPECT_EQ(fpe_lines(), s.lines);
@@ -218,8 +218,8 @@ TEST_F(FpeTest, FatalModeRaisesErrorEight) {
   signals_seen.clear();
   ERROR_set_signal_handler(record_signal);
   KOFPE_force_note_flag(KOFPE_MODE_FATAL);
-  const int32_t handle = ERROR_set_handler(ERROR_longjump_handler,
-                                           reinterpret_cast<intptr_t>(&fatal_jump));
+  const int32_t handle =
+      ERROR_set_handler(ERROR_longjump_handler, reinterpret_cast<intptr_t>(&fatal_jump));
   if (setjmp(fatal_jump) == 0) {
     report_times(1);
     ADD_FAILURE() << "the raise returned";

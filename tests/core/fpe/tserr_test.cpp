@@ -50,8 +50,8 @@ TEST_F(TserrTest, PutMessageTakesAtMost132CharactersOfTheField) {
     int32_t field_length;
     std::size_t taken;
   };
-  for (const Case c : {Case{200, 200, 132}, Case{132, 200, 132}, Case{133, 133, 132},
-                       Case{10, 20, 10}, Case{50, 3, 3}, Case{-1, 20, 0}, Case{0, 20, 0}}) {
+  for (const Case c : {Case{200, 200, 132}, Case{132, 200, 132}, Case{133, 133, 132}, Case{10, 20, 10},
+                       Case{50, 3, 3}, Case{-1, 20, 0}, Case{0, 20, 0}}) {
     SCOPED_TRACE(testing::Message() << c.length << "/" << c.field_length);
     put_messages.clear();
     tserr_(&severity, &c.length, text.data(), c.field_length);

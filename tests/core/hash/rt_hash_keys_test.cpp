@@ -99,8 +99,7 @@ TEST_F(RtHashTest, RefusedKeysAreNamedInTheMessage) {
     EXPECT_TRUE(catcher.raises([&] { RT_HASH_change_data(table, c.first.data(), &data); },
                                RT_HASH_MISSING_KEY,
                                "Asked to change data for missing key " + c.first_text));
-    EXPECT_TRUE(catcher.raises([&] { RT_HASH_delete_key(table, c.first.data()); },
-                               RT_HASH_MISSING_KEY,
+    EXPECT_TRUE(catcher.raises([&] { RT_HASH_delete_key(table, c.first.data()); }, RT_HASH_MISSING_KEY,
                                "Asked to delete key for missing key " + c.first_text));
     EXPECT_EQ(RT_HASH_ask_number_of_keys(table), 0);
     RT_HASH_delete_table(table);
@@ -187,8 +186,8 @@ TEST_F(RtHashTest, HashesAndSlotsFollowTheFormulas) {
     SCOPED_TRACE(testing::Message() << "key type " << c.key_type << ", hash " << c.hash);
     const int32_t slot_counts[3] = {7, 64, 1000};
     for (int i = 0; i < 3; ++i) {
-      RT_HASH_table* table = RT_HASH_create_table(c.key_type, RT_HASH_DATA_INTEGER, nullptr,
-                                                  nullptr, nullptr, slot_counts[i], 1);
+      RT_HASH_table* table = RT_HASH_create_table(c.key_type, RT_HASH_DATA_INTEGER, nullptr, nullptr,
+                                                  nullptr, slot_counts[i], 1);
       EXPECT_EQ(RT_HASH__hash_key(table, c.key.data()), c.hash);
       EXPECT_EQ(RT_HASH__slot_of_key(table, c.key.data()), c.slots[i]) << slot_counts[i];
       RT_HASH_delete_table(table);
@@ -210,11 +209,13 @@ TEST_F(RtHashTest, StringKeysHoldAtMost255Characters) {
   ASSERT_EQ(end, 0);
   EXPECT_EQ(std::string(key), longest);
 
-  for (auto attempt : std::vector<std::function<void()>>{
-           [&] { RT_HASH_add_key(table, too_long.c_str(), &data); },
-           [&] { RT_HASH_add_key_quietly(table, too_long.c_str(), &data); },
-           [&] { RT_HASH_is_key_present(table, too_long.c_str()); },
-           [&] { RT_HASH_delete_key_quietly(table, too_long.c_str()); }}) {
+  for (auto attempt :
+       std::vector<std::function<void()>>{[&] { RT_HASH_add_key(table, too_long.c_str(), &data); },
+                                          [&] {
+                                            RT_HASH_add_key_quietly(table, too_long.c_str(), &data);
+                                          },
+                                          [&] { RT_HASH_is_key_present(table, too_long.c_str()); },
+                                          [&] { RT_HASH_delete_key_quietly(table, too_long.c_str()); }}) {
     const RaiseCatcher::Raise r = catcher.run(attempt);
     EXPECT_TRUE(r.raised);
     EXPECT_EQ(r.failure_code, RT_HASH_KEY_TOO_LONG);

@@ -26,21 +26,21 @@ TEST_F(RtHashTest, TheTableReportGivesFiguresChainsAndEntries) {
   const int32_t six = 6;
   RT_HASH_add_key(table, "abc", &five);
   RT_HASH_add_key(table, "xyz", &six);
-  const std::string figures =
-      "Table resides at " + address_of(table) + "\n"
-      "Key type = 0, key size = 256\n"
-      "Data type = 0, data size = 4\n"
-      "Desired comparisons = 1\n"
-      "Total comparisons = 1\n"
-      "Total accesses = 2\n"
-      "Average comparisons = 0\n"
-      "Number of times variance exceeded = 0\n"
-      "Number of slots = 1\n"
-      "Number of active keys = 2\n"
-      "Rehashing ? 0\n"
-      "Times rehashed = 0\n"
-      "Last slot returned in 'get_next' = -1\n"
-      "Last slot node in 'get_next' = 0x0000000000000000\n";
+  const std::string figures = "Table resides at " + address_of(table) +
+                              "\n"
+                              "Key type = 0, key size = 256\n"
+                              "Data type = 0, data size = 4\n"
+                              "Desired comparisons = 1\n"
+                              "Total comparisons = 1\n"
+                              "Total accesses = 2\n"
+                              "Average comparisons = 0\n"
+                              "Number of times variance exceeded = 0\n"
+                              "Number of slots = 1\n"
+                              "Number of active keys = 2\n"
+                              "Rehashing ? 0\n"
+                              "Times rehashed = 0\n"
+                              "Last slot returned in 'get_next' = -1\n"
+                              "Last slot node in 'get_next' = 0x0000000000000000\n";
   EXPECT_EQ(report(table, 0), figures);
   const std::string chains =
       "Slot 0 has 2 keys\n"
@@ -52,8 +52,8 @@ TEST_F(RtHashTest, TheTableReportGivesFiguresChainsAndEntries) {
 }
 
 TEST_F(RtHashTest, EntriesAreShownByTheirTypes) {
-  RT_HASH_table* table = RT_HASH_create_table(RT_HASH_KEY_4TAGS, RT_HASH_DATA_3DOUBLES, nullptr,
-                                              nullptr, nullptr, 1, 1);
+  RT_HASH_table* table =
+      RT_HASH_create_table(RT_HASH_KEY_4TAGS, RT_HASH_DATA_3DOUBLES, nullptr, nullptr, nullptr, 1, 1);
   const uint32_t tags[4] = {1, 2, 3, 4294967295u};
   const double data[3] = {0.5, 1e10, -2.0};
   RT_HASH_add_key(table, tags, data);
@@ -62,8 +62,8 @@ TEST_F(RtHashTest, EntriesAreShownByTheirTypes) {
   EXPECT_EQ(out.find("Average comparisons"), out.rfind("Average comparisons"));
   RT_HASH_delete_table(table);
 
-  RT_HASH_table* fresh = RT_HASH_create_table(RT_HASH_KEY_POINTER, RT_HASH_DATA_UNSIGNED, nullptr,
-                                              nullptr, nullptr, 1, 1);
+  RT_HASH_table* fresh =
+      RT_HASH_create_table(RT_HASH_KEY_POINTER, RT_HASH_DATA_UNSIGNED, nullptr, nullptr, nullptr, 1, 1);
   EXPECT_EQ(report(fresh, 0).find("Average comparisons"), std::string::npos)
       << "no average without accesses";
   RT_HASH_delete_table(fresh);

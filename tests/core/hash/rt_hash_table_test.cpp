@@ -14,8 +14,8 @@ TEST_F(RtHashTest, SlotsAreTheKeysPerDesiredComparisonsRoundedUp) {
   };
   for (const Case& c : {Case{10, 3, 4}, Case{1, 1, 1}, Case{9, 3, 3}, Case{5, 100, 1},
                         Case{INT32_MAX, INT32_MAX, 1}, Case{INT32_MAX, INT32_MAX - 1, 2}}) {
-    RT_HASH_table* table = RT_HASH_create_table(RT_HASH_KEY_INTEGER, RT_HASH_DATA_UNSIGNED,
-                                                nullptr, nullptr, nullptr, c.keys, c.desired);
+    RT_HASH_table* table = RT_HASH_create_table(RT_HASH_KEY_INTEGER, RT_HASH_DATA_UNSIGNED, nullptr,
+                                                nullptr, nullptr, c.keys, c.desired);
     EXPECT_EQ(table->n_slots, c.slots) << c.keys << " keys, " << c.desired << " comparisons";
     EXPECT_EQ(RT_HASH_ask_key_type(table), RT_HASH_KEY_INTEGER);
     EXPECT_EQ(RT_HASH_ask_data_type(table), RT_HASH_DATA_UNSIGNED);
@@ -26,9 +26,7 @@ TEST_F(RtHashTest, SlotsAreTheKeysPerDesiredComparisonsRoundedUp) {
 
 TEST_F(RtHashTest, RefusedCreations) {
   auto create = [](int32_t key_type, int32_t data_type, int32_t keys, int32_t desired) {
-    return [=] {
-      RT_HASH_create_table(key_type, data_type, nullptr, nullptr, nullptr, keys, desired);
-    };
+    return [=] { RT_HASH_create_table(key_type, data_type, nullptr, nullptr, nullptr, keys, desired); };
   };
   EXPECT_TRUE(catcher.raises(create(7, 0, 4, 1), ERROR_INTERNAL_NUMBER, "Bad key type 7"));
   EXPECT_TRUE(catcher.raises(create(-1, 0, 4, 1), ERROR_INTERNAL_NUMBER, "Bad key type -1"));
@@ -142,8 +140,8 @@ TEST_F(RtHashTest, TablesThatAreNotTablesAreRefused) {
   // A get_next position outside the slots is not followed.
   table->last_slot = table->n_slots;
   int32_t end = 0;
-  EXPECT_TRUE(catcher.raises([&] { RT_HASH_get_next(table, &data, &data, &end); },
-                             RT_HASH_CORRUPT_TABLE));
+  EXPECT_TRUE(
+      catcher.raises([&] { RT_HASH_get_next(table, &data, &data, &end); }, RT_HASH_CORRUPT_TABLE));
   table->last_slot = -1;
   RT_HASH_delete_table(table);
   // A table already deleted is no longer on the list: nothing is freed twice.

@@ -19,8 +19,7 @@ TEST(RtHashStartUp, MakesItsAreaOnceAndRegistersItsTexts) {
   RT_HASH_init_module();
   EXPECT_EQ(RT_HASH__ask_area(), area);
   int32_t areas_in_use = 0;
-  for (int32_t id = SM_next_area(SM_ITERATION_START); id != SM_ITERATION_START;
-       id = SM_next_area(id)) {
+  for (int32_t id = SM_next_area(SM_ITERATION_START); id != SM_ITERATION_START; id = SM_next_area(id)) {
     ++areas_in_use;
   }
   EXPECT_EQ(areas_in_use, 3) << "the two system areas and the hash tables' area";

@@ -31,8 +31,8 @@ int compare_strings(const void* a, const void* b) {
 const std::vector<std::string> kWords = {"pear", "apple", "fig", "kiwi", "date", "lime", "plum"};
 
 RT_HASH_table* table_of_words(RT_HASH_comparator_fn comparator) {
-  RT_HASH_table* table = RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_INTEGER,
-                                              comparator, nullptr, nullptr, 6, 2);
+  RT_HASH_table* table =
+      RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_INTEGER, comparator, nullptr, nullptr, 6, 2);
   for (size_t i = 0; i < kWords.size(); ++i) {
     const auto data = static_cast<int32_t>(i);
     RT_HASH_add_key(table, kWords[i].c_str(), &data);
@@ -116,8 +116,8 @@ TEST_F(RtHashTest, GetNextWalksEveryEntryOnceAndStaysAtTheEnd) {
 
 TEST_F(RtHashTest, RemovingTheEntryJustReturnedKeepsTheWalkWhole) {
   // Few slots, so that chains are long and both heads and inner entries go.
-  RT_HASH_table* table = RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_INTEGER, nullptr,
-                                              nullptr, nullptr, 2, 100);
+  RT_HASH_table* table =
+      RT_HASH_create_table(RT_HASH_KEY_STRING, RT_HASH_DATA_INTEGER, nullptr, nullptr, nullptr, 2, 100);
   for (size_t i = 0; i < kWords.size(); ++i) {
     const auto data = static_cast<int32_t>(i);
     RT_HASH_add_key(table, kWords[i].c_str(), &data);

@@ -25,8 +25,8 @@ TEST(MachineDescription, CheckingLevelTakesOnlyExactDigits) {
     const char* value;  // null: variable unset
     int32_t level;
   };
-  const Case cases[] = {{"2", 2}, {" 1", 2}, {"01", 2}, {"3", 2}, {"", 2}, {nullptr, 2},
-                        {"1", 1}, {"1 ", 1}, {"0", 0}};
+  const Case cases[] = {{"2", 2},     {" 1", 2}, {"01", 2}, {"3", 2}, {"", 2},
+                        {nullptr, 2}, {"1", 1},  {"1 ", 1}, {"0", 0}};
   for (const Case& c : cases) {
     if (c.value == nullptr) {
       unsetenv("VELT_TEST_CHECKING");
@@ -44,9 +44,12 @@ TEST(MachineDescription, DescribesThisMachine) {
   MACH_convert_dummy();  // a second start-up changes nothing
   EXPECT_EQ(MACH_ask_local_machine(), 15);
   EXPECT_EQ(MACH_representations[15].representation,
-            (MACH_representation{MACH_LITTLE_ENDIAN, MACH_FLOAT_IEEE, MACH_FLOAT_IEEE, MACH_CHARSET_ASCII}));
-  EXPECT_EQ(MACH_representations[MACH_UNIVERSAL_REPRESENTATION].representation.byte_order, MACH_BIG_ENDIAN);
-  for (const MACH_representation_entry& entry : MACH_representations) EXPECT_EQ(std::strlen(entry.tag), 4u);
+            (MACH_representation{MACH_LITTLE_ENDIAN, MACH_FLOAT_IEEE, MACH_FLOAT_IEEE,
+                                 MACH_CHARSET_ASCII}));
+  EXPECT_EQ(MACH_representations[MACH_UNIVERSAL_REPRESENTATION].representation.byte_order,
+            MACH_BIG_ENDIAN);
+  for (const MACH_representation_entry& entry : MACH_representations)
+    EXPECT_EQ(std::strlen(entry.tag), 4u);
   EXPECT_EQ(MACH_max_alignment, 8);
   EXPECT_EQ(MACH_type_information[4].alignment, 4);
   EXPECT_EQ(MACH_ask_page_size(), sysconf(_SC_PAGESIZE));
@@ -60,7 +63,8 @@ TEST(MachineDescription, DescribesThisMachine) {
   EXPECT_LE(available, total);
   EXPECT_EQ(flag, 0);
 
-  for (const char* c = MACH_OS; *c != '\0'; ++c) EXPECT_FALSE(std::isupper(static_cast<unsigned char>(*c)));
+  for (const char* c = MACH_OS; *c != '\0'; ++c)
+    EXPECT_FALSE(std::isupper(static_cast<unsigned char>(*c)));
   EXPECT_GT(std::strlen(MACH_OS), 1u);
 }
 

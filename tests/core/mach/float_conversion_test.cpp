@@ -87,8 +87,8 @@ TEST_F(FloatConversionTest, FloatsHaveTheKnownBitPatterns) {
     Bytes4 expected;
   };
   const Case cases[] = {
-      {1.0f, IBM, {0x41, 0x10, 0, 0}},     {-0.5f, IBM, {0xC0, 0x80, 0, 0}},
-      {1.0f, VAX, {0x80, 0x40, 0, 0}},     {-1.0f, VAX, {0x80, 0xC0, 0, 0}},
+      {1.0f, IBM, {0x41, 0x10, 0, 0}},      {-0.5f, IBM, {0xC0, 0x80, 0, 0}},
+      {1.0f, VAX, {0x80, 0x40, 0, 0}},      {-1.0f, VAX, {0x80, 0xC0, 0, 0}},
       {1.0f, IEEE_BIG, {0x3F, 0x80, 0, 0}}, {3.0f, VAX, {0x40, 0x41, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -98,8 +98,16 @@ TEST_F(FloatConversionTest, FloatsHaveTheKnownBitPatterns) {
 }
 
 TEST_F(FloatConversionTest, DoublesSurviveTheRoundTripWithinRange) {
-  const double values[] = {1.0, -1.0, 0.1, -123456.789, 1e-30, 3.0e35, 1.0 / 3.0,
-                           std::nextafter(1.0, 2.0), std::ldexp(1.0, -120), std::ldexp(-1.0, 120)};
+  const double values[] = {1.0,
+                           -1.0,
+                           0.1,
+                           -123456.789,
+                           1e-30,
+                           3.0e35,
+                           1.0 / 3.0,
+                           std::nextafter(1.0, 2.0),
+                           std::ldexp(1.0, -120),
+                           std::ldexp(-1.0, 120)};
   for (const double value : values) {
     EXPECT_EQ(round_trip(value, VAX), value) << value;
     EXPECT_EQ(round_trip(value, IBM), value) << value;

@@ -11,9 +11,17 @@ TEST(Idiv1, TruncatesTowardsZeroAndSurvivesBadDivisors) {
     int32_t a, b, quotient, remainder;
   };
   const Case cases[] = {
-      {7, 2, 3, 1},     {-7, 2, -3, -1},          {7, -2, -3, 1},          {-7, -2, 3, -1},
-      {6, 3, 2, 0},     {0, 5, 0, 0},             {5, 0, 0, 5},            {INT32_MIN, 0, 0, INT32_MIN},
-      {INT32_MIN, -1, INT32_MIN, 0}, {INT32_MAX, -1, -INT32_MAX, 0}, {INT32_MIN, 2, INT32_MIN / 2, 0},
+      {7, 2, 3, 1},
+      {-7, 2, -3, -1},
+      {7, -2, -3, 1},
+      {-7, -2, 3, -1},
+      {6, 3, 2, 0},
+      {0, 5, 0, 0},
+      {5, 0, 0, 5},
+      {INT32_MIN, 0, 0, INT32_MIN},
+      {INT32_MIN, -1, INT32_MIN, 0},
+      {INT32_MAX, -1, -INT32_MAX, 0},
+      {INT32_MIN, 2, INT32_MIN / 2, 0},
   };
   for (const Case& c : cases) {
     int32_t quotient = 99;
@@ -52,8 +60,8 @@ TEST(BitFields, WidthsAreCutAtTheTopOfTheWord) {
 
 TEST(BitFields, ReadingIsZeroExtended) {
   const int32_t words[2] = {static_cast<int32_t>(0xF00000F0u), -1};
-  const int32_t offsets_widths_expected[][3] = {
-      {4, 4, 0xF}, {28, 4, 0xF}, {28, 16, 0xF}, {32, 32, -1}, {32, 31, INT32_MAX}, {0, 32, words[0]}};
+  const int32_t offsets_widths_expected[][3] = {{4, 4, 0xF},  {28, 4, 0xF},        {28, 16, 0xF},
+                                                {32, 32, -1}, {32, 31, INT32_MAX}, {0, 32, words[0]}};
   for (const auto& c : offsets_widths_expected) {
     EXPECT_EQ(mbtout_(words, &c[0], &c[1]), c[2]) << c[0] << "," << c[1];
   }

@@ -65,8 +65,8 @@ TEST_F(BsmTest, PseudoLimitCountsTheTableOverhead) {
   EXPECT_EQ(BSM_alloc(MB, &status), nullptr);
   EXPECT_EQ(status, BSM_OUT_OF_MEMORY);
   EXPECT_EQ(calls.maps, maps) << "a capped request must not reach the system";
-  EXPECT_EQ(statistics().overhead, (MACH_ALLOCATION_SIZE / BSM_BLOCK_DESCRIPTOR_SIZE) *
-                                       BSM_BLOCK_DESCRIPTOR_SIZE);
+  EXPECT_EQ(statistics().overhead,
+            (MACH_ALLOCATION_SIZE / BSM_BLOCK_DESCRIPTOR_SIZE) * BSM_BLOCK_DESCRIPTOR_SIZE);
 }
 
 TEST_F(BsmTest, SizesBeyondThirtyTwoBitsFailInsteadOfWrapping) {
@@ -389,8 +389,7 @@ TEST_F(BsmTest, StorageManagerStartFailsWithoutPools) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(SM_init(nullptr));
   calls.refuse_map = false;
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "ERROR: Storage Manager initialisation failed\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Storage Manager initialisation failed\n");
   SM__reset_module();
 }
 

@@ -237,30 +237,29 @@ TEST_F(AllocTest, ErrorMatrix) {
     bool check_value;
     int32_t value;
   } cases[] = {
-      {"unaligned", [](void*, void*, char* u, int32_t, int*) { SM_validate(u + 1); },
-       SM_INVALID_ADDRESS, false, 0},
+      {"unaligned", [](void*, void*, char* u, int32_t, int*) { SM_validate(u + 1); }, SM_INVALID_ADDRESS,
+       false, 0},
       {"outside every block", [](void*, void*, char*, int32_t, int* l) { SM_validate(l + 2); },
        SM_INVALID_ADDRESS, false, 0},
-      {"negative size", [](void*, void*, char*, int32_t, int*) { SM_alloc_persistent(-1); },
-       SM_BAD_SIZE, true, -1},
+      {"negative size", [](void*, void*, char*, int32_t, int*) { SM_alloc_persistent(-1); }, SM_BAD_SIZE,
+       true, -1},
       {"transient area", [](void*, void*, char*, int32_t, int*) { SM_alloc_in_area(0, 16); },
        SM_SYSTEM_AREA, true, 0},
-      {"realloc in area 1",
-       [](void*, void* p, char*, int32_t, int*) { SM_realloc_in_area(1, p, 32); }, SM_SYSTEM_AREA,
-       true, 1},
-      {"free area 1", [](void*, void*, char*, int32_t, int*) { SM_free_area(1); }, SM_SYSTEM_AREA,
-       true, 1},
+      {"realloc in area 1", [](void*, void* p, char*, int32_t, int*) { SM_realloc_in_area(1, p, 32); },
+       SM_SYSTEM_AREA, true, 1},
+      {"free area 1", [](void*, void*, char*, int32_t, int*) { SM_free_area(1); }, SM_SYSTEM_AREA, true,
+       1},
       {"unknown area", [](void*, void*, char*, int32_t, int*) { SM_alloc_in_area(99, 8); },
        SM_INVALID_AREA, true, 99},
       {"transient into persistent realloc",
-       [](void* t, void*, char*, int32_t, int*) { SM_realloc_persistent(t, 32); }, SM_WRONG_AREA,
-       true, 1},
+       [](void* t, void*, char*, int32_t, int*) { SM_realloc_persistent(t, 32); }, SM_WRONG_AREA, true,
+       1},
       {"persistent into transient realloc",
        [](void*, void* p, char*, int32_t, int*) { SM_realloc(p, 32); }, SM_WRONG_AREA, true, 0},
       {"wrong area", [](void* t, void*, char*, int32_t, int*) { SM_free_in_area(1, t); },
        SM_INCONSISTENT_AREA, true, 1},
-      {"bad option", [](void*, void*, char*, int32_t, int*) { SM_set_option(3, true); },
-       SM_BAD_OPTION, true, 3},
+      {"bad option", [](void*, void*, char*, int32_t, int*) { SM_set_option(3, true); }, SM_BAD_OPTION,
+       true, 3},
   };
   for (const auto& c : cases) {
     c.act(t, p, u, a, &local);
@@ -354,9 +353,7 @@ class OptionsTest : public StorageTest {
     MACH_set_checking_from_env("KORA_CHECKING_LEVEL");
     StorageTest::TearDown();
   }
-  static std::vector<bool> options() {
-    return {SM_ask_option(0), SM_ask_option(1), SM_ask_option(2)};
-  }
+  static std::vector<bool> options() { return {SM_ask_option(0), SM_ask_option(1), SM_ask_option(2)}; }
 };
 
 TEST_F(OptionsTest, CheckingLevelAndOptionLetters) {
@@ -368,7 +365,7 @@ TEST_F(OptionsTest, CheckingLevelAndOptionLetters) {
       {"1", nullptr, {true, true, false}}, {"0", nullptr, {false, false, false}},
       {"1", "-c", {false, false, false}},  {"1", "-p", {true, false, false}},
       {"1", "f", {true, true, true}},      {"0", "-P+F", {false, false, true}},
-      {"1", "-xF", {true, true, false}},    {"1", "-CF", {false, false, true}},
+      {"1", "-xF", {true, true, false}},   {"1", "-CF", {false, false, true}},
   };
   for (const auto& c : cases) {
     start_with(c.level, c.options);

@@ -22,8 +22,7 @@ TEST_F(CheckTest, ValidateOneBlock) {
   EXPECT_EQ(SM_validate(freed), SM_FREE_BLOCK);
   int on_stack = 0;
   EXPECT_EQ(SM_validate(&on_stack), SM_INVALID_ADDRESS);
-  EXPECT_EQ(take_errors(),
-            (std::vector<int32_t>{SM_INVALID_ADDRESS, SM_FREE_BLOCK, SM_INVALID_ADDRESS}));
+  EXPECT_EQ(take_errors(), (std::vector<int32_t>{SM_INVALID_ADDRESS, SM_FREE_BLOCK, SM_INVALID_ADDRESS}));
   (void)left;
   (void)right;
 }
@@ -65,8 +64,8 @@ TEST_F(CheckTest, ValidateAllFindsOverwrittenTags) {
   SM__set_word(trailer_word, saved);
 
   // A transient link that points nowhere.
-  char* link = static_cast<char*>(t) + SM_chunk_size(30 + SM_TRANSIENT_LINKS_SIZE) -
-               SM_TAG_OVERHEAD - SM_TRANSIENT_LINKS_SIZE;
+  char* link = static_cast<char*>(t) + SM_chunk_size(30 + SM_TRANSIENT_LINKS_SIZE) - SM_TAG_OVERHEAD -
+               SM_TRANSIENT_LINKS_SIZE;
   void* saved_link = SM__get_pointer(link);
   int elsewhere = 0;
   SM__set_pointer(link, &elsewhere);
@@ -185,8 +184,8 @@ TEST_F(CheckTest, UsageHistogram) {
   EXPECT_EQ(counts[7], 1);
   EXPECT_EQ(maximum, 30);
   SM_ask_current_usage(64, bounds, counts, &maximum, SM_TYPE_PERSISTENT, SM_KIND_FREE);
-  EXPECT_EQ(maximum, static_cast<int32_t>((BSM_MEGABYTE - SM_BLOCK_OVERHEAD) -
-                                          SM_chunk_size(5) - 2 * SM_chunk_size(9)));
+  EXPECT_EQ(maximum, static_cast<int32_t>((BSM_MEGABYTE - SM_BLOCK_OVERHEAD) - SM_chunk_size(5) -
+                                          2 * SM_chunk_size(9)));
   EXPECT_EQ(counts[63], 1);
 
   SM_ask_current_usage(64, bounds, counts, &maximum, 5, SM_KIND_IN_USE);
@@ -286,8 +285,7 @@ TEST_F(CheckTest, StatisticsReport) {
                          "# persistent max bytes in use 10\n# persistent bytes in use 10\n",
                          0),
             0u);
-  EXPECT_NE(report.find("# transient frees 0\nArea 0 SM system transient area\n"),
-            std::string::npos);
+  EXPECT_NE(report.find("# transient frees 0\nArea 0 SM system transient area\n"), std::string::npos);
   EXPECT_NE(report.find("Area 1 SM system persistent area\n======================\n"
                         "# persistent bytes in use 10\n"),
             std::string::npos);
@@ -314,8 +312,7 @@ TEST_F(CheckTest, StartUpRegistersTheErrorTexts) {
   EXPECT_STREQ(ERROR_decode(SM_OUT_OF_MEMORY), "Out of memory in Storage Manager");
   EXPECT_STREQ(ERROR_decode(SM_EXTRA_TRANSIENT),
                "Found more transient Storage Manager blocks than expected");
-  EXPECT_STREQ(ERROR_decode(SM_INCONSISTENT_AREA),
-               "SM_free_in_area called with inconsistent arguments");
+  EXPECT_STREQ(ERROR_decode(SM_INCONSISTENT_AREA), "SM_free_in_area called with inconsistent arguments");
   EXPECT_EQ(SM_change_error_handler(record_error), SM__raise_error);
   SM_init_module();  // once only
   EXPECT_EQ(SM_change_error_handler(record_error), record_error);

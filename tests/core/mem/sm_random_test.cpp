@@ -28,14 +28,10 @@ class RandomTest : public StorageTest {
 
   int32_t random_size() {
     switch (pick(4)) {
-      case 0:
-        return 1 + pick(32);
-      case 1:
-        return 1 + pick(300);
-      case 2:
-        return 1 + pick(5000);
-      default:
-        return 1 + pick(70000);
+      case 0: return 1 + pick(32);
+      case 1: return 1 + pick(300);
+      case 2: return 1 + pick(5000);
+      default: return 1 + pick(70000);
     }
   }
 

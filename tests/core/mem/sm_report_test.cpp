@@ -66,14 +66,14 @@ TEST_F(ReportTest, HistogramStopsAtTheLargestSize) {
       {40, false,
        "      0-      3:    0       4-      7:    0       8-     15:    0      16-     31:    0 \n"
        "     32-     40:    1\n\n"},
-      {16, false, "      0-      3:    0       4-      7:    0       8-     15:    0 "
-                  "     16-     16:    1\n\n"},
+      {16, false,
+       "      0-      3:    0       4-      7:    0       8-     15:    0 "
+       "     16-     16:    1\n\n"},
   };
   for (const histogram_case& c : cases) {
     const int32_t area = SM_create_area("sized", 0);
     SM_alloc_in_area(area, c.largest);
-    EXPECT_EQ(usage_of(area, c.linear, SM_KIND_IN_USE),
-              std::string("sized in use memory\n") + c.expected)
+    EXPECT_EQ(usage_of(area, c.linear, SM_KIND_IN_USE), std::string("sized in use memory\n") + c.expected)
         << "largest " << c.largest;
     SM_free_area(area);
   }
@@ -100,8 +100,7 @@ TEST_F(ReportTest, FreeHistogramAndTitles) {
   SM_free(p);
   EXPECT_NE(usage_of(area, true, SM_KIND_FREE).find("     24-     27:    1 "), std::string::npos);
   EXPECT_EQ(captured_report([](FILE* stream) {
-              SM__print_usage(stream, std::fprintf, SM_ANY_AREA, true, SM_TYPE_TRANSIENT,
-                              SM_KIND_IN_USE);
+              SM__print_usage(stream, std::fprintf, SM_ANY_AREA, true, SM_TYPE_TRANSIENT, SM_KIND_IN_USE);
             }),
             "Transient in use memory\n      0-      0:    0\n\n")
       << "no transient block: the largest size is 0";
@@ -119,9 +118,8 @@ TEST_F(ReportTest, FullReportEndsWithThePersistentHistograms) {
                         "# transient frees 0\nPersistent in use memory\n"),
             std::string::npos)
       << report;
-  EXPECT_EQ(histogram_titles(report),
-            (std::vector<std::string>{"Persistent in use", "Persistent in use", "Persistent free",
-                                      "Persistent free"}));
+  EXPECT_EQ(histogram_titles(report), (std::vector<std::string>{"Persistent in use", "Persistent in use",
+                                                                "Persistent free", "Persistent free"}));
   EXPECT_NE(report.find("     96-     99:    0     100-    100:    1\n\nPersistent in use memory\n"
                         "      0-      3:    0       4-      7:    0       8-     15:    0 "
                         "     16-     31:    0 \n     32-     63:    0      64-    100:    1\n\n"
@@ -133,20 +131,19 @@ TEST_F(ReportTest, FullReportEndsWithThePersistentHistograms) {
 TEST_F(ReportTest, AreaReport) {
   const int32_t area = SM_create_area("mine", 0);
   SM_alloc_in_area(area, 5);
-  const std::string report = captured_report(
-      [&](FILE* stream) { SM_custom_print_area_statistics(stream, std::fprintf, area); });
-  EXPECT_EQ(histogram_titles(report), (std::vector<std::string>{"mine in use", "mine in use",
-                                                                "mine free", "mine free"}));
+  const std::string report =
+      captured_report([&](FILE* stream) { SM_custom_print_area_statistics(stream, std::fprintf, area); });
+  EXPECT_EQ(histogram_titles(report),
+            (std::vector<std::string>{"mine in use", "mine in use", "mine free", "mine free"}));
   EXPECT_EQ(report.rfind("mine in use memory\n      0-      3:    0       4-      5:    1\n\n"
                          "mine in use memory\n      0-      3:    0       4-      5:    1\n\n",
                          0),
             0u)
       << report;
 
-  const std::string freed = captured_report(
-      [](FILE* stream) { SM_custom_print_area_statistics(stream, std::fprintf, 77); });
-  EXPECT_EQ(freed.rfind("** Unknown name ** in use memory\n      0-     -1:    0\n\n", 0), 0u)
-      << freed;
+  const std::string freed =
+      captured_report([](FILE* stream) { SM_custom_print_area_statistics(stream, std::fprintf, 77); });
+  EXPECT_EQ(freed.rfind("** Unknown name ** in use memory\n      0-     -1:    0\n\n", 0), 0u) << freed;
   for (const int32_t number : take_errors()) EXPECT_EQ(number, SM_INVALID_AREA);
 }
 
@@ -178,7 +175,7 @@ TEST_F(ReportTest, AllocatorReportsShowTheirFrames) {
   const int32_t area = SM_create_area("tracked", 0);
   SM_alloc_in_area(area, 40);
   const std::function<void()> reports[] = {[] { SM_print_top_allocators(SM_TYPE_PERSISTENT); },
-                                            [area] { SM_print_top_allocators_in_area(area); }};
+                                           [area] { SM_print_top_allocators_in_area(area); }};
   for (const auto& report : reports) {
     const echoed_report written = echoed(report);
     EXPECT_EQ(written.out, top_allocators_frames);
@@ -206,8 +203,7 @@ TEST_F(ReportTest, TopTransientUsersCapsTheCount) {
 
 // A caller whose routine name fills a little under half of a report line.
 void a_caller_whose_name_fills_half_a_line() {}
-void* const long_named_caller =
-    reinterpret_cast<void*>(&a_caller_whose_name_fills_half_a_line);
+void* const long_named_caller = reinterpret_cast<void*>(&a_caller_whose_name_fills_half_a_line);
 
 std::string name_of(void* address) {
   char name[ERROR_TRACE_NAME_SIZE];
@@ -215,8 +211,7 @@ std::string name_of(void* address) {
   return name;
 }
 
-echoed_report entries_written(const SM__allocator_table& table, int32_t n,
-                              SM__caller_layout layout) {
+echoed_report entries_written(const SM__allocator_table& table, int32_t n, SM__caller_layout layout) {
   return echoed([&] { SM__print_allocator_entries(table, n, layout); });
 }
 
@@ -232,8 +227,7 @@ TEST_F(ReportTest, AllocatorEntriesOfATable) {
   const std::string free = name_of(second[2]);
   ASSERT_FALSE(alloc.empty());
 
-  const echoed_report joined =
-      entries_written(table, SM_REPORT_MAX_ENTRIES, SM__caller_layout::joined);
+  const echoed_report joined = entries_written(table, SM_REPORT_MAX_ENTRIES, SM__caller_layout::joined);
   EXPECT_EQ(joined.out, alloc + "/" + free + "/Foo::bar(int) 3 blocks (48 bytes)\n")
       << "entry 0 is empty";
   EXPECT_EQ(joined.log, joined.out);

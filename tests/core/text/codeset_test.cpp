@@ -33,13 +33,20 @@ TEST_F(CodesetTest, CharacterSetToCodePageToCodeset) {
     const char* code_page;
     int32_t codeset;
   } cases[] = {
-      {"CP437", "437", OM_CODESET_CP437},         {"IBM437", "437", OM_CODESET_CP437},
-      {"IBM850", "850", OM_CODESET_WESTERN},      {"CP1252", "1252", OM_CODESET_WESTERN},
-      {"IBM852", "852", OM_CODESET_CP852},        {"IBM862", "862", OM_CODESET_CP862},
-      {"IBM866", "866", OM_CODESET_CP866},        {"CP866", "866", OM_CODESET_CP866},
-      {"WINDOWS-31J", "932", OM_CODESET_CP932},   {"UTF-8", "", OM_CODESET_UNSUPPORTED},
-      {"ANSI_X3.4-1968", "", OM_CODESET_UNSUPPORTED}, {"ISO-8859-5", "", OM_CODESET_UNSUPPORTED},
-      {"cp866", "", OM_CODESET_UNSUPPORTED},      {nullptr, "", OM_CODESET_UNSUPPORTED},
+      {"CP437", "437", OM_CODESET_CP437},
+      {"IBM437", "437", OM_CODESET_CP437},
+      {"IBM850", "850", OM_CODESET_WESTERN},
+      {"CP1252", "1252", OM_CODESET_WESTERN},
+      {"IBM852", "852", OM_CODESET_CP852},
+      {"IBM862", "862", OM_CODESET_CP862},
+      {"IBM866", "866", OM_CODESET_CP866},
+      {"CP866", "866", OM_CODESET_CP866},
+      {"WINDOWS-31J", "932", OM_CODESET_CP932},
+      {"UTF-8", "", OM_CODESET_UNSUPPORTED},
+      {"ANSI_X3.4-1968", "", OM_CODESET_UNSUPPORTED},
+      {"ISO-8859-5", "", OM_CODESET_UNSUPPORTED},
+      {"cp866", "", OM_CODESET_UNSUPPORTED},
+      {nullptr, "", OM_CODESET_UNSUPPORTED},
   };
   for (const auto& c : cases) {
     const char* code_page = TEXT_cs__code_page_of_charset(c.charset);

@@ -49,8 +49,7 @@ class CompiledLocale {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child;
     int status = -1;
-    if (posix_spawnp(&child, "localedef", &actions, nullptr, const_cast<char**>(argv),
-                     environ) == 0) {
+    if (posix_spawnp(&child, "localedef", &actions, nullptr, const_cast<char**>(argv), environ) == 0) {
       waitpid(child, &status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);

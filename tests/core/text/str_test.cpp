@@ -17,9 +17,9 @@ TEST(StrCompare, NoCaseComparesFoldedSignedBytes) {
     int sign;
   };
   const Case cases[] = {
-      {"jan", "JAN", 0}, {"Jan", "Ja", 1},   {"Ja", "Jan", -1}, {"", "", 0},
-      {"abc", "abd", -1}, {"B", "a", 1},     {"", "a", -1},     {"a", "", 1},
-      {"\xE9", "a", -1},  // bytes above 127 compare as negative
+      {"jan", "JAN", 0}, {"Jan", "Ja", 1}, {"Ja", "Jan", -1}, {"", "", 0},       {"abc", "abd", -1},
+      {"B", "a", 1},     {"", "a", -1},    {"a", "", 1},      {"\xE9", "a", -1},  // bytes above 127
+                                                                                  // compare as negative
   };
   for (const Case& c : cases) EXPECT_EQ(sign(STR_compare_no_case(c.a, c.b)), c.sign) << c.a << "|" << c.b;
   EXPECT_EQ(STR_compare_no_case("Jan", "Ja"), 'n');
@@ -33,11 +33,13 @@ TEST(StrCompare, NoCaseNStopsAfterNPositions) {
     int expected;
   };
   const Case cases[] = {
-      {"abcdef", "ABCxyz", 3, 0},  {"abcdef", "ABCxyz", 4, 'D' - 'X'}, {"ab", "AB", 10, 0},
-      {"ab", "ABc", 10, -'C'},     {"abc", "AB", 10, 'C'},             {"x", "y", 0, 0},
+      {"abcdef", "ABCxyz", 3, 0}, {"abcdef", "ABCxyz", 4, 'D' - 'X'},
+      {"ab", "AB", 10, 0},        {"ab", "ABc", 10, -'C'},
+      {"abc", "AB", 10, 'C'},     {"x", "y", 0, 0},
       {"x", "y", -5, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(STR_compare_no_case_n(c.a, c.b, c.n), c.expected) << c.a << "|" << c.b;
+  for (const Case& c : cases)
+    EXPECT_EQ(STR_compare_no_case_n(c.a, c.b, c.n), c.expected) << c.a << "|" << c.b;
 }
 
 TEST(StrCopy, CopiesConvertLetterCaseAndTerminate) {
@@ -71,12 +73,14 @@ TEST(StrMatch, WildcardsWithCallerChosenCharacters) {
     bool matches;
   };
   const Case cases[] = {
-      {"a*c", "abbc", true},   {"a*c", "ac", true},      {"a*c", "abcd", false}, {"a?c", "abc", true},
-      {"a?c", "ac", false},    {"a\\*c", "a*c", true},   {"a\\*c", "abc", false}, {"a*", "a", true},
-      {"*", "", true},         {"", "", true},           {"", "x", false},       {"x*", "", false},
-      {"*b*", "abc", true},    {"*x", "abc", false},     {"a**", "a", true},     {"ab\\", "ab", false},
-      {"a\\", "ab", false},    {"*\\?", "why?", true},   {"*\\?", "why", false}, {"*a*a*b", "aaaaab", true},
-      {"*a?c*d", "xabcabcd", true}, {"A*C", "abbc", false},
+      {"a*c", "abbc", true},   {"a*c", "ac", true},        {"a*c", "abcd", false},
+      {"a?c", "abc", true},    {"a?c", "ac", false},       {"a\\*c", "a*c", true},
+      {"a\\*c", "abc", false}, {"a*", "a", true},          {"*", "", true},
+      {"", "", true},          {"", "x", false},           {"x*", "", false},
+      {"*b*", "abc", true},    {"*x", "abc", false},       {"a**", "a", true},
+      {"ab\\", "ab", false},   {"a\\", "ab", false},       {"*\\?", "why?", true},
+      {"*\\?", "why", false},  {"*a*a*b", "aaaaab", true}, {"*a?c*d", "xabcabcd", true},
+      {"A*C", "abbc", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(STR_match('\\', '*', '?', c.pattern, c.text), c.matches) << c.pattern << " ~ " << c.text;

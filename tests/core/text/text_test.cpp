@@ -40,7 +40,9 @@ uint32_t persistent_frees() {
 TEST_F(TextTest, MakingStrings) {
   EXPECT_EQ(take(TEXT_copy("abc")), "abc");
   EXPECT_EQ(take(TEXT_copy(nullptr)), "");
-  EXPECT_EQ(take(TEXT_init_string("A\xE9" "B")), "AB");
+  EXPECT_EQ(take(TEXT_init_string("A\xE9"
+                                  "B")),
+            "AB");
   EXPECT_EQ(take(TEXT_init_string("\x80\xFF")), "");
   EXPECT_EQ(take(TEXT_init_string(nullptr)), "");
   char* out = nullptr;
@@ -59,8 +61,11 @@ TEST_F(TextTest, AppendFreesItsFirstString) {
     const char* a;
     const char* b;
     const char* joined;
-  } cases[] = {{"abc", "def", "abcdef"}, {nullptr, "def", "def"}, {"abc", nullptr, "abc"},
-               {nullptr, nullptr, ""},   {"", "", ""}};
+  } cases[] = {{"abc", "def", "abcdef"},
+               {nullptr, "def", "def"},
+               {"abc", nullptr, "abc"},
+               {nullptr, nullptr, ""},
+               {"", "", ""}};
   for (const auto& c : cases) {
     char* a = c.a == nullptr ? nullptr : TEXT_copy(c.a);
     const uint32_t frees_before = persistent_frees();
@@ -92,9 +97,11 @@ TEST_F(TextTest, ExtractNeverReadsOutsideTheString) {
     int32_t n;
     const char* result;  // null: nothing extracted
   } cases[] = {
-      {"abcdef", 4, 2, "ef"},    {"abcdef", 5, 2, nullptr},       {"abcdef", 0, 6, "abcdef"},
-      {"abcdef", 6, 0, ""},      {"abcdef", 7, 0, nullptr},       {"abcdef", -1, 2, nullptr},
-      {"abcdef", 2, -1, nullptr}, {"abc", INT32_MAX, INT32_MAX, nullptr}, {nullptr, 0, 0, nullptr},
+      {"abcdef", 4, 2, "ef"},     {"abcdef", 5, 2, nullptr},
+      {"abcdef", 0, 6, "abcdef"}, {"abcdef", 6, 0, ""},
+      {"abcdef", 7, 0, nullptr},  {"abcdef", -1, 2, nullptr},
+      {"abcdef", 2, -1, nullptr}, {"abc", INT32_MAX, INT32_MAX, nullptr},
+      {nullptr, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
     char* out = reinterpret_cast<char*>(1);
@@ -142,7 +149,7 @@ TEST_F(TextTest, SearchAndCompare) {
     const char* a;
     const char* b;
     int order;
-  } cases[] = {{"\xE9", "A", 1}, {"a", "b", -1}, {"ab", "a", 1}, {"x", "x", 0},
+  } cases[] = {{"\xE9", "A", 1},      {"a", "b", -1},    {"ab", "a", 1},  {"x", "x", 0},
                {nullptr, nullptr, 0}, {nullptr, "", -1}, {"", nullptr, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(TEXT_strcmp(c.a, c.b), c.order) << (c.a ? c.a : "null") << "/" << (c.b ? c.b : "null");

@@ -27,9 +27,9 @@ struct Script {
   std::map<std::string, int32_t> link_results;
   std::vector<std::string> compiled;
   std::vector<std::string> linked;
-  std::vector<int32_t> listing_modes;  // listing_mode seen by each compile
+  std::vector<int32_t> listing_modes;    // listing_mode seen by each compile
   std::vector<std::string> directories;  // working directory seen by each compile
-  std::string close_list_file_at;  // compiling this name closes the list file's channel
+  std::string close_list_file_at;        // compiling this name closes the list file's channel
 };
 Script script;
 
@@ -169,8 +169,8 @@ TEST_F(DriverTest, SwitchesAreReadByTheirLeadingLetters) {
     int32_t compile = -1, link = -1, erlst = -1, list = -1, kind = -1, status = -1;
     char file_name[VANT_FIELD_LENGTH], device_name[VANT_FIELD_LENGTH], directory[VANT_FIELD_LENGTH];
     std::memset(device_name, ' ', sizeof device_name);
-    vant_get_switches(&compile, &link, &erlst, file_name, &list, &kind, device_name, directory,
-                      &status, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
+    vant_get_switches(&compile, &link, &erlst, file_name, &list, &kind, device_name, directory, &status,
+                      VANT_FIELD_LENGTH, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
     const std::string label = ::testing::PrintToString(c.arguments);
     EXPECT_EQ(status, VANT_SWITCHES_GOOD) << label;
     EXPECT_EQ(compile, c.compile) << label;
@@ -191,15 +191,15 @@ TEST_F(DriverTest, DirectoryComesFromTheEnvironmentWhenNotGiven) {
     set_arguments(arguments);
     int32_t compile, link, erlst, list, kind, status;
     char file_name[VANT_FIELD_LENGTH], device_name[VANT_FIELD_LENGTH], directory[VANT_FIELD_LENGTH];
-    vant_get_switches(&compile, &link, &erlst, file_name, &list, &kind, device_name, directory,
-                      &status, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
+    vant_get_switches(&compile, &link, &erlst, file_name, &list, &kind, device_name, directory, &status,
+                      VANT_FIELD_LENGTH, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
     EXPECT_EQ(field_text(directory, VANT_FIELD_LENGTH), "/from/env");
   }
   set_arguments({"-c", "-dir:/given", "a"});
   int32_t compile, link, erlst, list, kind, status;
   char file_name[VANT_FIELD_LENGTH], device_name[VANT_FIELD_LENGTH], directory[VANT_FIELD_LENGTH];
-  vant_get_switches(&compile, &link, &erlst, file_name, &list, &kind, device_name, directory,
-                    &status, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
+  vant_get_switches(&compile, &link, &erlst, file_name, &list, &kind, device_name, directory, &status,
+                    VANT_FIELD_LENGTH, VANT_FIELD_LENGTH, VANT_FIELD_LENGTH);
   EXPECT_EQ(field_text(directory, VANT_FIELD_LENGTH), "/given");
 }
 
@@ -248,10 +248,14 @@ TEST_F(DriverTest, SummariesAreSingularOrPluralByCount) {
     std::vector<std::string> summary;
   };
   const Case cases[] = {
-      {"a\n", {{"a", 1}}, {"*** 0 VELT PROGRAMS COMPILED WITHOUT ERROR", "",
-                    "*** 1 VELT PROGRAM FAILED COMPILATION, IT IS:", "a", ""}},
-      {"a\nb\nc\n", {{"b", 1}, {"c", 1}}, {"*** 1 VELT PROGRAM COMPILED WITHOUT ERROR", "",
-                              "*** 2 VELT PROGRAMS FAILED COMPILATION, THEY ARE:", "b", "c", ""}},
+      {"a\n",
+       {{"a", 1}},
+       {"*** 0 VELT PROGRAMS COMPILED WITHOUT ERROR", "",
+        "*** 1 VELT PROGRAM FAILED COMPILATION, IT IS:", "a", ""}},
+      {"a\nb\nc\n",
+       {{"b", 1}, {"c", 1}},
+       {"*** 1 VELT PROGRAM COMPILED WITHOUT ERROR", "",
+        "*** 2 VELT PROGRAMS FAILED COMPILATION, THEY ARE:", "b", "c", ""}},
       {"a\nb\nc\n", {}, {"*** 3 VELT PROGRAMS COMPILED WITHOUT ERROR", ""}},
   };
   for (const Case& c : cases) {
@@ -262,8 +266,8 @@ TEST_F(DriverTest, SummariesAreSingularOrPluralByCount) {
     EXPECT_EQ(summary(lines, "COMPILED"), c.summary);
     std::vector<std::string> linked = c.summary;
     for (std::string& line : linked) {
-      for (const auto& [from, to] : {std::pair<std::string, std::string>{"COMPILED", "LINKED"},
-                                     {"COMPILATION", "LINKING"}}) {
+      for (const auto& [from, to] :
+           {std::pair<std::string, std::string>{"COMPILED", "LINKED"}, {"COMPILATION", "LINKING"}}) {
         const size_t at = line.find(from);
         if (at != std::string::npos) line.replace(at, from.size(), to);
       }
@@ -279,15 +283,16 @@ TEST_F(DriverTest, UnusualCompileResultsAreToldAndFailedCompilesAreNotLinked) {
   const std::vector<std::string> lines = listing({"-c", "-l", "-list", "names.lst"});
   const std::vector<std::string> compile_part(lines.begin(), lines.begin() + 16);
   EXPECT_EQ(compile_part,
-            (std::vector<std::string>{separator, "", "***ERROR*** COULD NOT COMPILE: dir", "",
-                                      separator, "", "***ERROR*** COULD NOT COMPILE: gone", "",
-                                      "File not found", "", separator, "",
-                                      "***ERROR*** COULD NOT COMPILE: " + long_name.substr(0, 49),
-                                      "", "End of file on read", ""}));
+            (std::vector<std::string>{separator, "", "***ERROR*** COULD NOT COMPILE: dir", "", separator,
+                                      "", "***ERROR*** COULD NOT COMPILE: gone", "", "File not found", "",
+                                      separator, "",
+                                      "***ERROR*** COULD NOT COMPILE: " + long_name.substr(0, 49), "",
+                                      "End of file on read", ""}));
   // Only the program that compiled is linked: an old module of the others would be
   // linked in place of what the user just failed to compile.
   EXPECT_EQ(script.linked, (std::vector<std::string>{"good"}));
-  const auto refused = std::find(lines.begin(), lines.end(), "***ERROR*** NOT LINKED, COMPILATION FAILED: errors");
+  const auto refused =
+      std::find(lines.begin(), lines.end(), "***ERROR*** NOT LINKED, COMPILATION FAILED: errors");
   ASSERT_NE(refused, lines.end());
   EXPECT_EQ(*(refused + 2), separator);
   EXPECT_EQ(summary(lines, "LINKED"),
@@ -307,14 +312,12 @@ TEST_F(DriverTest, ListFileSkipsBlankLinesWithoutASeparator) {
 TEST_F(DriverTest, ListFileThatCannotBeUsedEndsTheRunInTheListing) {
   write_file(dir_.file("empty_first.lst"), "\na\n");
   EXPECT_EQ(listing({"-c", "-l", "-list", "empty_first.lst"}),
-            (std::vector<std::string>{separator, "",
-                                      "***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE", "",
-                                      separator}));
+            (std::vector<std::string>{separator, "", "***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE",
+                                      "", separator}));
   write_file(dir_.file("nothing.lst"), "");
   EXPECT_EQ(listing({"-c", "-list", "nothing.lst"}),
-            (std::vector<std::string>{separator, "",
-                                      "***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE", "",
-                                      separator}));
+            (std::vector<std::string>{separator, "", "***ERROR*** COULD NOT READ FILE NAMES IN LIST FILE",
+                                      "", separator}));
   EXPECT_EQ(listing({"-l", "-list", "absent.lst"}),
             (std::vector<std::string>{separator, "", "***ERROR*** COULD NOT OPEN LIST FILE", "",
                                       "File not found", "", separator}));
@@ -353,7 +356,8 @@ TEST_F(DriverTest, ThousandAndOneFailuresListTheFirstThousand) {
 TEST_F(DriverTest, ErrorsOnlyListingAppliesToEveryCompileOnly) {
   write_file(dir_.file("names.lst"), "a\nb\n");
   listing({"-c", "-e", "-list", "names.lst"});
-  EXPECT_EQ(script.listing_modes, (std::vector<int32_t>{LISTING_MODE_ERRORS_ONLY, LISTING_MODE_ERRORS_ONLY}));
+  EXPECT_EQ(script.listing_modes,
+            (std::vector<int32_t>{LISTING_MODE_ERRORS_ONLY, LISTING_MODE_ERRORS_ONLY}));
   listing({"-l", "-e", "-list", "names.lst"});
   EXPECT_EQ(listing_mode, LISTING_MODE_FULL);
 }
@@ -379,17 +383,16 @@ TEST_F(DriverTest, DefaultDirectoryIsEnteredBeforeTheListingOpens) {
 
 TEST_F(DriverTest, DirectoryThatCannotBeEnteredEndsTheRunOnStandardOutput) {
   setenv("VBATCH_DIRECTORY", dir_.file("absent").c_str(), 1);
-  EXPECT_EQ(run({"-c", "a"}),
-            "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n File not found\n\n\n");
+  EXPECT_EQ(run({"-c", "a"}), "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n File not found\n\n\n");
   EXPECT_TRUE(script.compiled.empty());
 }
 
 TEST_F(DriverTest, ListingToANamedFileAppendsAndShowsNothing) {
   write_file(dir_.file("out.lis"), "earlier\n");
   EXPECT_EQ(run({"-c", "-dev:osfile", "-n:out.lis", "a"}), "");
-  EXPECT_EQ(read_file(dir_.file("out.lis")),
-            "earlier\n" + separator + "\n" + separator +
-                "\n\n*** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n\n" + separator + "\n");
+  EXPECT_EQ(read_file(dir_.file("out.lis")), "earlier\n" + separator + "\n" + separator +
+                                                 "\n\n*** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n\n" +
+                                                 separator + "\n");
 }
 
 TEST_F(DriverTest, NullAndRemoteListingsStillRunThePrograms) {

@@ -12,8 +12,7 @@ std::string repeated(const std::string& text, int times) {
 
 TEST_F(LanguageTest, LimitsAndErrorsOfTheStatements) {
   const std::string six_loops = "NUMBER/I\n" + repeated("DO/L1:, I, 1, 2\n", 6) + "L1:\n";
-  const std::string deep_ifs =
-      "NUMBER/X\n" + repeated("IFTHEN/X > 0\n", 33) + repeated("ENDIF\n", 32);
+  const std::string deep_ifs = "NUMBER/X\n" + repeated("IFTHEN/X > 0\n", 33) + repeated("ENDIF\n", 32);
   const std::string many_blocks = "NUMBER/X\n" + repeated("IFTHEN/X > 0\nENDIF\n", 501);
   const std::string many_elseifs =
       "NUMBER/X\nIFTHEN/X > 0\n" + repeated("ELSEIF/X > 1\n", 37) + "ENDIF\n";

@@ -56,8 +56,7 @@ class LanguageTest : public CompilerTest {
     const std::regex form("Error no\\. (\\d+)\\b.*? in line no\\. (\\d+)\\b[\\s\\S]*");
     for (const std::string& line : lines()) {
       std::smatch match;
-      if (std::regex_match(line, match, form))
-        marks.push_back(match[1].str() + "@" + match[2].str());
+      if (std::regex_match(line, match, form)) marks.push_back(match[1].str() + "@" + match[2].str());
     }
     return marks;
   }

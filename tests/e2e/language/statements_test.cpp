@@ -142,8 +142,7 @@ TEST_F(LanguageTest, EveryStatementCompilesIntoItsCode) {
   for (const Program& program : kPrograms) {
     const int32_t result = compile(program.name, program.source, true);
     EXPECT_EQ(result, 0) << program.name << "\n" << listing();
-    const std::string actual =
-        listing() + "\n" + hex_dump(read_file(std::string(program.name) + ".vei"));
+    const std::string actual = listing() + "\n" + hex_dump(read_file(std::string(program.name) + ".vei"));
     if (update) write_file(golden_path(program.name), actual);
     EXPECT_EQ(actual, read_file(golden_path(program.name))) << program.name;
   }

@@ -37,11 +37,12 @@ TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
   const fs::path examples = fs::path(__FILE__).parent_path() / "../../../examples";
   for (const char* name : {"survey.lst", "survey.ves", "measure.ves", "title.ves"})
     fs::copy_file(examples / name, work + "/" + name);
-  const std::vector<std::string> environment{
-      "PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
-      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + built_file("lang/08.kof")};
-  const ProgramRun compiled = run_program(built_file("apps/vant/vant"),
-                                          {"vant", "-c", "-list", "survey.lst"}, environment, work);
+  const std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=" + dir.path(),
+                                             "KORA_TMP_DIR=" + tmp,
+                                             "KORA_ENV_FILE=" + dir.file("kora_env.dat"),
+                                             "KORA_08_FILE=" + built_file("lang/08.kof")};
+  const ProgramRun compiled =
+      run_program(built_file("apps/vant/vant"), {"vant", "-c", "-list", "survey.lst"}, environment, work);
   const ProgramRun linked =
       run_program(built_file("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
   for (const ProgramRun* run : {&compiled, &linked}) {
@@ -50,8 +51,7 @@ TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
     EXPECT_EQ(run->output.find("FAILED"), std::string::npos) << run->output;
     EXPECT_EQ(run->output.find("Error no."), std::string::npos) << run->output;
   }
-  EXPECT_NE(compiled.output.find(" *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"),
-            std::string::npos)
+  EXPECT_NE(compiled.output.find(" *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n"), std::string::npos)
       << compiled.output;
   EXPECT_NE(compiled.output.find(" INTERACTIVE LINK FILE\n"), std::string::npos) << compiled.output;
   EXPECT_NE(linked.output.find(" LINKING COMPLETE\n"), std::string::npos) << linked.output;
@@ -99,8 +99,7 @@ TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
   expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {34, 4, 1, 0, 0, "NOT"}};
   expected.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
   std::vector<int32_t> words = expected.words();
-  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords +
-        static_cast<size_t>(words[1])] = 0;
+  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords + static_cast<size_t>(words[1])] = 0;
   EXPECT_EQ(read_file(dir.file("08.kof")), little_endian_bytes(words));
 }
 
@@ -161,9 +160,9 @@ TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
       {"huge.kof", ": larger than any definitions file\n"},
   };
   for (const auto& c : cases) {
-    const ProgramRun result = run_program(built_file("lang/velt_definitions"),
-                                          {"velt_definitions", "--list", dir.file(c.file)},
-                                          {"PATH=/usr/bin:/bin"}, dir.path());
+    const ProgramRun result =
+        run_program(built_file("lang/velt_definitions"), {"velt_definitions", "--list", dir.file(c.file)},
+                    {"PATH=/usr/bin:/bin"}, dir.path());
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.exit_code, 1) << c.file;
     EXPECT_EQ(result.errors, dir.file(c.file) + c.message);
@@ -188,11 +187,10 @@ ProgramRun compile_against(const TempDir& dir, const std::vector<int32_t>& defin
   fs::create_directories(work);
   write_file(dir.file("08.kof"), little_endian_bytes(definitions));
   write_file(work + "/prog.ves", source);
-  return run_program(
-      built_file("apps/vant/vant"), {"vant", "-c", "prog"},
-      {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
-       "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
-      work);
+  return run_program(built_file("apps/vant/vant"), {"vant", "-c", "prog"},
+                     {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + dir.path(),
+                      "KORA_ENV_FILE=" + dir.file("kora_env.dat"), "KORA_08_FILE=" + dir.file("08.kof")},
+                     work);
 }
 
 TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesFault) {
@@ -232,12 +230,10 @@ TEST(DefinitionsFileFaults, GrammarsAndDirectoriesTheFileDoesNotHoldAreTheFilesF
     TempDir dir;
     const ProgramRun result = compile_against(dir, c.words, program);
     ASSERT_TRUE(result.exited) << c.what;
-    const bool told =
-        result.output.find(" *ERROR* Cannot read the 08.kof file\n") != std::string::npos;
+    const bool told = result.output.find(" *ERROR* Cannot read the 08.kof file\n") != std::string::npos;
     if (c.error == nullptr) {
       EXPECT_FALSE(told) << c.what << "\n" << result.output;
-      EXPECT_NE(result.output.find(" 0 ERRORS"), std::string::npos) << c.what << "\n"
-                                                                    << result.output;
+      EXPECT_NE(result.output.find(" 0 ERRORS"), std::string::npos) << c.what << "\n" << result.output;
       continue;
     }
     EXPECT_TRUE(told) << c.what << "\n" << result.output;

@@ -72,7 +72,8 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
   const rlim_t largest = std::max(new_executable.size(), whole.output.size());
   for (bool old_files : {true, false}) {
     for (rlim_t limit = 0; limit < largest; limit += limit < 1024 ? 97 : 509) {
-      for (const auto& [name, bytes] : {std::pair{"prog.vei", old_module}, std::pair{"prog.vex", old_executable}}) {
+      for (const auto& [name, bytes] :
+           {std::pair{"prog.vei", old_module}, std::pair{"prog.vex", old_executable}}) {
         if (old_files) write_file(work_file(name), bytes);
         else fs::remove(work_file(name));
       }
@@ -159,7 +160,8 @@ TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {
     ++signals;
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(contains(run.errors, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n")) << run.errors;
+    EXPECT_TRUE(contains(run.errors, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n"))
+        << run.errors;
     // No collected listing, no replacement file, and no module but a whole one.
     const std::vector<std::string> left = entries_of(work_);
     EXPECT_TRUE(left == (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}) ||
@@ -227,7 +229,9 @@ TEST_F(VantFaultTest, InputsThatAreNotFilesEndInTime) {
     std::string shown;
   } cases[] = {
       {{"-c", "fifo"}, {"KORA_08_FILE=" + definitions_}, "Invalid file format"},
-      {{"-c", "-list", "names.lst"}, {"KORA_08_FILE=" + definitions_}, "***ERROR*** COULD NOT OPEN LIST FILE"},
+      {{"-c", "-list", "names.lst"},
+       {"KORA_08_FILE=" + definitions_},
+       "***ERROR*** COULD NOT OPEN LIST FILE"},
       {{"-c", "prog"}, {"KORA_08_FILE=" + dir_.file("08.fifo")}, "*ERROR* Cannot find the 08.kof file"},
       {{"-c", "endless"}, {"KORA_08_FILE=" + definitions_}, "Error no. 108 in line no. 1"},
   };

@@ -42,7 +42,8 @@ TEST_F(VantTest, SwitchTable) {
       {{"-c", "-dev:xyz", "missing"}, {golden("compile_missing.txt")}, true},
       {{"-c", "-dev:osfile", "-n:" + hundred, "missing"}, {""}, true},
       {{"-c", "-dev:osfile", "-n:" + hundred + "x", "missing"},
-       {" ***ERROR*** THE OUTPUT DEVICE NAME HAS AN INVALID LENGTH\n\n"}, true},
+       {" ***ERROR*** THE OUTPUT DEVICE NAME HAS AN INVALID LENGTH\n\n"},
+       true},
   };
   for (const auto& c : cases) {
     const std::string label = ::testing::PrintToString(c.arguments);

@@ -39,8 +39,11 @@ inline bool contains(const std::string& text, const std::string& part) {
 class VantTest : public ::testing::Test {
  protected:
   VantTest()
-      : work_(dir_.file("work")), tmp_(dir_.file("tmp")), home_(dir_.file("home")),
-        bin_(dir_.file("bin")), env_file_(dir_.file("kora_env.dat")) {
+      : work_(dir_.file("work")),
+        tmp_(dir_.file("tmp")),
+        home_(dir_.file("home")),
+        bin_(dir_.file("bin")),
+        env_file_(dir_.file("kora_env.dat")) {
     for (const std::string& path : {work_, tmp_, home_, bin_}) fs::create_directory(path);
   }
 
@@ -69,12 +72,11 @@ class VantTest : public ::testing::Test {
   void install_print_command(int exit_code) {
     const std::string script = bin_ + "/lp";
     write_file(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir_.file("lp-arguments") +
-                           "'\nfor last; do :; done\ncat -- \"$last\" > '" +
-                           dir_.file("printed") + "'\nexit " + std::to_string(exit_code) + "\n");
+                           "'\nfor last; do :; done\ncat -- \"$last\" > '" + dir_.file("printed") +
+                           "'\nexit " + std::to_string(exit_code) + "\n");
     fs::permissions(script, fs::perms::owner_all);
   }
 
   TempDir dir_;
   const std::string work_, tmp_, home_, bin_, env_file_;
 };
-

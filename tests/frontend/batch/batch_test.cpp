@@ -36,8 +36,9 @@ TEST_F(BatchMenu, ScreenAndReturnToTheMainMenu) {
 TEST_F(BatchMenu, CompileAndLinkJobStartsVantInTheBackground) {
   const TolmaRun run = session.run("9\n1\n3\nprog\n\nq\n");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.output.find("OPERATION SELECTION\n\n\n1) COMPILE\n2) LINK\n3) COMPILE & LINK\n4) RUN\n\n\n"
-                            "Enter Option 1-4 [RUN] Filename [] \nIs this a list [NO] \n"),
+  EXPECT_NE(run.output.find(
+                "OPERATION SELECTION\n\n\n1) COMPILE\n2) LINK\n3) COMPILE & LINK\n4) RUN\n\n\n"
+                "Enter Option 1-4 [RUN] Filename [] \nIs this a list [NO] \n"),
             std::string::npos);
   EXPECT_EQ(run.output.find("JOB BID"), std::string::npos);
   EXPECT_EQ(session.wait_for_argv("vant.argv"),
@@ -83,9 +84,9 @@ TEST_F(BatchMenu, RefusedSubmissionsStartNothing) {
   EXPECT_NE(illegal.output.find("\nIllegal file name ***TRY AGAIN***\n\n<RETURN>Filename [a\\b] "),
             std::string::npos);
   const TolmaRun bad_list_answer = session.run("9\n1\n1\nprog\nmaybe\n");
-  EXPECT_NE(
-      bad_list_answer.output.find("Is this a list [NO] \nBAD INPUT *TRY AGAIN*\n\nIs this a list [NO] "),
-      std::string::npos);
+  EXPECT_NE(bad_list_answer.output.find(
+                "Is this a list [NO] \nBAD INPUT *TRY AGAIN*\n\nIs this a list [NO] "),
+            std::string::npos);
   EXPECT_FALSE(file_exists(session.root("vant.argv")));
 }
 
@@ -177,10 +178,10 @@ TEST_F(BatchMenu, OutputQueueEditorAndQueueOperations) {
   chmod(session.root("other editor").c_str(), 0755);
   const std::string editor = session.root("other editor");
   const TolmaRun run = session.run("9\n6\n\n\n7\nnight\n7\n\n9\n" + editor + "\n2\n\n5\n\n\nq\n");
-  EXPECT_NE(
-      run.output.find("OUTPUT SELECTION\n\n\n1) LINE PRINTER (LP)\n2) FILE\n3) SUPPRESS OUTPUT (NULL)\n\n\n"
-                      "Enter Selection [2] \n\nEnter file name [velt.out] "),
-      std::string::npos);
+  EXPECT_NE(run.output.find(
+                "OUTPUT SELECTION\n\n\n1) LINE PRINTER (LP)\n2) FILE\n3) SUPPRESS OUTPUT (NULL)\n\n\n"
+                "Enter Selection [2] \n\nEnter file name [velt.out] "),
+            std::string::npos);
   EXPECT_NE(run.output.find("\nEnter new queue [] "), std::string::npos);
   EXPECT_NE(run.output.find("\nEnter new queue [night] "), std::string::npos);
   EXPECT_NE(run.output.find("9) change ediTor [" + editor + "]"), std::string::npos);

@@ -119,9 +119,9 @@ TEST_F(MainMenu, OutputSelectionOfTheMainMenu) {
               std::string::npos);
   }
   const TolmaRun refused = session.run("6\n5\n\n");
-  EXPECT_NE(
-      refused.output.find("Enter Selection [1] \n*ERROR* Illegal option try again\n\n\n\nOUTPUT SELECTION"),
-      std::string::npos);
+  EXPECT_NE(refused.output.find(
+                "Enter Selection [1] \n*ERROR* Illegal option try again\n\n\n\nOUTPUT SELECTION"),
+            std::string::npos);
   const TolmaRun file = session.run("6\n3\nout.lst\n6\n3\n");
   EXPECT_NE(file.output.find("\n\nEnter file name [velt.out] "), std::string::npos);
   EXPECT_NE(file.output.find("Enter Selection [3] "), std::string::npos);
@@ -263,7 +263,8 @@ TEST_F(MainMenu, MessagesOfTheLastActionAreStillOnTheScreenAtTheNextPrompt) {
         tolma_test::screen_at(run.output, c.next_prompt, count_of(run.output, c.next_prompt));
     EXPECT_NE(screen.find("\nDIR = " + session.work() + "\n" + c.message + "\n" + c.next_prompt),
               std::string::npos)
-        << c.message << "\n" << screen;
+        << c.message << "\n"
+        << screen;
     // Shown once more, only under the next screen.
     EXPECT_EQ(count_of(run.output, c.message), 2u) << c.message;
   }

@@ -22,7 +22,8 @@ TEST_F(Requests, CompileWithTheFileOnTheMenuLineThenEnterLinks) {
   // The compile did not ask; the link asked with prog as its default.
   EXPECT_EQ(run.output.find("Compile ["), std::string::npos);
   EXPECT_NE(run.output.find("Enter option: [1] \nWorking...\n\n<RETURN> "), std::string::npos);
-  EXPECT_NE(run.output.find("Enter option: [3] Link [prog] \nWorking...\n\n<RETURN> "), std::string::npos);
+  EXPECT_NE(run.output.find("Enter option: [3] Link [prog] \nWorking...\n\n<RETURN> "),
+            std::string::npos);
   EXPECT_EQ(session.vant_argv(), (Words{"-l", dir_switch(), "prog"}));
 }
 
@@ -83,9 +84,10 @@ TEST_F(Requests, WildcardCompileListsSourcesAndAnEmptyMatchGivesAnEmptyList) {
 TEST_F(Requests, ExistingOutputFileKeptOrAskedAgain) {
   write_file(session.work() + "/velt.out", "keep me");
   const TolmaRun run = session.run("6\n3\n\n2 prog\nmaybe\nn\n");
-  EXPECT_NE(run.output.find(
-                "overwrite? [Y] \nBAD INPUT *TRY AGAIN*\n\nOutput file already exists, overwrite? [maybe] "),
-            std::string::npos);
+  EXPECT_NE(
+      run.output.find(
+          "overwrite? [Y] \nBAD INPUT *TRY AGAIN*\n\nOutput file already exists, overwrite? [maybe] "),
+      std::string::npos);
   EXPECT_EQ(read_file(session.work() + "/velt.out"), "keep me");
   EXPECT_EQ(session.vant_argv().back(), "prog");
 }
@@ -108,7 +110,8 @@ TEST_F(Requests, IllegalNamesAreAskedAgainAndQCancels) {
 TEST_F(Requests, MissingVantImageIsReportedAndNothingStarted) {
   session.set("KORA_BASE_DIR", session.root("nowhere"));
   const TolmaRun run = session.run("2 prog\n\n");
-  EXPECT_NE(run.output.find("\n*ERROR* Cannot find VANT image, please call QSD [RETURN]"), std::string::npos);
+  EXPECT_NE(run.output.find("\n*ERROR* Cannot find VANT image, please call QSD [RETURN]"),
+            std::string::npos);
   EXPECT_EQ(run.output.find("Working..."), std::string::npos);
   EXPECT_EQ(run.exit_code, 0);
 }

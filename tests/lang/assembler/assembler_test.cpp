@@ -81,10 +81,10 @@ TEST(DefinitionsLayout, RecordsDirectoryAndGrammarBlocksWordByWord) {
   std::vector<int32_t> expected = {0, directory_at, 0, 0};
   expected.insert(expected.end(),
                   {30, 200, 1, 0, 0, name_word("NUMB"), name_word("ER  "), name_word("    ")});
-  expected.insert(expected.end(), {-9, 315, 1, 0, first_block, name_word("MAX "), name_word("    "),
-                                   name_word("    ")});
-  expected.insert(expected.end(), {-9, 316, 1, 0, first_block, name_word("TWIC"), name_word("E   "),
-                                   name_word("    ")});
+  expected.insert(expected.end(),
+                  {-9, 315, 1, 0, first_block, name_word("MAX "), name_word("    "), name_word("    ")});
+  expected.insert(expected.end(),
+                  {-9, 316, 1, 0, first_block, name_word("TWIC"), name_word("E   "), name_word("    ")});
   expected.push_back(-1);
   expected.push_back(0);
   std::vector<int32_t> directory(200, 0);
@@ -93,8 +93,8 @@ TEST(DefinitionsLayout, RecordsDirectoryAndGrammarBlocksWordByWord) {
   directory[3] = sub_block;
   expected.insert(expected.end(), directory.begin(), directory.end());
   // MAX: jump table [5, 2] (done, again: the order of first use), then 5 items.
-  expected.insert(expected.end(), {2, 5, 2, 5, 20 | 1 << 16, 18 | 1 << 16, 2, 16 | 2 << 16,
-                                   24 | 1 << 16 | 1 << 24});
+  expected.insert(expected.end(),
+                  {2, 5, 2, 5, 20 | 1 << 16, 18 | 1 << 16, 2, 16 | 2 << 16, 24 | 1 << 16 | 1 << 24});
   expected.insert(expected.end(), {0, 2, 2, 1});
   EXPECT_EQ(a.words, expected);
 }
@@ -136,9 +136,10 @@ TEST(DefinitionsLayout, AFileLaidOutOtherwiseListsAsASourceThatGivesItBack) {
   words[0] = 1;
   words[1] = 10;  // the directory's skipped word at 522
   words[2] = 5;
-  const int32_t records[2][8] = {
-      {-9, 300, 1, 2, 100, name_word("SIN "), name_word("    "), name_word("    ")},
-      {-9, 301, 1, 1, 300, name_word("COS "), name_word("    "), name_word("    ")}};
+  const int32_t records[2][8] = {{-9, 300, 1, 2, 100, name_word("SIN "), name_word("    "),
+                                  name_word("    ")},
+                                 {-9, 301, 1, 1, 300, name_word("COS "), name_word("    "),
+                                  name_word("    ")}};
   for (int r = 0; r < 2; ++r)
     for (int w = 0; w < 8; ++w) words[static_cast<size_t>(4 + 8 * r + w)] = records[r][w];
   words[20] = -1;
@@ -216,19 +217,16 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
       {"data 0 2: 7\n", "the data overlaps other words of the file"},
       {"keyword BIG 29 70000\nentry F -9 300\n  keyword BIG\n  generate 0 numeric\nend\n",
        "the code of \"BIG\" does not fit the item's 16 bits"},
-      {"entry F -9 300\n" + items100 + "  generate 0 numeric\nend\n",
-       "has 101 items, more than 100"},
+      {"entry F -9 300\n" + items100 + "  generate 0 numeric\nend\n", "has 101 items, more than 100"},
       {"entry F -9 300\n" + jumps21 + "end\n", "jump-table words, more than 20"},
       {"entry F -9 300\n  set R16 1\n  generate 0 numeric\nend\n", "register R16 is not R1 to R15"},
-      {"entry F -9 300\n  operands R0\n  generate 0 numeric\nend\n",
-       "register R0 is not R1 to R15"},
+      {"entry F -9 300\n  operands R0\n  generate 0 numeric\nend\n", "register R0 is not R1 to R15"},
       {"entry F -9 300\n  pack 17 1\n  generate 0 numeric\nend\n", "pack width 17 is not 1 to 16"},
       {"entry F -9 300\n  pack 0 0\n  generate 0 numeric\nend\n", "pack width 0 is not 1 to 16"},
       {"entry F -9 300\n  pack 2 4\n  generate 0 numeric\nend\n", "value 4 does not fit its width"},
       {"entry F -9 300\n  table =7\n  jump =7\n  generate 0 numeric\nend\n",
        "jump target 7 lies outside it"},
-      {"entry F -9 300\n  jump nowhere\n  generate 0 numeric\nend\n",
-       "label \"nowhere\" is not defined"},
+      {"entry F -9 300\n  jump nowhere\n  generate 0 numeric\nend\n", "label \"nowhere\" is not defined"},
       {"entry F -9 300\n  call 3\n  generate 0 numeric\nend\n", "sub-grammar 3 is not defined"},
       {"sub 101\n  return\nend\n", "sub-grammar number 101 is not 1 to 100"},
       {"sub 1\n  return\nend\nsub 1\n  return\nend\n", "sub-grammar 1 defined twice"},
@@ -246,8 +244,7 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
       {"sub 1\n  numval\nend\n", "a path runs past the last item"},
       {"entry F -9 300\n  return\nend\n", "\"return\" outside a sub-grammar"},
       {"entry F -9 300\n  raw 44\nend\n", "item code 44 is above 43"},
-      {"entry F -9 300\n  raw 65538\n  generate 0 numeric\nend\n",
-       "has bits its item does not use"},
+      {"entry F -9 300\n  raw 65538\n  generate 0 numeric\nend\n", "has bits its item does not use"},
       {"entry F -9 300\n  emit 63\n  generate 0 numeric\nend\n",
        "\"emit\" emits only EDAR, PNS, EDARS or EDAWS"},
       {"entry F -9 300\n  generate 0 10\nend\n", "result kind 10 is not known"},
@@ -267,8 +264,7 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
        "code 151 and only code 151 gives a 12-element result"},
       {"eda F 400\n  entval\n  generate 0 edanumeric\nend\n",
        "an EDA item to be written begins a statement"},
-      {"entry F -9 300\n  generate 0 edastring\nend\n",
-       "an EDA item to be written begins a statement"},
+      {"entry F -9 300\n  generate 0 edastring\nend\n", "an EDA item to be written begins a statement"},
       {"keyword number 30 200\n", "bad name \"number\""},
       {"keyword NUMBERS 30 200\n", "bad name \"NUMBERS\""},
       {"keyword 9LIVES 30 200\n", "bad name \"9LIVES\""},
@@ -284,8 +280,7 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
       {"gpa G 600 read array\n", "a GPA numeric array has an element count above 0"},
       {"gpa G 600 read numeric 3\n", "a GPA numeric array has an element count above 0"},
       {"gpa G 600 constant string\n", "a GPA constant is numeric"},
-      {"gpa G 178 constant numeric\n",
-       "GPA constant 178 has no value in the code generator's table"},
+      {"gpa G 178 constant numeric\n", "GPA constant 178 has no value in the code generator's table"},
       {"record G 32 600 4 1280 0\n", "a GPA symbol's access is 1 to 4 and its kind 1 to 4"},
       {"record E 4 600 1 0 0\n", "EDA and GPA symbols are of class 4"},
       {"entry F -9 300\n  frobnicate\nend\n", "unknown item \"frobnicate\""},
@@ -307,15 +302,14 @@ TEST(LanguageReference, GeneratedPartsAreReplacedBetweenTheirMarks) {
   const std::map<std::string, std::string> parts = {{"a", "new\n"}};
   std::string filled, problem;
   ASSERT_TRUE(lang::fill_generated_parts(
-      "top\n<!-- BEGIN generated a -->\nold\nlines\n<!-- END generated a -->\nend\n", parts,
-      &filled, &problem));
+      "top\n<!-- BEGIN generated a -->\nold\nlines\n<!-- END generated a -->\nend\n", parts, &filled,
+      &problem));
   EXPECT_EQ(filled, "top\n<!-- BEGIN generated a -->\nnew\n<!-- END generated a -->\nend\n");
   const struct {
     const char* page;
     const char* problem;
   } refused[] = {
-      {"<!-- BEGIN generated b -->\n<!-- END generated b -->\n",
-       "no generated part is named \"b\""},
+      {"<!-- BEGIN generated b -->\n<!-- END generated b -->\n", "no generated part is named \"b\""},
       {"<!-- BEGIN generated a -->\nold\n", "the part \"a\" has no END mark"},
       {"<!-- BEGIN generated a", "a BEGIN mark is cut short"},
   };

@@ -168,5 +168,7 @@ class LinkTest : public ListingTest {
   }
 
   // Image word k of an executable.
-  static int32_t image_word(const std::string& vex, int32_t k) { return word_at(vex, 18 + 4 * size_t(k)); }
+  static int32_t image_word(const std::string& vex, int32_t k) {
+    return word_at(vex, 18 + 4 * size_t(k));
+  }
 };

@@ -40,7 +40,8 @@ ModuleSpec caller_of(const std::string& name, const ArgumentPairs& arguments, in
 std::string map_line(const std::string& name, int32_t code_block, int32_t code_word, int32_t data_block,
                      int32_t data_word) {
   char line[80];
-  snprintf(line, sizeof line, " %-28s%6d%6d%6d%6d\n", name.c_str(), code_block, code_word, data_block, data_word);
+  snprintf(line, sizeof line, " %-28s%6d%6d%6d%6d\n", name.c_str(), code_block, code_word, data_block,
+           data_word);
   return line;
 }
 
@@ -50,16 +51,17 @@ TEST_F(LinkTest, MainProgramAloneGivesTheImageLayout) {
   const std::string vex = executable("prog");
   ASSERT_EQ(vex.size(), 18u + 4 * 25);
   EXPECT_EQ(vex.substr(0, 2), std::string("\x06\x00", 2));
-  EXPECT_EQ(word_at(vex, 2), 0);    // module table (0, 16)
+  EXPECT_EQ(word_at(vex, 2), 0);  // module table (0, 16)
   EXPECT_EQ(word_at(vex, 6), 16);
-  EXPECT_EQ(word_at(vex, 10), 0);   // symbol table (0, 15)
+  EXPECT_EQ(word_at(vex, 10), 0);  // symbol table (0, 15)
   EXPECT_EQ(word_at(vex, 14), 15);
   EXPECT_EQ(image_word(vex, 0), 1);  // module number
   for (int32_t k = 0; k < 9; ++k) EXPECT_EQ(image_word(vex, 1 + k), 100 + k);
   for (int32_t k = 10; k < 15; ++k) EXPECT_EQ(image_word(vex, k), 0);
   EXPECT_EQ(image_word(vex, 15), 0);  // the main module's symbol count
   const std::vector<int32_t> module_table = {1, 4, image_word(vex, 18), 0, 0, 0, 10, 0, 15};
-  for (size_t k = 0; k < module_table.size(); ++k) EXPECT_EQ(image_word(vex, 16 + int32_t(k)), module_table[k]);
+  for (size_t k = 0; k < module_table.size(); ++k)
+    EXPECT_EQ(image_word(vex, 16 + int32_t(k)), module_table[k]);
   EXPECT_EQ(vex.substr(18 + 4 * 18, 4), "prog");
   EXPECT_EQ(link_error_count(), 0);
   EXPECT_EQ(link_output_type(), 0);  // the output type once written
@@ -147,10 +149,13 @@ TEST_F(LinkTest, ArgumentMismatchesAreListedAndCounted) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {{{24, 0}, {24, 0}, {24, 0}}, {{24, 0}, {24, 0}}, {"In SUB called from prog. Wrong number of arguments"}},
+      {{{24, 0}, {24, 0}, {24, 0}},
+       {{24, 0}, {24, 0}},
+       {"In SUB called from prog. Wrong number of arguments"}},
       {{{24, 0}, {22, 0}, {24, 0}, {25, 4}},
        {{24, 0}, {24, 0}, {24, 0}, {25, 5}},
-       {"In SUB called from prog. Wrong type in argument 2", "In SUB called from prog. Wrong dimension in argument 4"}},
+       {"In SUB called from prog. Wrong type in argument 2",
+        "In SUB called from prog. Wrong dimension in argument 4"}},
   };
   for (const Case& c : cases) {
     ModuleSpec sub = one_argument_sub();
@@ -161,7 +166,8 @@ TEST_F(LinkTest, ArgumentMismatchesAreListedAndCounted) {
     EXPECT_EQ(link("prog"), errors);
     const std::string lines = listing();
     for (const std::string& line : c.lines) EXPECT_NE(lines.find(line), std::string::npos) << lines;
-    EXPECT_NE(lines.find(errors == 1 ? "   1 LINKER ERROR\n" : "   2 LINKER ERRORS\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(errors == 1 ? "   1 LINKER ERROR\n" : "   2 LINKER ERRORS\n"), std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("LINKING TERMINATED"), std::string::npos);
     EXPECT_TRUE(executable("prog").empty());
   }
@@ -268,9 +274,13 @@ TEST_F(LinkTest, BadModulesAreRefused) {
   std::vector<Case> cases = {
       {"revision 5", with([](ModuleSpec& m) { m.revision = 5; }), "",
        "File prog has a pre-V10 revision.  Please recompile", -1},
-      {"26 arguments", with([](ModuleSpec& m) { m.arguments.assign(26, {24, 0}); }), "", "File prog is bad", -1},
+      {"26 arguments", with([](ModuleSpec& m) {
+         m.arguments.assign(26, {24, 0});
+       }),
+       "", "File prog is bad", -1},
       {"negative data size", with([](ModuleSpec& m) { m.data_size = -1; }), "", "File prog is bad", -1},
-      {"sub-program as main", with([](ModuleSpec& m) { m.flag = 1; }), "", "prog is not a main program", -1},
+      {"sub-program as main", with([](ModuleSpec& m) { m.flag = 1; }), "", "prog is not a main program",
+       -1},
       {"unknown kind", with([](ModuleSpec& m) { m.records.insert(m.records.begin(), 7); }), "",
        "Error loading prog*Invalid relocation flag", -1},
       {"code short of the data", with([](ModuleSpec& m) { m.program_size = 11; }), "",
@@ -278,24 +288,44 @@ TEST_F(LinkTest, BadModulesAreRefused) {
       // Sizes that the module's own records could never fill, refused before memory is taken.
       {"code larger than the file", with([](ModuleSpec& m) { m.program_size = 10 + 512; }), "",
        "File prog is bad", -1},
-      {"data of 2^28 words", with([](ModuleSpec& m) { m.data_size = 1 << 28; }), "", "File prog is bad", -1},
-      {"data of 2^31 - 1 words", with([](ModuleSpec& m) { m.data_size = INT32_MAX; }), "", "File prog is bad",
+      {"data of 2^28 words", with([](ModuleSpec& m) { m.data_size = 1 << 28; }), "", "File prog is bad",
        -1},
-      {"label out of range", with([](ModuleSpec& m) { m.records[0] = 2; m.program_size = 11; }), "",
+      {"data of 2^31 - 1 words", with([](ModuleSpec& m) { m.data_size = INT32_MAX; }), "",
        "File prog is bad", -1},
-      {"external out of range", with([](ModuleSpec& m) { m.records[0] = 4; m.program_size = 13; }), "",
-       "File prog is bad", -1},
-      {"data past its area", with([](ModuleSpec& m) { m.records.back() = 3; }), "", "File prog is bad", -1},
-      {"value outside the data", with([](ModuleSpec& m) { m.records.insert(m.records.end(), {22, 4, 0, 0}); }),
+      {"label out of range", with([](ModuleSpec& m) {
+         m.records[0] = 2;
+         m.program_size = 11;
+       }),
        "", "File prog is bad", -1},
-      {"string of 133", with([](ModuleSpec& m) { m.records.insert(m.records.end(), {29, 0, 133}); }), "",
-       "File prog is bad", -1},
-      {"called name with a directory", with([](ModuleSpec& m) { m.calls = {{"../x", {}}}; }), "",
-       "File prog is bad", -1},
-      {"empty called name", with([](ModuleSpec& m) { m.calls = {{"", {}}}; }), "", "File prog is bad", -1},
-      {"51 externals", with([](ModuleSpec& m) { m.calls.assign(51, {"S", {}}); }), "",
-       "Too many externals defined", 1},
-      {"1001 labels", with([](ModuleSpec& m) { m.labels.assign(1001, 1); }), "", "Too many labels in prog", 1},
+      {"external out of range", with([](ModuleSpec& m) {
+         m.records[0] = 4;
+         m.program_size = 13;
+       }),
+       "", "File prog is bad", -1},
+      {"data past its area", with([](ModuleSpec& m) { m.records.back() = 3; }), "", "File prog is bad",
+       -1},
+      {"value outside the data", with([](ModuleSpec& m) {
+         m.records.insert(m.records.end(), {22, 4, 0, 0});
+       }),
+       "", "File prog is bad", -1},
+      {"string of 133", with([](ModuleSpec& m) {
+         m.records.insert(m.records.end(), {29, 0, 133});
+       }),
+       "", "File prog is bad", -1},
+      {"called name with a directory", with([](ModuleSpec& m) {
+         m.calls = {{"../x", {}}};
+       }),
+       "", "File prog is bad", -1},
+      {"empty called name", with([](ModuleSpec& m) {
+         m.calls = {{"", {}}};
+       }),
+       "", "File prog is bad", -1},
+      {"51 externals", with([](ModuleSpec& m) {
+         m.calls.assign(51, {"S", {}});
+       }),
+       "", "Too many externals defined", 1},
+      {"1001 labels", with([](ModuleSpec& m) { m.labels.assign(1001, 1); }), "",
+       "Too many labels in prog", 1},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);

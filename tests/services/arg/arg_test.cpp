@@ -87,7 +87,9 @@ TEST_F(ArgTest, ProgramNameIsTheTextAfterTheLastSeparator) {
   const struct {
     const char* word0;
     const char* name;
-  } cases[] = {{"vant", "vant"}, {"./tools/vant.exe", "vant.exe"}, {"C:\\bin\\tolma", "tolma"},
+  } cases[] = {{"vant", "vant"},
+               {"./tools/vant.exe", "vant.exe"},
+               {"C:\\bin\\tolma", "tolma"},
                {"dir/", ""}};
   for (const auto& c : cases) {
     ARG__reset_module();
@@ -179,8 +181,8 @@ TEST_F(ArgTest, SwitchValueIntoCountedString) {
     int32_t status;
     std::string value;
   } cases[] = {
-      {"N", 3, 0, "ABC"},                           // exactly the maximum: whole
-      {"N", 2, ARG_BUFFER_TOO_SMALL, "A"},          // one short: cut to maximum - 1
+      {"N", 3, 0, "ABC"},                   // exactly the maximum: whole
+      {"N", 2, ARG_BUFFER_TOO_SMALL, "A"},  // one short: cut to maximum - 1
       {"N", 0, ARG_BUFFER_TOO_SMALL, ""},
       {"D", 10, ARG_SWITCH_WITHOUT_VALUE, ""},
       {"X", 10, ARG_SWITCH_NOT_FOUND, ""},

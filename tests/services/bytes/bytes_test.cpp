@@ -107,16 +107,11 @@ TEST(BytesBits, FieldsKeepNeighbouringBits) {
   };
   constexpr uint32_t word = 0x5A5A5A5A;
   const Case cases[] = {
-      {0, 0, word, 0},
-      {0, 8, 0x5A5A5AFF, 0x5A},
-      {0, 32, 0xFFFFFFFF, word},
-      {30, 0, word, 0},
-      {30, 8, 0xDA5A5A5A, 0x1},         // width cut to 2
-      {30, 32, 0xDA5A5A5A, 0x1},
-      {31, 8, 0xDA5A5A5A, 0x0},         // width cut to 1
-      {31, 32, 0xDA5A5A5A, 0x0},
-      {32, 8, 0xDA5A5A5A, 0},           // ibin_ takes 31; ibex_ gives 0
-      {24, 8, 0xFF5A5A5A, 0x5A},        // position + width = 32
+      {0, 0, word, 0},           {0, 8, 0x5A5A5AFF, 0x5A}, {0, 32, 0xFFFFFFFF, word},
+      {30, 0, word, 0},          {30, 8, 0xDA5A5A5A, 0x1},  // width cut to 2
+      {30, 32, 0xDA5A5A5A, 0x1}, {31, 8, 0xDA5A5A5A, 0x0},  // width cut to 1
+      {31, 32, 0xDA5A5A5A, 0x0}, {32, 8, 0xDA5A5A5A, 0},    // ibin_ takes 31; ibex_ gives 0
+      {24, 8, 0xFF5A5A5A, 0x5A},                            // position + width = 32
       {4, 4, 0x5A5A5AFA, 0x5},
   };
   for (const Case& c : cases) {
@@ -169,7 +164,7 @@ TEST(BytesCase, CountedComparisonFoldsOnlyAsciiLetters) {
       {"LP   ", "LP", 0},
       {"LPX", "LP", 1},
       {"LP", "LPX", -1},
-      {"a[", "A{", -1},   // 91 against 123: brackets do not fold
+      {"a[", "A{", -1},  // 91 against 123: brackets do not fold
       {"A{", "a[", 1},
       {"AB\t", "AB", 1},  // a tab is not a blank
       {"AB", std::string("AB\x01", 3), -1},

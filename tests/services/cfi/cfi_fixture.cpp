@@ -8,9 +8,9 @@
 ::testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
   const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-  return ::testing::AssertionFailure() << actual.size() << " bytes against " << expected.size()
-                                       << " expected, first difference at offset "
-                                       << (mismatch.first - actual.begin());
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes against " << expected.size()
+         << " expected, first difference at offset " << (mismatch.first - actual.begin());
 }
 
 int32_t CfiTest::open_binary(const std::string& name, int32_t access) {

@@ -41,8 +41,13 @@ class ChannelModelTest : public CfiTest, public ::testing::WithParamInterface<Co
 
   int32_t pick_length() {
     switch (rng_() % 10) {
-      case 0: case 1: case 2: case 3: case 4: return 1 + static_cast<int32_t>(rng_() % 600);
-      case 5: case 6: return CFI_BLOCK_SIZE * (1 + static_cast<int32_t>(rng_() % 20));
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4: return 1 + static_cast<int32_t>(rng_() % 600);
+      case 5:
+      case 6: return CFI_BLOCK_SIZE * (1 + static_cast<int32_t>(rng_() % 20));
       default: return 1 + static_cast<int32_t>(rng_() % (3 * buffer_size()));
     }
   }
@@ -51,8 +56,8 @@ class ChannelModelTest : public CfiTest, public ::testing::WithParamInterface<Co
   int32_t pick_target(int32_t size) {
     if (rng_() % 2 == 0) return static_cast<int32_t>(rng_() % (static_cast<uint32_t>(size) + 1));
     const int32_t blocks = size / CFI_BLOCK_SIZE + 1;
-    const int32_t target = static_cast<int32_t>(rng_() % blocks) * CFI_BLOCK_SIZE +
-                           static_cast<int32_t>(rng_() % 3) - 1;
+    const int32_t target =
+        static_cast<int32_t>(rng_() % blocks) * CFI_BLOCK_SIZE + static_cast<int32_t>(rng_() % 3) - 1;
     return std::clamp(target, 0, size);
   }
 
@@ -98,7 +103,8 @@ void ChannelModelTest::run(uint32_t seed) {
       }
       ASSERT_EQ(status, 0);
       if (model.position + n > size) model.bytes.resize(static_cast<size_t>(model.position + n));
-      model.bytes.replace(static_cast<size_t>(model.position), static_cast<size_t>(n), from, static_cast<size_t>(n));
+      model.bytes.replace(static_cast<size_t>(model.position), static_cast<size_t>(n), from,
+                          static_cast<size_t>(n));
       model.position += n;
     } else if (op < 60) {
       const int32_t n = pick_length();
@@ -111,8 +117,9 @@ void ChannelModelTest::run(uint32_t seed) {
         continue;
       }
       ASSERT_EQ(status, 0);
-      ASSERT_TRUE(same_bytes(std::string(to, static_cast<size_t>(n)),
-                             model.bytes.substr(static_cast<size_t>(model.position), static_cast<size_t>(n))));
+      ASSERT_TRUE(
+          same_bytes(std::string(to, static_cast<size_t>(n)),
+                     model.bytes.substr(static_cast<size_t>(model.position), static_cast<size_t>(n))));
       model.position += n;
     } else if (op < 80) {
       const int32_t target = pick_target(size);
@@ -120,7 +127,8 @@ void ChannelModelTest::run(uint32_t seed) {
       model.position = target;
       model.past_end = false;
     } else if (op < 92) {
-      const int32_t count = static_cast<int32_t>(rng_() % (static_cast<uint32_t>(size) + 1)) - model.position;
+      const int32_t count =
+          static_cast<int32_t>(rng_() % (static_cast<uint32_t>(size) + 1)) - model.position;
       ASSERT_EQ(fmSkip(channel, count), 0);
       model.position += count;
       model.past_end = false;

@@ -143,13 +143,13 @@ TEST_F(ChannelTest, PartialFlushMidFileKeepsLaterOffsetsExact) {
   const int32_t channel = open_binary("data", UD_ACC_UPDATE);
   ASSERT_GE(channel, 0);
   fmFcb* fcb = block(channel);
-  ASSERT_EQ(fmWrite(channel, 10, "0123456789"), 0);   // buffer holds bytes 0..9 only
+  ASSERT_EQ(fmWrite(channel, 10, "0123456789"), 0);  // buffer holds bytes 0..9 only
   char bytes[601];
-  ASSERT_EQ(fmRead(channel, 600, bytes + 1), 0);      // flushes 10 bytes, reads 10..609
+  ASSERT_EQ(fmRead(channel, 600, bytes + 1), 0);  // flushes 10 bytes, reads 10..609
   EXPECT_EQ(std::string(bytes + 1, 600), expected.substr(10, 600));
   ASSERT_EQ(fmSeek(fcb, 5000), 0);
   ASSERT_EQ(fmWrite(channel, 3, "abc"), 0);
-  ASSERT_EQ(fmSeek(fcb, 0), 0);                       // flushes the partial block at 4608
+  ASSERT_EQ(fmSeek(fcb, 0), 0);  // flushes the partial block at 4608
   ASSERT_EQ(fmRead(channel, 20, bytes), 0);
   expected.replace(0, 10, "0123456789");
   expected.replace(5000, 3, "abc");
@@ -179,7 +179,8 @@ TEST_F(ChannelTest, KeepingCloseAfterAFailedTransferDiscardsTheFile) {
   EXPECT_NE(access("new", F_OK), 0);
   EXPECT_EQ(read_file("old"), "old contents");
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"old"});
 }
 
@@ -225,7 +226,8 @@ TEST_F(ChannelTest, EveryRoutineRejectsChannelsThatAreNotOpenBinaryStreams) {
       [&](int32_t channel) { return fmSkip(channel, 0); },
   };
   for (const int32_t channel : {CFI_CHANNEL_COUNT, -1, 5, text_channel}) {
-    for (const auto& routine : routines) EXPECT_EQ(routine(channel), CFI_NOT_OPEN) << "channel " << channel;
+    for (const auto& routine : routines)
+      EXPECT_EQ(routine(channel), CFI_NOT_OPEN) << "channel " << channel;
   }
 }
 

@@ -202,8 +202,13 @@ TEST_F(LayerTest, SettingsQueriesAndChanges) {
     int32_t item;
     int32_t value;
     int32_t status;
-  } settings[] = {{23, 300, CFI_BAD_PARAMETER}, {13, 9, 0}, {18, 0, CFI_BAD_PARAMETER}, {19, 0, 0},
-                  {20, 0, 0},                   {22, 0, 0}, {99, 0, CFI_BAD_PARAMETER}};
+  } settings[] = {{23, 300, CFI_BAD_PARAMETER},
+                  {13, 9, 0},
+                  {18, 0, CFI_BAD_PARAMETER},
+                  {19, 0, 0},
+                  {20, 0, 0},
+                  {22, 0, 0},
+                  {99, 0, CFI_BAD_PARAMETER}};
   for (const auto& s : settings) {
     fm1921_(&s.item, &s.value, &status);
     EXPECT_EQ(status, s.status) << "item " << s.item;
@@ -213,7 +218,8 @@ TEST_F(LayerTest, SettingsQueriesAndChanges) {
     int32_t item;
     int32_t value;
     int32_t status;
-  } queries[] = {{10, 2, 0}, {13, 9, 0}, {11, 0, 0}, {14, 253, 0}, {2021, 103, 0}, {99, -1, CFI_INVALID_REQUEST}};
+  } queries[] = {{10, 2, 0},   {13, 9, 0},     {11, 0, 0},
+                 {14, 253, 0}, {2021, 103, 0}, {99, -1, CFI_INVALID_REQUEST}};
   for (const auto& q : queries) {
     value = -1;
     fm1920_(&q.item, &value, &status);

@@ -106,8 +106,7 @@ TEST_F(FontCheck, MissingLibraryAndBadBlocksOnlyWriteTheLog) {
   std::vector<int16_t> directory(512, 0);
   directory[0] = 1;
   directory[10] = 30000;
-  std::ofstream(library_, std::ios::binary)
-      .write(reinterpret_cast<const char*>(directory.data()), 1024);
+  std::ofstream(library_, std::ios::binary).write(reinterpret_cast<const char*>(directory.data()), 1024);
   EXPECT_EQ(run_check(), "");
   EXPECT_NE(catcher_.log().find("Error while reading font directory"), std::string::npos);
 }

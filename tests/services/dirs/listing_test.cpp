@@ -69,7 +69,8 @@ TEST_F(ListingTest, ListsVisibleShortNamesThenKeepsReturningTheEndCode) {
   EXPECT_EQ(text_of(CFI__open_block(channel)->spec_at_open), text_of(CFI__open_block(channel)->spec));
   int32_t end = 0;
   udHdr part{};
-  EXPECT_EQ(entries(channel, &end, &part), (std::set<std::string>{"a.ves", "b.vei", "bad.prt", "p.prt", "sub"}));
+  EXPECT_EQ(entries(channel, &end, &part),
+            (std::set<std::string>{"a.ves", "b.vei", "bad.prt", "p.prt", "sub"}));
   EXPECT_EQ(end, UD_LIST_END);
   udHdr header{};
   int32_t status = 0;

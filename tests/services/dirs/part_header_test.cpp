@@ -93,11 +93,11 @@ TEST_F(PartHeaderTest, RefusedHeadersLeaveThePositionAlone) {
   big_release_10.release = 10;
   PartHeader unknown_code;
   unknown_code.representation = 3;
-  for (const Case& c : {Case{"magic", other_magic, CFI_NOT_A_PART_FILE},
-                        Case{"length", short_length, CFI_NOT_A_PART_FILE},
-                        Case{"release", release_10, CFI_PRE_V9_FILE},
-                        Case{"release, other order", big_release_10, CFI_PRE_V9_FILE},
-                        Case{"representation", unknown_code, CFI_NOT_A_PART_FILE}}) {
+  for (const Case& c :
+       {Case{"magic", other_magic, CFI_NOT_A_PART_FILE},
+        Case{"length", short_length, CFI_NOT_A_PART_FILE}, Case{"release", release_10, CFI_PRE_V9_FILE},
+        Case{"release, other order", big_release_10, CFI_PRE_V9_FILE},
+        Case{"representation", unknown_code, CFI_NOT_A_PART_FILE}}) {
     SCOPED_TRACE(c.what);
     udHdr header{};
     EXPECT_EQ(read_fields(part_file_bytes(c.part), CFI_PART_ALL, &header), c.status);
@@ -162,7 +162,8 @@ TEST_F(PartHeaderTest, TruncatedFileSkipsUnreachableFieldsWithoutHarmingTheChann
   const std::string whole = part_file_bytes(PartHeader{});
   udHdr header{};
   // The date lies beyond the end: skipped, and reported as a field not reached.
-  EXPECT_EQ(read_fields(whole.substr(0, 290), CFI_PART_SHORT | CFI_PART_DATE, &header), CFI_OPERATION_FAILED);
+  EXPECT_EQ(read_fields(whole.substr(0, 290), CFI_PART_SHORT | CFI_PART_DATE, &header),
+            CFI_OPERATION_FAILED);
   EXPECT_EQ(header.valid_mask, CFI_VALID_SHORT);
   // Too short to hold the representation.
   header = udHdr{};
@@ -188,7 +189,8 @@ TEST_F(PartHeaderTest, FieldsWrittenAreReadBackInTheWritersOrder) {
   written.dates[CFI_DATE_CREATION] = CFI_day_time{21000, 100};
   const int32_t fields = CFI_PART_SHORT | CFI_PART_TEXT1 | CFI_PART_TEXT2 | CFI_PART_DATE;
   EXPECT_EQ(udModPrtHdr(&channel, fields, CFI_PART_WRITE, &written), 0);
-  EXPECT_EQ(udModPrtHdr(&channel, CFI_PART_REPRESENTATION, CFI_PART_WRITE, &written), CFI_INVALID_REQUEST);
+  EXPECT_EQ(udModPrtHdr(&channel, CFI_PART_REPRESENTATION, CFI_PART_WRITE, &written),
+            CFI_INVALID_REQUEST);
   EXPECT_EQ(CFI__open_block(channel)->position, 0);
   close_channel(channel);
 

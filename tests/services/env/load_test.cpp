@@ -29,18 +29,31 @@ TEST_F(EnvLoad, ValuesQuotingAndExpansion) {
         "EMPTY=\n"
         "1BAD=x\n"
         "NOEQUALS value\n"
-        "LONG=" + long_value + "\n"
-        "LAST=no line end");
+        "LONG=" +
+            long_value +
+            "\n"
+            "LAST=no line end");
   ASSERT_EQ(ENV_load_file("env.dat"), 0);
   const struct {
     const char* name;
     std::string value;
   } cases[] = {
-      {"A", "ab cd"},   {"B", "ab c"},       {"C", "abc"},      {"Q", "its"},
-      {"Y", "abc_1"},   {"Z", "one"},        {"E", ""},         {"F", ""},
-      {"TAB", "a"},     {"CR", "value"},     {"SPACED", "spaced"},
-      {"EMPTY", ""},    {"1BAD", "(null)"},  {"NOEQUALS", "(null)"},
-      {"LONG", long_value},                  {"REST", "(null)"},
+      {"A", "ab cd"},
+      {"B", "ab c"},
+      {"C", "abc"},
+      {"Q", "its"},
+      {"Y", "abc_1"},
+      {"Z", "one"},
+      {"E", ""},
+      {"F", ""},
+      {"TAB", "a"},
+      {"CR", "value"},
+      {"SPACED", "spaced"},
+      {"EMPTY", ""},
+      {"1BAD", "(null)"},
+      {"NOEQUALS", "(null)"},
+      {"LONG", long_value},
+      {"REST", "(null)"},
       {"LAST", "no"},
   };
   for (const auto& c : cases) EXPECT_EQ(translation(c.name), c.value) << c.name;
@@ -62,8 +75,8 @@ TEST_F(EnvLoad, IncludeNameIsExpandedAndNestsTenDeep) {
   write("env.dat", "#include ${ENV_TEST_SUBDIR}/f1.dat\nTOP=top\n");
   for (int i = 1; i <= 9; ++i) {
     std::string next = i < 9 ? "#include sub/f" + std::to_string(i + 1) + ".dat\n" : "";
-    write("sub/f" + std::to_string(i) + ".dat", next + "F" + std::to_string(i) + "=" +
-                                                    std::to_string(i) + "\n");
+    write("sub/f" + std::to_string(i) + ".dat",
+          next + "F" + std::to_string(i) + "=" + std::to_string(i) + "\n");
   }
   ASSERT_EQ(ENV_load_file("env.dat"), 0);
   EXPECT_EQ(translation("F9"), "9");
@@ -78,22 +91,30 @@ TEST_F(EnvLoad, IfBlocksFollowTheMachineCodeName) {
   write("env.dat",
         "#if other\n"
         "A=dropped\n"
-        "#if " + machine + "\n"
-        "  #endif\n"
-        "B=dropped\n"
-        "#endif of the false block\n"
-        "C=kept\n"
-        "#if " + upper + "\n"
-        "D=kept\n"
-        "#if\t" + machine.substr(0, machine.size() - 1) + " any comment\n"
-        "E=kept\n"
-        "#endif\n"
-        "   #endif\n"
-        "#if " + machine + "x\n"
-        "G=dropped\n"
-        "#endif\n"
-        "#comment line\n"
-        "H=kept\n");
+        "#if " +
+            machine +
+            "\n"
+            "  #endif\n"
+            "B=dropped\n"
+            "#endif of the false block\n"
+            "C=kept\n"
+            "#if " +
+            upper +
+            "\n"
+            "D=kept\n"
+            "#if\t" +
+            machine.substr(0, machine.size() - 1) +
+            " any comment\n"
+            "E=kept\n"
+            "#endif\n"
+            "   #endif\n"
+            "#if " +
+            machine +
+            "x\n"
+            "G=dropped\n"
+            "#endif\n"
+            "#comment line\n"
+            "H=kept\n");
   ASSERT_EQ(ENV_load_file("env.dat"), 0);
   for (const char* name : {"A", "B", "G"}) EXPECT_EQ(translation(name), "(null)") << name;
   for (const char* name : {"C", "D", "E", "H"}) EXPECT_EQ(translation(name), "kept") << name;

@@ -25,16 +25,14 @@ TEST_F(EnvSearch, TheFirstFileInTheSearchOrderIsTheOnlyOneRead) {
   set("KORA_ROOT_DIR", dir_file("root"));
 
   struct Step {
-    const char* env_file;     // KORA_ENV_FILE, or null for unset
-    bool current_file;        // kora_env.dat in the working directory
-    bool home;                // HOME set
+    const char* env_file;  // KORA_ENV_FILE, or null for unset
+    bool current_file;     // kora_env.dat in the working directory
+    bool home;             // HOME set
     const char* expected;
   };
   const Step steps[] = {
-      {"named.dat", true, true, "named"},
-      {"absent.dat", true, true, "current"},
-      {nullptr, true, true, "current"},
-      {nullptr, false, true, "home"},
+      {"named.dat", true, true, "named"}, {"absent.dat", true, true, "current"},
+      {nullptr, true, true, "current"},   {nullptr, false, true, "home"},
       {nullptr, false, false, "root"},
   };
   for (const Step& step : steps) {
@@ -88,8 +86,7 @@ TEST_F(EnvSearch, ACurrentDirectoryFileWritableByOthersIsSkipped) {
     EXPECT_EQ(ENV_ko_init(), 0);
     EXPECT_EQ(translation("WHERE"), "home") << std::oct << mode;
     ASSERT_EQ(catcher_.notes().size(), notes + 1);
-    EXPECT_NE(catcher_.notes().back().find("Environment file kora_env.dat skipped"),
-              std::string::npos);
+    EXPECT_NE(catcher_.notes().back().find("Environment file kora_env.dat skipped"), std::string::npos);
   }
 }
 

@@ -86,7 +86,8 @@ class ConvertTest : public FilesTest {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       const std::string path = entry.path().string();
-      if (path != root_ && std::find(known.begin(), known.end(), path) == known.end()) found.push_back(path);
+      if (path != root_ && std::find(known.begin(), known.end(), path) == known.end())
+        found.push_back(path);
     }
     return found;
   }
@@ -143,9 +144,9 @@ TEST_F(ConvertTest, ReadingRunsTheConverterIntoAUniqueFileThatCloseRemoves) {
     std::string converted;
     EXPECT_EQ(attribute_spec(channel, &converted), 0);
     EXPECT_NE(converted, source);
-    const std::vector<std::string> expected{"-FILET:4",        "-BATCH",
-                                            std::string("-SOURCE:") + c.source, "-DEST:" + local_tag(),
-                                            "-IN:" + source,   "-OUT:" + converted};
+    const std::vector<std::string> expected{
+        "-FILET:4",      "-BATCH",           std::string("-SOURCE:") + c.source, "-DEST:" + local_tag(),
+        "-IN:" + source, "-OUT:" + converted};
     EXPECT_EQ(arguments(), expected) << c.format;
 
     EXPECT_EQ(read_bytes(channel, 14), "converted:data");

@@ -44,9 +44,13 @@ int32_t FilesTest::open_binary(const std::string& name, int32_t access, int32_t 
   return status;
 }
 
-int32_t FilesTest::open_text(const std::string& name, int32_t access) { return open_plain(fm1010_, name, access); }
+int32_t FilesTest::open_text(const std::string& name, int32_t access) {
+  return open_plain(fm1010_, name, access);
+}
 
-int32_t FilesTest::open_blocks(const std::string& name, int32_t access) { return open_plain(fm1020_, name, access); }
+int32_t FilesTest::open_blocks(const std::string& name, int32_t access) {
+  return open_plain(fm1020_, name, access);
+}
 
 int32_t FilesTest::open_records(const std::string& name, int32_t access, int32_t record_length) {
   const CMSG spec = make_spec(name);

@@ -128,7 +128,9 @@ TEST_F(RecordTest, FixedRecordsArePaddedAndPositionedByRecordNumber) {
   fm1230_(&out, &eight, "12345678", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(close(out), 0);
-  EXPECT_EQ(read_file("fixed"), std::string("abc\0\0\0\0\0" "12345678", 16));
+  EXPECT_EQ(read_file("fixed"), std::string("abc\0\0\0\0\0"
+                                            "12345678",
+                                            16));
 
   const int32_t in = open_records("fixed", UD_ACC_READ, 8);
   const int32_t one = 1;

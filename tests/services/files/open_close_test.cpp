@@ -178,10 +178,11 @@ TEST_F(AttributeTest, ItemsReportTheChannel) {
     int32_t item;
     int32_t value;
   };
-  for (const Expected& e : {Expected{CFI_ITEM_TYPE, 0}, Expected{CFI_ITEM_CLASS, 2},
-                            Expected{CFI_ITEM_ORGANISATION, UD_ORG_RECORDS}, Expected{CFI_ITEM_ATTRIBUTE4, 105},
-                            Expected{CFI_ITEM_STICKY, 0}, Expected{CFI_ITEM_SIZE, 24},
-                            Expected{CFI_ITEM_RECORD_LENGTH, 8}, Expected{CFI_ITEM_READ_LENGTH, 8}}) {
+  for (const Expected& e :
+       {Expected{CFI_ITEM_TYPE, 0}, Expected{CFI_ITEM_CLASS, 2},
+        Expected{CFI_ITEM_ORGANISATION, UD_ORG_RECORDS}, Expected{CFI_ITEM_ATTRIBUTE4, 105},
+        Expected{CFI_ITEM_STICKY, 0}, Expected{CFI_ITEM_SIZE, 24}, Expected{CFI_ITEM_RECORD_LENGTH, 8},
+        Expected{CFI_ITEM_READ_LENGTH, 8}}) {
     int32_t value = -99;
     EXPECT_EQ(ask(channel, e.item, &value), 0) << e.item;
     EXPECT_EQ(value, e.value) << e.item;
@@ -197,7 +198,8 @@ TEST_F(AttributeTest, ItemsReportTheChannel) {
   EXPECT_EQ(text_of(at_open), dir_.file("records"));
 
   int32_t value = 0;
-  for (int32_t item : {0, CFI_ITEM_KEEP_LAST_BLOCK, 15}) EXPECT_EQ(ask(channel, item, &value), CFI_BAD_PARAMETER);
+  for (int32_t item : {0, CFI_ITEM_KEEP_LAST_BLOCK, 15})
+    EXPECT_EQ(ask(channel, item, &value), CFI_BAD_PARAMETER);
   EXPECT_EQ(ask(7, CFI_ITEM_TYPE, &value), CFI_NOT_OPEN);
   EXPECT_EQ(ask(-1, CFI_ITEM_TYPE, &value), CFI_NOT_OPEN);
 }

@@ -176,7 +176,8 @@ TEST_F(CountedStringTest, BadLengthsAreRefused) {
 }
 
 TEST_F(CountedStringTest, BoundedReadTakesAtMostTheMaximumAndLeavesTheRest) {
-  write_file("long", std::string("\x14\0\0\0", 4) + "abcdefghijklmnopqrst" + std::string("\xff\xff\xff\xff", 4));
+  write_file("long",
+             std::string("\x14\0\0\0", 4) + "abcdefghijklmnopqrst" + std::string("\xff\xff\xff\xff", 4));
   const int32_t in = open_binary("long", UD_ACC_READ);
   struct {
     int32_t maximum;

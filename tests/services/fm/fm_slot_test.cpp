@@ -111,7 +111,8 @@ class BothKinds : public SlotFiles, public ::testing::WithParamInterface<int32_t
 
 INSTANTIATE_TEST_SUITE_P(Slots, BothKinds, ::testing::Values(kWorkFileNumber, kOsFileNumber),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
-                           return info.param == kWorkFileNumber ? std::string("WorkFile") : std::string("OsFile");
+                           return info.param == kWorkFileNumber ? std::string("WorkFile")
+                                                                : std::string("OsFile");
                          });
 
 TEST_P(BothKinds, PositionTwoTenIsWord1034AndAskGivesItBack) {
@@ -204,15 +205,14 @@ TEST_F(WorkFileSlots, OpeningKeepsOrRenewsAnExistingFileByItsLayout) {
   };
   for (const Case& c : {Case{0, 0, false, false}, Case{100, 0, false, true}, Case{100, 0, true, false},
                         Case{512, 0, true, true}, Case{0, 50, false, true}}) {
-    SCOPED_TRACE(testing::Message() << c.integers << " ints, " << c.reals << " reals, open_status " << c.open_status);
+    SCOPED_TRACE(testing::Message() << c.integers << " ints, " << c.reals << " reals, open_status "
+                                    << c.open_status);
     wf_stop();
     create_work_file("    37", c.integers, c.reals, 4711);
     int32_t result = kUntouched, combined = 0;
     const int32_t slot = kSlot, number = kWorkFileNumber, mode = FM_MODE_READ, r = 3;
-    if (c.open_status)
-      fm_ftn_open_status(&slot, &number, " ", &mode, &r, &combined, &result, 1);
-    else
-      fm_ftn_open(&slot, &number, " ", &mode, &result, 1);
+    if (c.open_status) fm_ftn_open_status(&slot, &number, " ", &mode, &r, &combined, &result, 1);
+    else fm_ftn_open(&slot, &number, " ", &mode, &result, 1);
     EXPECT_EQ(result, kUntouched);
     EXPECT_EQ(record_length_of(fm_slot(kSlot)), c.kept ? c.integers + 2 * c.reals : 512);
     EXPECT_EQ(read_words(1), std::vector<int32_t>{c.kept ? 4711 : 0});
@@ -329,9 +329,10 @@ TEST_F(OsFileSlots, ModesChooseTheAccess) {
   const std::string before = "0123456789";
   const std::string word("\x41\x42\x43\x44", 4);
   const std::string updated = word + "456789";
-  for (const Case& c : {Case{false, FM_MODE_READ, true, before}, Case{false, FM_MODE_REPLACE, false, word},
-                        Case{false, FM_MODE_UPDATE, false, updated}, Case{false, 7, false, ""},
-                        Case{true, FM_MODE_READ, true, before}, Case{true, FM_MODE_REPLACE, false, updated}}) {
+  for (const Case& c :
+       {Case{false, FM_MODE_READ, true, before}, Case{false, FM_MODE_REPLACE, false, word},
+        Case{false, FM_MODE_UPDATE, false, updated}, Case{false, 7, false, ""},
+        Case{true, FM_MODE_READ, true, before}, Case{true, FM_MODE_REPLACE, false, updated}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", open_status " << c.open_status);
     write_file(os_path_, before);
     int32_t result = kUntouched, combined = 0;

@@ -214,7 +214,8 @@ TEST_F(TemporaryListingTest, ListingIsTypedAtTheEndAndItsFileRemoved) {
   EXPECT_EQ(fs::status(dir_.file(name())).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
-  EXPECT_EQ(close_and_capture(), " one\n  \n " + std::string(132, 'x') + "\n " + std::string(8, 'x') + "\n");
+  EXPECT_EQ(close_and_capture(),
+            " one\n  \n " + std::string(132, 'x') + "\n " + std::string(8, 'x') + "\n");
   EXPECT_TRUE(names_in(dir_.path()).empty());
 }
 

@@ -63,13 +63,27 @@ TEST_F(NameServicesTest, SpecificationsOverLongAreRefused) {
       [](const CMSG* s, const int32_t* t, CMSG*, CMSG*, int32_t*, int32_t* st) { fm1800_(s, t, st); },
       [](const CMSG* s, const int32_t* t, CMSG*, CMSG*, int32_t*, int32_t* st) { fm1801_(s, t, st); },
       [](const CMSG* s, const int32_t* t, CMSG*, CMSG*, int32_t*, int32_t* st) { fm1802_(s, t, st); },
-      [](const CMSG* s, const int32_t* t, CMSG*, CMSG*, int32_t* f, int32_t* st) { fm1810_(s, t, f, st); },
-      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) { fm1820_(s, t, o, st); },
-      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) { fm1821_(s, t, o, st); },
-      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) { fm1830_(s, t, o, st); },
-      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) { fm1831_(s, t, o, st); },
-      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) { fm1850_(s, t, o, st); },
-      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG* n, int32_t*, int32_t* st) { fm1861_(s, t, o, n, st); },
+      [](const CMSG* s, const int32_t* t, CMSG*, CMSG*, int32_t* f, int32_t* st) {
+        fm1810_(s, t, f, st);
+      },
+      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) {
+        fm1820_(s, t, o, st);
+      },
+      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) {
+        fm1821_(s, t, o, st);
+      },
+      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) {
+        fm1830_(s, t, o, st);
+      },
+      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) {
+        fm1831_(s, t, o, st);
+      },
+      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG*, int32_t*, int32_t* st) {
+        fm1850_(s, t, o, st);
+      },
+      [](const CMSG* s, const int32_t* t, CMSG* o, CMSG* n, int32_t*, int32_t* st) {
+        fm1861_(s, t, o, n, st);
+      },
   };
   for (size_t i = 0; i < std::size(calls); ++i) {
     int32_t status = 0;
@@ -178,9 +192,9 @@ TEST(TypeNames, NamesAndClassesOfTypes) {
     const char* name;
     int32_t file_class;
   } cases[] = {
-      {0, "    ", 1},   {2, "PART", 1}, {4, "TEXT", 2},   {9, "KOI ", 1},  {55, "TEXT", 2},  {60, "TEXT", 2},
-      {80, "KO  ", 1},  {100, "DIR ", 3}, {102, "MVOL", 3}, {128, "KO  ", 1}, {129, "????", 0}, {-1, "????", 0},
-      {2004, "????", 0},
+      {0, "    ", 1},   {2, "PART", 1},  {4, "TEXT", 2},    {9, "KOI ", 1},   {55, "TEXT", 2},
+      {60, "TEXT", 2},  {80, "KO  ", 1}, {100, "DIR ", 3},  {102, "MVOL", 3}, {128, "KO  ", 1},
+      {129, "????", 0}, {-1, "????", 0}, {2004, "????", 0},
   };
   for (const Case& c : cases) {
     char name[4];
@@ -197,8 +211,8 @@ TEST(TypeNames, TypesOfNames) {
     const char* name;
     int32_t type;
   } cases[] = {
-      {"ves ", 55}, {"VES ", 55}, {"0055", 55}, {"part", 2}, {"Koi ", 9}, {"    ", 0},
-      {"0128", 128}, {"0129", 0}, {"0200", 0}, {"12a4", 0}, {"XYZW", 0}, {"vei ", 0},
+      {"ves ", 55},  {"VES ", 55}, {"0055", 55}, {"part", 2}, {"Koi ", 9}, {"    ", 0},
+      {"0128", 128}, {"0129", 0},  {"0200", 0},  {"12a4", 0}, {"XYZW", 0}, {"vei ", 0},
   };
   for (const Case& c : cases) {
     int32_t type = -9;
@@ -212,7 +226,7 @@ TEST(RepresentationNames, TagsOfNumbers) {
     int32_t number;
     const char* tag;
   } cases[] = {
-      {0, "    "}, {2, "DEC "}, {7, "ULT "}, {10, "IBM "}, {15, "ULT "}, {64, "    "},
+      {0, "    "},  {2, "DEC "},  {7, "ULT "},  {10, "IBM "}, {15, "ULT "}, {64, "    "},
       {71, "ULT "}, {79, "ULT "}, {16, "????"}, {63, "????"}, {80, "????"}, {-1, "????"},
   };
   for (const Case& c : cases) {
@@ -228,9 +242,15 @@ TEST(RepresentationNames, NumbersOfNames) {
     int32_t number;
     int32_t status;
   } cases[] = {
-      {"U", 1, 0},      {"ULT", 7, 0},   {"IBM", 10, 0},  {"DEC ", 2, 0},
-      {"DG", 9, 0},     {" ", 0, 0},     {"ULTRA", 0, CFI_UNKNOWN_REPRESENTATION},
-      {"", 0, CFI_UNKNOWN_REPRESENTATION}, {"dec", 0, CFI_UNKNOWN_REPRESENTATION},
+      {"U", 1, 0},
+      {"ULT", 7, 0},
+      {"IBM", 10, 0},
+      {"DEC ", 2, 0},
+      {"DG", 9, 0},
+      {" ", 0, 0},
+      {"ULTRA", 0, CFI_UNKNOWN_REPRESENTATION},
+      {"", 0, CFI_UNKNOWN_REPRESENTATION},
+      {"dec", 0, CFI_UNKNOWN_REPRESENTATION},
   };
   for (const Case& c : cases) {
     const CMSG name = spec_of(c.name);

@@ -35,10 +35,13 @@ if [ -n "$PROC_TEST_SIGNAL" ]; then kill -"$PROC_TEST_SIGNAL" $$; fi
 exit "${PROC_TEST_EXIT:-0}"
 )";
 
-constexpr const char* variables[] = {
-    "KORA_ROOT_DIR",    "KORA_USERFCN",    "KORA_EDITOR",      "VISUAL",          "EDITOR",
-    "KORA_TMP_DIR",     "PROC_TEST_OUT",   "PROC_TEST_MARK",   "PROC_TEST_EXIT",  "PROC_TEST_SIGNAL",
-    "PROC_TEST_SLEEP",  "PROC_TEST_RETURN", "PROC_TEST_WHERE", "cwd"};
+constexpr const char* variables[] = {"KORA_ROOT_DIR",   "KORA_USERFCN",
+                                     "KORA_EDITOR",     "VISUAL",
+                                     "EDITOR",          "KORA_TMP_DIR",
+                                     "PROC_TEST_OUT",   "PROC_TEST_MARK",
+                                     "PROC_TEST_EXIT",  "PROC_TEST_SIGNAL",
+                                     "PROC_TEST_SLEEP", "PROC_TEST_RETURN",
+                                     "PROC_TEST_WHERE", "cwd"};
 
 }  // namespace
 
@@ -83,7 +86,8 @@ void ProcTest::add_switch(const std::string& key, const std::string& value) {
   ASSERT_EQ(status, 0) << key << ":" << value;
 }
 
-int32_t ProcTest::start(int32_t mode, const std::string& program, int32_t* process_id, int32_t* exit_value) {
+int32_t ProcTest::start(int32_t mode, const std::string& program, int32_t* process_id,
+                        int32_t* exit_value) {
   const CMSG record = text_record(program);
   const CMSG batch = text_record("");
   int32_t status = 1;

@@ -29,7 +29,8 @@ class ProcTest : public ::testing::Test {
   static void add_argument(const std::string& text);
   static void add_switch(const std::string& key, const std::string& value);
   // fm2300_ with the program; the status.
-  static int32_t start(int32_t mode, const std::string& program, int32_t* process_id, int32_t* exit_value);
+  static int32_t start(int32_t mode, const std::string& program, int32_t* process_id,
+                       int32_t* exit_value);
   // The path fmSpawnCommand gives, or "status N".
   static std::string command_path(int32_t mode, const std::string& program);
 

@@ -93,9 +93,14 @@ TEST_F(ReturnTest, BadStringFilesAndUnknownChildren) {
   EXPECT_EQ(fetch(process_id, &text), 0);  // it left none
   EXPECT_EQ(text, "");
   const std::string path = return_file(dir_.path(), process_id);
-  for (const std::string& bad : {std::string(), std::string("\x02\x00", 2), std::string("\x05\x00\x00\x00" "ab", 6),
+  for (const std::string& bad : {std::string(), std::string("\x02\x00", 2),
+                                 std::string("\x05\x00\x00\x00"
+                                             "ab",
+                                             6),
                                  std::string("\x85\x00\x00\x00", 4) + std::string(133, 'x'),
-                                 std::string("\xff\xff\xff\xff" "x", 5)}) {
+                                 std::string("\xff\xff\xff\xff"
+                                             "x",
+                                             5)}) {
     std::ofstream(path, std::ios::binary) << bad;
     EXPECT_EQ(fetch(process_id, &text), PROC_RETURN_NOT_READ) << bad.size();
     EXPECT_EQ(text, "");

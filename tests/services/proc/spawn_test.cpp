@@ -90,13 +90,14 @@ TEST_F(SpawnTest, BadModesAndProgramsStartNothing) {
     int32_t mode;
     std::string program;
   } cases[] = {
-      {0, "/bin/true"},   {-3, "/bin/true"},  {6, "/bin/true"}, {100, "/bin/true"}, {106, "/bin/true"},
-      {303, "/bin/true"}, {203, ""},          {3, "-x"},        {103, "-rf"},       {3, program_131 + "p"},
+      {0, "/bin/true"},   {-3, "/bin/true"}, {6, "/bin/true"}, {100, "/bin/true"}, {106, "/bin/true"},
+      {303, "/bin/true"}, {203, ""},         {3, "-x"},        {103, "-rf"},       {3, program_131 + "p"},
   };
   for (const Case& c : cases) {
     int32_t process_id = -5;
     int32_t exit_value = -5;
-    EXPECT_EQ(start(c.mode, c.program, &process_id, &exit_value), CFI_BAD_PARAMETER) << c.mode << " " << c.program;
+    EXPECT_EQ(start(c.mode, c.program, &process_id, &exit_value), CFI_BAD_PARAMETER)
+        << c.mode << " " << c.program;
     EXPECT_EQ(process_id, -5);
   }
   CMSG over_long = text_record(std::string(L_SPEC, 'p'));
@@ -144,7 +145,8 @@ TEST_F(SpawnTest, UndefinedRootDirectoryIsAnAnswerNotAnError) {
   ERROR_ask_statistics(&notes, &errors_before, &internal);
   int32_t process_id = 0;
   int32_t exit_value = 0;
-  const RaiseCatcher::Raise raised = catcher_.run([&] { EXPECT_EQ(start(1, "helper", &process_id, &exit_value), CFI_BAD_PARAMETER); });
+  const RaiseCatcher::Raise raised =
+      catcher_.run([&] { EXPECT_EQ(start(1, "helper", &process_id, &exit_value), CFI_BAD_PARAMETER); });
   EXPECT_FALSE(raised.raised);
   int32_t errors_after = 0;
   ERROR_ask_statistics(&notes, &errors_after, &internal);

@@ -58,8 +58,7 @@ TEST_F(LogNameTest, ChoosesTheFirstDirectoryWhoseNameFits) {
       {"", "", "/t", "/td", "tolma", 0xf, "/t/tolmaf.syslog"},
       {nullptr, nullptr, "", "/td", "tolma", 0xf, "/td/tolmaf.syslog"},
       {nullptr, nullptr, nullptr, nullptr, "vant", 0xf, "/tmp/vantf.syslog"},
-      {long_directory.c_str(), long_directory.c_str(), "/t", nullptr, "vant", 0xf,
-       "/t/vantf.syslog"},
+      {long_directory.c_str(), long_directory.c_str(), "/t", nullptr, "vant", 0xf, "/t/vantf.syslog"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -89,9 +88,8 @@ TEST_F(LogNameTest, OverlongProgramNameIsCutToFitTheTemporaryDirectory) {
 
 TEST_F(LogNameTest, TimeStampCountsHundredNanosecondsSince1601) {
   const uint64_t seconds_1601_to_1970 = 11644473600ULL;
-  const uint32_t expected =
-      static_cast<uint32_t>((static_cast<uint64_t>(std::time(nullptr)) + seconds_1601_to_1970) *
-                            10000000ULL);
+  const uint32_t expected = static_cast<uint32_t>(
+      (static_cast<uint64_t>(std::time(nullptr)) + seconds_1601_to_1970) * 10000000ULL);
   const uint32_t stamp = SYS__time_stamp();
   // Within two seconds after the second the expectation was taken in.
   EXPECT_LT(static_cast<uint32_t>(stamp - expected), 20000000u);

@@ -60,12 +60,12 @@ class StartupChildTest : public ::testing::Test {
   // The log name a child printed, checked against DIRECTORY/PROGRAM<hex>.syslog.
   static ::testing::AssertionResult names_log(const std::string& name, const std::string& directory,
                                               const std::string& program) {
-    const std::regex pattern(std::regex_replace(directory + "/" + program,
-                                                std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                             "[0-9a-f]{1,8}\\.syslog");
+    const std::regex pattern(
+        std::regex_replace(directory + "/" + program, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+        "[0-9a-f]{1,8}\\.syslog");
     if (std::regex_match(name, pattern)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << name << " is not " << directory << "/" << program
-                                         << "<stamp>.syslog";
+    return ::testing::AssertionFailure()
+           << name << " is not " << directory << "/" << program << "<stamp>.syslog";
   }
 
   TempDir dir_;
@@ -96,7 +96,8 @@ TEST_F(StartupChildTest, KeepVariableOfAnyValueKeepsTheLog) {
   const std::string log = read_file(name);
   EXPECT_EQ(log.rfind("*** system log created by ", 0), 0u) << log;
   EXPECT_NE(log.find("@@@ End of session "), std::string::npos) << log;
-  EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(name).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(StartupChildTest, RaisedErrorKeepsTheLogAndExitsOne) {
@@ -158,8 +159,8 @@ TEST_F(StartupChildTest, UnusableLogDirectoryVariableFallsBackToTmp) {
   for (const std::string& value : {std::string(), too_long}) {
     SCOPED_TRACE("KORA_TMP_DIR=" + value);
     ChildRun child(built_file(child_program), words("startup_child", {}),
-                   {"PATH=/usr/bin:/bin", "HOME=" + dir_.path(), "KORA_TMP_DIR=" + value,
-                    "TMP=" + tmp, "KORA_KEEP_SYSTEM_LOG=1"},
+                   {"PATH=/usr/bin:/bin", "HOME=" + dir_.path(), "KORA_TMP_DIR=" + value, "TMP=" + tmp,
+                    "KORA_KEEP_SYSTEM_LOG=1"},
                    dir_.path());
     ChildRun::Outcome outcome = child.finish();
     EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
@@ -173,8 +174,7 @@ TEST_F(StartupChildTest, UnusableLogDirectoryVariableFallsBackToTmp) {
 TEST_F(StartupChildTest, NumbersKeepTheirPointUnderTheUsersLocale) {
   CompiledLocale locale("de_DE", "UTF-8", "de_DE.UTF-8");
   if (!locale.compiled()) GTEST_SKIP() << "localedef cannot compile de_DE.UTF-8 here";
-  ChildRun::Outcome outcome =
-      run({"number"}, {"LOCPATH=" + locale.directory(), "LC_ALL=de_DE.UTF-8"});
+  ChildRun::Outcome outcome = run({"number"}, {"LOCPATH=" + locale.directory(), "LC_ALL=de_DE.UTF-8"});
   EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
   // The character classes follow the user; UTF-8 has no code set of its own.
   EXPECT_EQ(lines_of(outcome.output).at(1), "2.5 de_DE.UTF-8 -1");

@@ -55,8 +55,9 @@ TEST_F(RunState, TolEqual) {
     double a, b;
     int32_t index, expected;
   };
-  for (const Case& c : {Case{1.0, 1.0 + 1e-11, 0, 1}, Case{1.0, 1.0 + 1e-9, 0, 0}, Case{1.0 + 1e-11, 1.0, 0, 1},
-                        Case{-3.0, -3.0, 3, 1}, Case{0.0, 1e-30, 3, 0}, Case{5.0, 5.0 + 1e-13, 7, 1}}) {
+  for (const Case& c :
+       {Case{1.0, 1.0 + 1e-11, 0, 1}, Case{1.0, 1.0 + 1e-9, 0, 0}, Case{1.0 + 1e-11, 1.0, 0, 1},
+        Case{-3.0, -3.0, 3, 1}, Case{0.0, 1e-30, 3, 0}, Case{5.0, 5.0 + 1e-13, 7, 1}}) {
     int32_t out = -1;
     tol_equal(&c.a, &c.b, &c.index, &out);
     EXPECT_EQ(out, c.expected) << c.a << " " << c.b << " " << c.index;
@@ -75,7 +76,8 @@ TEST_F(RunState, LeadingWordLength) {
     std::string text;
     int32_t field_length, expected;
   };
-  for (const Case& c : {Case{name, 34, 4}, Case{solid, 140, 131}, Case{solid, 10, 10}, Case{" lead", 5, 0}}) {
+  for (const Case& c :
+       {Case{name, 34, 4}, Case{solid, 140, 131}, Case{solid, 10, 10}, Case{" lead", 5, 0}}) {
     int32_t out = -1;
     leading_word_length(c.text.data(), &out, c.field_length);
     EXPECT_EQ(out, c.expected) << c.text;

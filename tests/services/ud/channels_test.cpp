@@ -41,7 +41,8 @@ class ChannelsTest : public UdTest {
     std::vector<std::string> lines;
     if (channel < 0) return lines;
     char buffer[64];
-    for (int32_t got; (got = udRead(channel, n, buffer)) >= 0;) lines.emplace_back(buffer, static_cast<size_t>(got));
+    for (int32_t got; (got = udRead(channel, n, buffer)) >= 0;)
+      lines.emplace_back(buffer, static_cast<size_t>(got));
     EXPECT_EQ(udClose(channel, 0), 0);
     return lines;
   }
@@ -272,7 +273,10 @@ TEST_F(ChannelsTest, LengthPrefixedRecords) {
   EXPECT_EQ(udWrite(channel, 2, "xy"), 0);
   EXPECT_EQ(udWrite(channel, 10000, ""), CFI_BAD_PARAMETER);
   EXPECT_EQ(udClose(channel, 0), 0);
-  EXPECT_EQ(read_file("rec.dat"), "00100123456789" "0000" "0002xy");
+  EXPECT_EQ(read_file("rec.dat"),
+            "00100123456789"
+            "0000"
+            "0002xy");
 
   channel = open("rec.dat", UD_ORG_RECORDS, UD_ACC_READ);
   ASSERT_GE(channel, 0);
@@ -399,8 +403,8 @@ TEST_F(ChannelsTest, ErrnoMapping) {
     int error;
     int32_t status;
   } cases[] = {
-      {ENOENT, -1}, {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {EFBIG, -120},
-      {ENOSPC, -120}, {EACCES, -10}, {EPERM, -10}, {EROFS, -10}, {EBUSY, -59},
+      {ENOENT, -1},   {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {EFBIG, -120},
+      {ENOSPC, -120}, {EACCES, -10},  {EPERM, -10}, {EROFS, -10},   {EBUSY, -59},
   };
   for (const Case& c : cases) {
     errno = c.error;
@@ -429,8 +433,8 @@ TEST_F(ChannelsTest, ExistenceAndDeletion) {
     int32_t type;
     int32_t status;
   } checks[] = {
-      {"prog", 55, 0}, {"none", 55, -1}, {"nodir/x", 0, -42}, {"*.ves", 55, -5}, {"a b", 0, -5},
-      {"dangling", 0, -1},
+      {"prog", 55, 0},   {"none", 55, -1}, {"nodir/x", 0, -42},
+      {"*.ves", 55, -5}, {"a b", 0, -5},   {"dangling", 0, -1},
   };
   for (const Case& c : checks) {
     CMSG spec = make_spec(c.name);
@@ -476,8 +480,9 @@ class PrintTest : public ChannelsTest {
     // A stub print command that records its arguments, one a line.
     mkdir("bin", 0700);
     const std::string args = cwd() + "/args";
-    write_file("bin/lp", "#!/bin/sh\n: > '" + args + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + args +
-                             "'; last=$a; done\ncat \"$last\" > '" + cwd() + "/printed'\nexit ${LP_EXIT:-0}\n");
+    write_file("bin/lp", "#!/bin/sh\n: > '" + args + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                             args + "'; last=$a; done\ncat \"$last\" > '" + cwd() +
+                             "/printed'\nexit ${LP_EXIT:-0}\n");
     chmod("bin/lp", 0700);
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";

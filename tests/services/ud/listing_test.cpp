@@ -40,7 +40,8 @@ class ListingTest : public UdTest {
     return names;
   }
 
-  std::vector<std::string> list(const std::string& dir, int32_t options, const std::string& pattern = "") {
+  std::vector<std::string> list(const std::string& dir, int32_t options,
+                                const std::string& pattern = "") {
     CMSG dirspec = make_spec(dir);
     CMSG patternspec = make_spec(pattern);
     CMSG fullspec;
@@ -65,7 +66,8 @@ using Names = std::vector<std::string>;
 TEST_F(ListingTest, PatternsAndOptions) {
   EXPECT_EQ(list("fix", 0), (Names{"a.ves", "b.vei", "sub/"}));
   EXPECT_EQ(list("fix", UD_LIST_PATTERN_ARG, "*.ves"), (Names{"a.ves"}));
-  EXPECT_EQ(list("fix", UD_LIST_PATTERN_ARG | UD_LIST_LATE_PATTERN, "other/*.ves"), (Names{"a.ves", "sub/"}));
+  EXPECT_EQ(list("fix", UD_LIST_PATTERN_ARG | UD_LIST_LATE_PATTERN, "other/*.ves"),
+            (Names{"a.ves", "sub/"}));
   EXPECT_EQ(list("fix/*.vei", UD_LIST_WILD_DIR), (Names{"b.vei"}));
   EXPECT_EQ(list(cwd() + "/fix/?.*", UD_LIST_WILD_DIR), (Names{"a.ves", "b.vei"}));
 }
@@ -125,7 +127,8 @@ TEST_F(ListingTest, SubListingsShareThePatternAndEndWithOne) {
   CMSG dirspec = make_spec("fix");
   CMSG pattern = make_spec("*.ves");
   CMSG fullspec;
-  const int32_t parent = udDirOpn(&dirspec, UD_LIST_PATTERN_ARG | UD_LIST_LATE_PATTERN, &pattern, &fullspec);
+  const int32_t parent =
+      udDirOpn(&dirspec, UD_LIST_PATTERN_ARG | UD_LIST_LATE_PATTERN, &pattern, &fullspec);
   ASSERT_GE(parent, 0);
   CMSG sub = make_spec("sub");
   const int32_t child = udDirOp2(parent, &sub, &fullspec);
@@ -175,7 +178,8 @@ TEST_F(ListingTest, MissingDirectoryLeavesNoChannel) {
   EXPECT_EQ(udDirOpn(&dirspec, 0, nullptr, &fullspec), CFI_FILE_NOT_FOUND);
   CMSG file = make_spec("fix/a.ves");
   EXPECT_EQ(udDirOpn(&file, 0, nullptr, &fullspec), CFI_NOT_A_DIRECTORY);
-  for (int32_t channel = 0; channel < UD_CHANNEL_COUNT; ++channel) EXPECT_EQ(UD__channel(channel), nullptr);
+  for (int32_t channel = 0; channel < UD_CHANNEL_COUNT; ++channel)
+    EXPECT_EQ(UD__channel(channel), nullptr);
 }
 
 TEST_F(ListingTest, Rename) {
@@ -217,8 +221,13 @@ TEST_F(ListingTest, HeaderAndProtectionOfOneFile) {
     int32_t status;
     mode_t mode;
   } cases[] = {
-      {"600", 0, 0600}, {"7", 0, 07}, {"640", 0, 0640}, {"8", CFI_BAD_PARAMETER, 0640},
-      {"1755", CFI_BAD_PARAMETER, 0640}, {"", CFI_BAD_PARAMETER, 0640}, {"6 4", CFI_BAD_PARAMETER, 0640},
+      {"600", 0, 0600},
+      {"7", 0, 07},
+      {"640", 0, 0640},
+      {"8", CFI_BAD_PARAMETER, 0640},
+      {"1755", CFI_BAD_PARAMETER, 0640},
+      {"", CFI_BAD_PARAMETER, 0640},
+      {"6 4", CFI_BAD_PARAMETER, 0640},
   };
   for (const Case& c : cases) {
     header.protection.length = static_cast<int32_t>(std::string(c.text).size());

@@ -119,10 +119,21 @@ TEST_F(NamesTest, WildcardMatching) {
     const char* name;
     int32_t match;
   } cases[] = {
-      {"*", "", 1},          {"*", "anything", 1},   {"*.ves", "prog.ves", 1}, {"*.VES", "prog.ves", 1},
-      {"*.ves", "prog.vei", 0}, {"p?og*", "prog", 1}, {"p?og", "pog", 0},     {"?", "", 0},
-      {"a*b*c", "aXbYc", 1},  {"a*b*c", "aXbY", 0},   {"*a", "banana", 1},      {"a*", "ba", 0},
-      {"", "", 1},           {"", "x", 0},           {"abc", "ab", 0},
+      {"*", "", 1},
+      {"*", "anything", 1},
+      {"*.ves", "prog.ves", 1},
+      {"*.VES", "prog.ves", 1},
+      {"*.ves", "prog.vei", 0},
+      {"p?og*", "prog", 1},
+      {"p?og", "pog", 0},
+      {"?", "", 0},
+      {"a*b*c", "aXbYc", 1},
+      {"a*b*c", "aXbY", 0},
+      {"*a", "banana", 1},
+      {"a*", "ba", 0},
+      {"", "", 1},
+      {"", "x", 0},
+      {"abc", "ab", 0},
       {"*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 0},
   };
   for (const Case& c : cases) {
@@ -139,7 +150,10 @@ TEST_F(NamesTest, UniqueNamesCarryLoginSeedAndCounter) {
   udLogname.length = 8;
   CMSG out;
   ASSERT_EQ(udUnique(&out), 0);
-  EXPECT_EQ(text_of(out), "jore" "ABCD" "0001");
+  EXPECT_EQ(text_of(out),
+            "jore"
+            "ABCD"
+            "0001");
   ASSERT_EQ(udUnique(&out), 0);
   EXPECT_EQ(text_of(out), "joreABCD0002");
   // The counter runs 1 to 36^4 - 1 in base 36, then starts again at 1.

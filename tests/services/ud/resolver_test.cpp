@@ -97,7 +97,9 @@ TEST_F(ResolverTest, TableOfNames) {
       // Invalid characters, wildcards, components over 30 characters.
       {"a b", 0, 0, 0, -5, ""},
       {"a\\b", 0, 0, 0, -5, ""},
-      {"a\x80" "b", 0, 0, 0, -5, ""},
+      {"a\x80"
+       "b",
+       0, 0, 0, -5, ""},
       {"caf\xc3\xa9", 0, 0, 0, -5, ""},
       {"a\tb", 0, 0, 0, -5, ""},
       {"$%-.:_09Az", 0, 0, 0, 0, "$%-.:_09Az"},

@@ -13,7 +13,8 @@
 
 std::string list_names(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
@@ -21,8 +22,8 @@ std::string list_names(const std::string& dir) {
 }
 
 void UdTest::clear_environment() {
-  for (const char* name : {"cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL", "KORA_PRINTER", "KORA_TMP_DIR", "TMP",
-                           "MB_CHARS"}) {
+  for (const char* name : {"cwd", "KORA_LIB1", "KORA_LIB2", "KORA_UTIL", "KORA_PRINTER", "KORA_TMP_DIR",
+                           "TMP", "MB_CHARS"}) {
     unsetenv(name);
   }
 }

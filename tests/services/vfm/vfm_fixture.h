@@ -23,8 +23,7 @@ inline std::string text_of(const CMSG& message) {
 }
 
 // Creates a table under key words (id, 0, 0); result is the table or a status.
-inline int32_t create_table(const std::string& format, int32_t id = 1,
-                            int32_t mode = VFM_MODE_ORDINARY) {
+inline int32_t create_table(const std::string& format, int32_t id = 1, int32_t mode = VFM_MODE_ORDINARY) {
   const int32_t key[3] = {id, 0, 0};
   const CMSG text = counted(format);
   int32_t result = 0;

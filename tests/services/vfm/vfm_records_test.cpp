@@ -85,7 +85,8 @@ TEST_F(VfmTest, RecordsAcrossManyChunksReadBackAndSeek) {
   CMSG text{};
   vfmGetRec(&table, &status, {&number, &text});
   EXPECT_EQ(status, CFI_END_OF_FILE);
-  for (const auto& beyond : std::vector<std::vector<int32_t>>{{0, kCount + 1}, {1, 0}, {0, -1}, {-1, 65535}}) {
+  for (const auto& beyond :
+       std::vector<std::vector<int32_t>>{{0, kCount + 1}, {1, 0}, {0, -1}, {-1, 65535}}) {
     vfmSeek(&table, beyond.data(), &status);
     EXPECT_EQ(status, CFI_END_OF_FILE) << beyond[0] << "," << beyond[1];
   }

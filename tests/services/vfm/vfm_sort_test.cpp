@@ -53,8 +53,8 @@ TEST_F(VfmTest, SortingFollowsTheKeysAndRewinds) {
 
 TEST_F(VfmTest, LaterKeysBreakTies) {
   const int32_t table = create_table("CI");
-  const std::vector<std::pair<std::string, int32_t>> rows = {
-      {"b", 2}, {"a", 9}, {"b", 1}, {"ab", 0}, {"a", 3}, {"", 4}};
+  const std::vector<std::pair<std::string, int32_t>> rows = {{"b", 2},  {"a", 9}, {"b", 1},
+                                                             {"ab", 0}, {"a", 3}, {"", 4}};
   int32_t status = 1;
   for (const auto& [name, n] : rows) {
     const CMSG text = counted(name);
@@ -81,8 +81,8 @@ TEST_F(VfmTest, LaterKeysBreakTies) {
     if (status != 0) break;
     got.emplace_back(text_of(text), n);
   }
-  const std::vector<std::pair<std::string, int32_t>> expected = {
-      {"", 4}, {"a", 9}, {"a", 3}, {"ab", 0}, {"b", 2}, {"b", 1}};
+  const std::vector<std::pair<std::string, int32_t>> expected = {{"", 4},   {"a", 9}, {"a", 3},
+                                                                 {"ab", 0}, {"b", 2}, {"b", 1}};
   EXPECT_EQ(got, expected);
 }
 
@@ -154,8 +154,8 @@ TEST_F(VfmTest, FindMakesTheFirstEqualRecordCurrent) {
     int32_t result = -1;
     vfmFind(&table, &field, value, &result);
     EXPECT_EQ(result, 1);
-    const std::vector<int32_t> after = sorted ? std::vector<int32_t>{16, 15, 8, 4}
-                                              : std::vector<int32_t>{16, 23, 42};
+    const std::vector<int32_t> after =
+        sorted ? std::vector<int32_t>{16, 15, 8, 4} : std::vector<int32_t>{16, 23, 42};
     EXPECT_EQ(read_numbers(table), after);
     const int32_t missing[2] = {0, 17};
     vfmFind(&table, &field, missing, &result);
@@ -177,8 +177,8 @@ TEST_F(VfmTest, FindMakesTheFirstEqualRecordCurrent) {
 }
 
 // Builds two records of one field of format `format` and compares them by it.
-int32_t compare_one(const char* format, const std::vector<int32_t>& a,
-                    const std::vector<int32_t>& b, int32_t key = 1) {
+int32_t compare_one(const char* format, const std::vector<int32_t>& a, const std::vector<int32_t>& b,
+                    int32_t key = 1) {
   const int32_t table = create_table(format, 50);
   const int32_t keys[2] = {1, key};
   int32_t status = 1;
@@ -210,7 +210,8 @@ TEST_F(VfmTest, FieldsCompareByTheirTypes) {
   EXPECT_EQ(compare_one("L", {1}, {0}), 1);
   // The whole of a character field counts, not only its first bytes.
   EXPECT_LT(compare_one("8A", {text_word("ABCD"), text_word("EFGH")},
-                        {text_word("ABCD"), text_word("EFGZ")}), 0);
+                        {text_word("ABCD"), text_word("EFGZ")}),
+            0);
   EXPECT_EQ(compare_one("3V", {1, 2, 3}, {4, 5, 6}), 0);
 
   double x = 1.5;

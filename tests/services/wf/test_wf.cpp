@@ -44,7 +44,9 @@ class WorkFiles : public ::testing::Test {
     wf_tell(&id, &position);
     return position;
   }
-  static int32_t offset_of(const wf_pointer& p) { return static_cast<int32_t>(static_cast<uint32_t>(p.offset_and_id) >> 16); }
+  static int32_t offset_of(const wf_pointer& p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p.offset_and_id) >> 16);
+  }
   static void record_position(int32_t id, int32_t record, int32_t* index, int32_t* offset) {
     int32_t length = 0;
     wf_seek_record(&id, &record);
@@ -308,9 +310,9 @@ TEST_F(WorkFiles, RaisedErrors) {
   const int32_t zero = 0, ints = 4;
   wf_create("CLOSED", &ints, &zero, 6);
   const int32_t closed = wf_find("CLOSED", 6);
-  EXPECT_TRUE(catcher.raises([&] { wf_seek_record(&closed, &one); }, 880007, "File " + std::to_string(closed) + " is not open"));
+  EXPECT_TRUE(catcher.raises([&] { wf_seek_record(&closed, &one); }, 880007,
+                             "File " + std::to_string(closed) + " is not open"));
   EXPECT_TRUE(catcher.raises([&] { wf_read_ints(&closed, &one, &value); }, 880007));
-
 }
 
 TEST_F(WorkFiles, HundredthCreateFails) {
@@ -320,7 +322,8 @@ TEST_F(WorkFiles, HundredthCreateFails) {
     const std::string name = "F" + std::to_string(i);
     wf_create(name.c_str(), &zero, &zero, static_cast<int32_t>(name.size()));
   }
-  EXPECT_TRUE(catcher.raises([&] { wf_create("EXTRA", &zero, &zero, 5); }, 880001, "File not created: EXTRA"));
+  EXPECT_TRUE(
+      catcher.raises([&] { wf_create("EXTRA", &zero, &zero, 5); }, 880001, "File not created: EXTRA"));
   EXPECT_EQ(wf_exists("EXTRA", 5), 0);
   EXPECT_EQ(wf_find("F99", 3), WF_MAX_FILES);
 }

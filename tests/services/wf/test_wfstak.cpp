@@ -80,7 +80,8 @@ TEST_F(WorkFileStack, PoppingMoreThanTheStackHoldsIsAnInternalError) {
   EXPECT_EQ(wfstak_ask_depth(), 4);
   const int32_t two = 2;
   int32_t pair[2];
-  EXPECT_TRUE(catcher.raises([&] { wfstak_pop_entities(&two, pair); }, 65, "No entries on stack to pop entity array from"));
+  EXPECT_TRUE(catcher.raises([&] { wfstak_pop_entities(&two, pair); }, 65,
+                             "No entries on stack to pop entity array from"));
   wfstak_pop_int(&i);
   EXPECT_EQ(i, 7);
 }

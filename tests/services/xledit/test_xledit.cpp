@@ -31,7 +31,8 @@ CMSG counted(const std::string& text) {
 
 // Formats into an output that already holds `earlier` (only the Z letter shows it).
 template <class... Arguments>
-std::string edit_after(const std::string& earlier, const std::string& format, const Arguments*... arguments) {
+std::string edit_after(const std::string& earlier, const std::string& format,
+                       const Arguments*... arguments) {
   CMSG output = counted(earlier);
   const CMSG f = counted(format);
   xledit_(&output, &f, arguments...);
@@ -77,7 +78,8 @@ TEST(Xledit, TableOfFormats) {
       {"octal", edit("%o", &i8), "10"},
       {"pair", edit("%l", pair), "65538"},
       {"integers ignore precision", edit("%.2i", &big), "123456789"},
-      {"counted string padded", edit(" %28.28C%-6I", &five, &i12), " ABCDE" + blanks(23) + blanks(4) + "12"},
+      {"counted string padded", edit(" %28.28C%-6I", &five, &i12),
+       " ABCDE" + blanks(23) + blanks(4) + "12"},
       {"counted string cut", edit("%28.28C", &forty), std::string(28, 'x')},
       {"two fields", edit("%.6A    %.10A", first, second), "123456    abcdefghij"},
       {"pad to column", edit("%20x%-5i%-5i", &i1, &i22), blanks(20) + "    1" + "   22"},
@@ -129,7 +131,8 @@ TEST(Xledit, RealsAreCutNotRounded) {
 }
 
 TEST(Xledit, NonFiniteRealsPrintAsterisks) {
-  const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+  const double values[] = {std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
   for (const double& value : values) {
     EXPECT_EQ(edit("%f", &value), "********");
