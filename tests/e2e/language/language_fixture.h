@@ -27,12 +27,7 @@ class LanguageTest : public CompilerTest {
   }
 
   void TearDown() override {
-    for (const int32_t slot :
-         {COMPILER_INTERMEDIATE_SLOT, COMPILER_OBJECT_SLOT, COMPILER_DEFINITIONS_SLOT}) {
-      int32_t result = 0;
-      if (fm_slot(slot) != FM_SLOT_CLOSED) fm_ftn_close(&slot, &result);
-    }
-    wf_stop();
+    close_compile_files();
     unsetenv("KORA_08_FILE");
     CompilerTest::TearDown();
   }
