@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 
@@ -388,10 +389,26 @@ int close_file(udFcb* block, bool discard) {
   return rc;
 }
 
-// Kept replacement: one atomic rename puts the new file in the old one's place, so a
-// failure leaves the old file as it was.
+// Puts the new file in the old one's place in one atomic step. Over an existing file or
+// link the two names are exchanged and the old file, now under the side name, removed:
+// renaming over a file makes some file systems (ext4) write the new file's data out
+// before the rename returns, which costs more than the whole write. Anything else (no
+// target, a directory, a file system without exchange) takes the plain rename and its
+// errors.
+bool replace_atomically(const char* side, const char* target) {
+  struct stat existing {};
+  if (lstat(target, &existing) == 0 && (S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode)) &&
+      renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
+    unlink(side);
+    return true;
+  }
+  return rename(side, target) == 0;
+}
+
+// Kept replacement: the new file takes the old one's place atomically, so a failure
+// leaves the old file as it was.
 int32_t install_replacement(udFcb* block) {
-  const bool renamed = rename(block->temp_spec->text, block->spec.text) == 0;
+  const bool renamed = replace_atomically(block->temp_spec->text, block->spec.text);
   const int32_t status = renamed ? 0 : udSysErr(-1);
   if (!renamed) unlink(block->temp_spec->text);
   block->terminate_removes = nullptr;
