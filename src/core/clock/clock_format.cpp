@@ -6,6 +6,7 @@
 #include "core/clock/clock.h"
 #include "core/clock/clock_internal.h"
 #include "core/mem/sm.h"
+#include "core/text/text.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ char* CLOCK_format_date_time(const CLOCK_date_time* record, int32_t time_style, 
   char* text = static_cast<char*>(SM_alloc(CLOCK_FORMAT_SIZE));
   if (text == nullptr) return nullptr;
   std::tm fields = CLOCK__calendar_fields(record);
+  TEXT_use_user_locale();
   // strftime leaves the buffer undefined when it produces nothing.
   if (std::strftime(text, CLOCK_FORMAT_SIZE, format, &fields) == 0) text[0] = '\0';
   return text;

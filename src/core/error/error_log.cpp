@@ -301,10 +301,13 @@ void ERROR__write_log_header() {
   posix::uname(&host);
   char date[32];
   format_local_date(date);
-  lprintf("*** system log created by %s on %s\n", login, date);
-  lprintf("Node Name    :- %s\n", host.nodename);
-  lprintf("Machine type :- %s\n", host.machine);
-  lprintf("OS           :- %s %s %s\n", host.sysname, host.release, host.version);
+  // One write for the whole header.
+  lprintf(
+      "*** system log created by %s on %s\n"
+      "Node Name    :- %s\n"
+      "Machine type :- %s\n"
+      "OS           :- %s %s %s\n",
+      login, date, host.nodename, host.machine, host.sysname, host.release, host.version);
 }
 
 void ERROR__open_system_log() {

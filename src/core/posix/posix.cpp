@@ -45,11 +45,14 @@ bool name_from_login_session(char* buffer) {
 
 }  // namespace
 
+// The name is looked up once: each look-up reads the system's user databases.
 char* cuserid(char* buffer) {
   static char login_name[USERNAME_SIZE];
-  if (!name_from_password_entry(login_name) && !name_from_login_session(login_name)) {
+  static bool looked_up = false;
+  if (!looked_up && !name_from_password_entry(login_name) && !name_from_login_session(login_name)) {
     copy_cut(login_name, "unknown", USERNAME_SIZE);
   }
+  looked_up = true;
   if (buffer == nullptr) return login_name;
   std::memcpy(buffer, login_name, USERNAME_SIZE);
   return buffer;

@@ -45,8 +45,8 @@ struct stat {
 
 struct DIR;
 
-// The login name in a static buffer of USERNAME_SIZE bytes, also copied into
-// buffer (of USERNAME_SIZE bytes) when one is given. Never null.
+// The login name (looked up on the first call) in a static buffer of USERNAME_SIZE
+// bytes, also copied into buffer (of USERNAME_SIZE bytes) when one is given. Never null.
 char* cuserid(char* buffer);
 
 utsname* uname(utsname* record);
@@ -62,8 +62,9 @@ int closedir(DIR* dir);
 int dirstat(DIR* dir, stat* status);
 // 0, or -1 with errno set (ENOENT for a missing file).
 int filestat(const char* path, stat* status);
-// Status of an open descriptor: 0, or -1 with errno set.
-int fdstat(int descriptor, stat* status);
+// Status of an open descriptor: 0, or -1 with errno set. With kind given, also the
+// file's C library mode (its type and permissions).
+int fdstat(int descriptor, stat* status, mode_t* kind = nullptr);
 
 int open(const char* path, int flags, mode_t mode);
 ssize_t readlink(const char* path, char* buffer, size_t size);

@@ -23,9 +23,10 @@ int64_t seconds_of(const statx_timestamp& stamp) { return stamp.tv_sec; }
 
 // Status of path relative to directory (or of the descriptor itself when path
 // is empty and flags hold AT_EMPTY_PATH).
-int status_at(int directory, const char* path, int flags, stat* status) {
+int status_at(int directory, const char* path, int flags, stat* status, mode_t* kind = nullptr) {
   struct statx info {};
   if (statx(directory, path, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return -1;
+  if (kind != nullptr) *kind = info.stx_mode;
   *status = stat{};
   status->mode = posix__mode_bits(info.stx_mode);
   status->link_count = 1;
@@ -55,7 +56,9 @@ uint16_t posix__mode_bits(mode_t linux_mode) {
 
 int filestat(const char* path, stat* status) { return status_at(AT_FDCWD, path, 0, status); }
 
-int fdstat(int descriptor, stat* status) { return status_at(descriptor, "", AT_EMPTY_PATH, status); }
+int fdstat(int descriptor, stat* status, mode_t* kind) {
+  return status_at(descriptor, "", AT_EMPTY_PATH, status, kind);
+}
 
 DIR* opendir(const char* path) {
   ::DIR* handle = ::opendir(path);

@@ -91,10 +91,16 @@ inline constexpr int32_t OM_CODESET_CP866 = 8;
 inline constexpr int32_t OM_CODESET_CP852 = 10;
 inline constexpr int32_t OM_CODESET_CP862 = 11;
 
-// Sets the process locale from the user's settings with numbers in the "C" form,
-// hands out the code page as decimal text (empty when the locale's character set
-// has no code page) and returns its code-set number.
+// Sets the process's character classes from the user's locale, hands out the code page
+// as decimal text (empty when the locale's character set has no code page) and returns
+// its code-set number.
 int32_t TEXT_cs_get_codeset(char** code_page_text);
+// Sets the whole process locale from the user's settings, numbers kept in the "C"
+// form; only the first call does anything. The character classes are set at start-up
+// (TEXT_cs_get_codeset); the rest (message texts, date and time names) is read only
+// by what uses it, which calls this first: loading every part of a locale costs a
+// run that needs none of them more than the rest of its start.
+void TEXT_use_user_locale();
 // The code-page text of a character-set name as nl_langinfo(CODESET) reports it.
 const char* TEXT_cs__code_page_of_charset(const char* charset_name);
 // The code-set number of a code-page text (OM_CODESET_UNSUPPORTED when unknown).

@@ -60,14 +60,23 @@ int32_t TEXT_cs__codeset_of_code_page(const char* code_page) {
 }
 
 int32_t TEXT_cs_get_codeset(char** code_page_out) {
-  std::setlocale(LC_ALL, "");
   std::setlocale(LC_CTYPE, "");
-  // Numbers keep the standard form so that decimal points stay points.
-  std::setlocale(LC_NUMERIC, "C");
   std::snprintf(code_page_text, sizeof code_page_text, "%s",
                 TEXT_cs__code_page_of_charset(nl_langinfo(CODESET)));
   if (code_page_out != nullptr) *code_page_out = code_page_text;
   return TEXT_cs__codeset_of_code_page(code_page_text);
+}
+
+void TEXT_use_user_locale() {
+  static bool used = false;
+  if (used) return;
+  used = true;
+  std::setlocale(LC_ALL, "");
+  // When one category of the settings names no locale the whole setting fails: the
+  // character classes are still the user's.
+  std::setlocale(LC_CTYPE, "");
+  // Numbers keep the standard form so that decimal points stay points.
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 int32_t OM_set_session_codeset(int32_t codeset) { return session_codeset = codeset; }

@@ -1,8 +1,6 @@
 // Block transfers between a channel and its OS channel at exact file offsets. The
 // descriptor's offset is tracked in the block, so a transfer that continues where the
 // previous one ended needs no positioning call.
-#include <unistd.h>
-
 #include <climits>
 
 #include "services/cfi/cfi_channel.h"
@@ -16,13 +14,11 @@ int32_t fail(fmFcb* block, int32_t status) {
   return status;
 }
 
-// Places the OS channel's descriptor at offset. The OS layer's own positioning goes
-// to the block boundary below, which would move partial blocks to wrong offsets.
+// Places the OS channel at offset. The OS layer's block positioning goes to the block
+// boundary below, which would move partial blocks to wrong offsets.
 int32_t position_at(fmFcb* block, int32_t offset) {
   if (offset == block->next_os_offset) return 0;
-  const udFcb* os_block = UD__channel(block->os_channel);
-  if (os_block == nullptr || os_block->fd < 0) return CFI_NOT_OPEN;
-  return lseek(os_block->fd, offset, SEEK_SET) < 0 ? udSysErr(-1) : 0;
+  return udSeekByte(block->os_channel, offset);
 }
 
 // The offset after n bytes at offset; -1 (unknown) beyond the int32 range.

@@ -77,6 +77,7 @@ void SYS_init_basics() {
 }
 
 const char* SYS_decode_error(int32_t number, const ERROR_decode_entry*) {
+  TEXT_use_user_locale();
   return std::strerror(number - SYS_ERRNO_BASE);
 }
 

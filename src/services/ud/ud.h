@@ -154,6 +154,11 @@ struct udFcb {
   CMSG spec;           // resolved specification, zero-terminated
   CMSG* temp_spec;     // replacement or print file
   bool write_through;  // text: each line reaches the file as it is written
+  // Descriptor channels on regular files: bytes written but not yet handed to the
+  // system, which go to the file at the descriptor's offset (see udWrite). Null when
+  // the channel writes at once.
+  char* write_behind;
+  int32_t held;  // bytes in write_behind
   // The file the terminate signal removes, while there is one: a replacement or print
   // file, or the new file a replacement request created where none was.
   const char* volatile terminate_removes;
@@ -176,6 +181,9 @@ int32_t udClose(int32_t channel, int32_t disposition);  // 0 keep, other discard
 int32_t udRead(int32_t channel, int32_t n, void* buffer);
 int32_t udWrite(int32_t channel, int32_t n, const void* buffer);  // text: n = -1 page break
 int32_t udSeek(int32_t channel, int32_t position);
+// Descriptor channels: places the channel at a byte offset (udSeek goes to the block
+// boundary below it). 0, or a status.
+int32_t udSeekByte(int32_t channel, int32_t offset);
 // Text channels: from now on each line written reaches the file at once, so a failed
 // write (a full file system) is told by the line that meets it.
 int32_t udWriteThrough(int32_t channel);

@@ -80,12 +80,12 @@ int32_t udRename(const CMSG* old_spec, int32_t type, const CMSG* new_spec) {
 
 int32_t udGetHdr(const CMSG* spec, int32_t type, int32_t mask, udHdr* header) {
   CMSG path;
-  bool found = false;
-  const int32_t status = UD__resolve_existing(spec, type, HEADER_OPERATIONS, &path, &found);
+  const int32_t status = udSetSpec(spec, type, HEADER_OPERATIONS, &path, nullptr);
   if (status < 0) return status;
   header->type = status;
   posix::stat info;
-  if (UD__retry([&] { return posix::filestat(path.text, &info); }) != 0) return udSysErr(-1);
+  const int32_t found = UD__stat_resolved(&path, &info);
+  if (found < 0) return found;
   udSetHdr(&info, mask, header);
   return UD__entry_name(&path, header);
 }
@@ -119,11 +119,11 @@ int32_t udCreDir(const CMSG* spec) {
 
 int32_t udGetOSDate(const CMSG* spec, int32_t type, int32_t which, time_t* time) {
   CMSG path;
-  bool found = false;
-  const int32_t status = UD__resolve_existing(spec, type, NAME_OPERATIONS, &path, &found);
+  const int32_t status = udSetSpec(spec, type, NAME_OPERATIONS, &path, nullptr);
   if (status < 0) return status;
   posix::stat info;
-  if (UD__retry([&] { return posix::filestat(path.text, &info); }) != 0) return udSysErr(-1);
+  const int32_t found = UD__stat_resolved(&path, &info);
+  if (found < 0) return found;
   switch (which) {
     case UD_DATE_CREATION: *time = static_cast<time_t>(info.creation_time); break;
     case UD_DATE_MODIFICATION: *time = static_cast<time_t>(info.modification_time); break;

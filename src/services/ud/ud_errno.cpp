@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/error/error.h"
+#include "core/text/text.h"
 #include "services/cfi/cfi.h"
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
@@ -35,6 +36,7 @@ int32_t udSetErr(int error) {
 
 int32_t udGetErr(CMSG* out) {
   const int error = cfiCom.saved_system_error;
+  TEXT_use_user_locale();
   const char* text = error != 0 ? std::strerror(error) : "unknown error";
   const size_t n = std::min(std::strlen(text), static_cast<size_t>(L_SPEC));
   std::memcpy(out->text, text, n);

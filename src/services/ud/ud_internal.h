@@ -41,6 +41,13 @@ void UD__free(void* block);
 // exact name is absent, its last component is matched without regard to case in its
 // directory. *exists tells whether out names an existing file (errno set when not).
 int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out, bool* exists);
+// The second step of UD__resolve_existing, on a name already resolved (zero-terminated):
+// true when path, or the name that it becomes, names an existing file (errno set when not).
+bool UD__find_existing(CMSG* path);
+// The status of the file that a resolved name (zero-terminated) finds as
+// UD__resolve_existing would find it, path becoming that file's name: 0, or the status
+// of the failure.
+int32_t UD__stat_resolved(CMSG* path, posix::stat* info);
 // Replaces the last component of path (zero-terminated) by the first name of its
 // directory, in sorted order, that equals it without regard to case. False when there is
 // none. The directory's names are kept while it is unchanged.
@@ -62,6 +69,12 @@ int32_t UD__entry_name(const CMSG* path, udHdr* header);
 
 // Closes a listing's directory and frees its own pattern chain (udClose does this).
 int32_t UD__close_listing(udFcb* block);
+
+// Lets a descriptor channel opened for writing on a regular file hold its written bytes
+// back (udWrite).
+void UD__hold_writes(udFcb* block, int32_t channel);
+// Writes the bytes the channel holds back: 0, or the status of the failure.
+int32_t UD__write_held(udFcb* block);
 
 // Frees every OS channel slot (udInit).
 void UD__free_channel_slots();

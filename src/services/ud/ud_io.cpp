@@ -151,7 +151,37 @@ int32_t write_record(udFcb* block, int32_t n, const char* buffer) {
   return 0;
 }
 
+// Writes all n bytes at the descriptor's offset: n, or a status.
+int32_t write_all(int fd, const char* bytes, int32_t n) {
+  int32_t written = 0;
+  while (written < n) {
+    const ssize_t put =
+        UD__retry([&] { return write(fd, bytes + written, static_cast<size_t>(n - written)); });
+    if (put < 0) return udSysErr(-1);
+    written += static_cast<int32_t>(put);
+  }
+  return written;
+}
+
+// What a descriptor channel on a regular file holds back: the layers above hand over a
+// few kilobytes at a time, and one system call for each would cost more than the copy.
+constexpr int32_t WRITE_BEHIND_BYTES = 64 * 1024;
+char write_behind_buffers[UD_CHANNEL_COUNT][WRITE_BEHIND_BYTES];
+
 }  // namespace
+
+void UD__hold_writes(udFcb* block, int32_t channel) {
+  if (is_descriptor(block) && block->access != UD_ACC_READ) block->write_behind = write_behind_buffers[channel];
+}
+
+int32_t UD__write_held(udFcb* block) {
+  if (block->held == 0) return 0;
+  // Bytes that could not be written are dropped with the failure: whoever is told of
+  // it discards the file.
+  const int32_t status = write_all(block->fd, block->write_behind, block->held);
+  block->held = 0;
+  return status < 0 ? status : 0;
+}
 
 int32_t udRead(int32_t channel, int32_t n, void* buffer) {
   udFcb* block = UD__channel(channel);
@@ -159,6 +189,8 @@ int32_t udRead(int32_t channel, int32_t n, void* buffer) {
   if (n < 0) return CFI_BAD_PARAMETER;
   char* bytes = static_cast<char*>(buffer);
   if (is_descriptor(block)) {
+    const int32_t held = UD__write_held(block);
+    if (held < 0) return held;
     const ssize_t got = UD__retry([&] { return read(block->fd, bytes, static_cast<size_t>(n)); });
     if (got < 0) return udSysErr(-1);
     return got == 0 ? CFI_END_OF_FILE : static_cast<int32_t>(got);
@@ -174,14 +206,17 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
   if (block->organisation == UD_ORG_TEXT) return write_line(block, n, bytes);
   if (n < 0) return CFI_BAD_PARAMETER;
   if (block->organisation == UD_ORG_RECORDS) return write_record(block, n, bytes);
-  int32_t written = 0;
-  while (written < n) {
-    const ssize_t put =
-        UD__retry([&] { return write(block->fd, bytes + written, static_cast<size_t>(n - written)); });
-    if (put < 0) return udSysErr(-1);
-    written += static_cast<int32_t>(put);
+  // Held bytes go first, so the file takes every byte at the offset it was written at; a
+  // failure of theirs is told here, or by whatever call comes next on the channel.
+  if (block->write_behind == nullptr) return write_all(block->fd, bytes, n);
+  if (int64_t{block->held} + n > WRITE_BEHIND_BYTES) {
+    const int32_t status = UD__write_held(block);
+    if (status < 0) return status;
   }
-  return written;
+  if (n >= WRITE_BEHIND_BYTES) return write_all(block->fd, bytes, n);
+  std::memcpy(block->write_behind + block->held, bytes, static_cast<size_t>(n));
+  block->held += n;
+  return n;
 }
 
 int32_t udWriteThrough(int32_t channel) {
@@ -196,6 +231,8 @@ int32_t udSeek(int32_t channel, int32_t position) {
   if (block == nullptr || block->organisation == UD_ORG_LISTING) return CFI_NOT_OPEN;
   if (position < 0) return CFI_BAD_PARAMETER;
   if (is_descriptor(block)) {
+    const int32_t held = UD__write_held(block);
+    if (held < 0) return held;
     const off_t target = position - position % UD_BLOCK_SIZE;
     const off_t offset = UD__retry([&] { return lseek(block->fd, target, SEEK_SET); });
     return offset < 0 ? udSysErr(-1) : static_cast<int32_t>(offset);
@@ -206,9 +243,21 @@ int32_t udSeek(int32_t channel, int32_t position) {
   return fseeko(block->stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : udSysErr(-1);
 }
 
+int32_t udSeekByte(int32_t channel, int32_t offset) {
+  udFcb* block = UD__channel(channel);
+  if (block == nullptr || block->fd < 0) return CFI_NOT_OPEN;
+  const int32_t held = UD__write_held(block);
+  if (held < 0) return held;
+  return UD__retry([&] { return lseek(block->fd, offset, SEEK_SET); }) < 0 ? udSysErr(-1) : 0;
+}
+
 int32_t udNote(int32_t channel) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr || block->organisation == UD_ORG_LISTING) return CFI_NOT_OPEN;
+  if (is_descriptor(block)) {
+    const int32_t held = UD__write_held(block);
+    if (held < 0) return held;
+  }
   off_t offset = is_descriptor(block) ? lseek(block->fd, 0, SEEK_CUR) : ftello(block->stream);
   if (offset < 0) return udSysErr(-1);
   if (is_fixed_records(block)) offset /= block->record_length;

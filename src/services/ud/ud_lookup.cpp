@@ -20,18 +20,27 @@ bool exists(const char* path) {
 
 }  // namespace
 
+bool UD__find_existing(CMSG* path) {
+  if (exists(path->text)) return true;
+  if (errno != ENOENT) return false;
+  const int saved = errno;
+  const bool found = UD__match_without_case(path);
+  if (!found) errno = saved;
+  return found;
+}
+
 int32_t UD__resolve_existing(const CMSG* spec, int32_t type, int32_t operations, CMSG* out, bool* found) {
   const int32_t status = udSetSpec(spec, type, operations | UD_OP_TERMINATE, out, nullptr);
-  *found = false;
-  if (status < 0) return status;
-  if (exists(out->text)) {
-    *found = true;
-  } else if (errno == ENOENT) {
-    const int saved = errno;
-    *found = UD__match_without_case(out);
-    if (!*found) errno = saved;
-  }
+  *found = status >= 0 && UD__find_existing(out);
   return status;
+}
+
+// The status of the exact name is read first: when it is there, the name needs no
+// separate test of existence. Only a missing name is looked for without regard to case.
+int32_t UD__stat_resolved(CMSG* path, posix::stat* info) {
+  if (UD__retry([&] { return posix::filestat(path->text, info); }) == 0) return 0;
+  if (errno != ENOENT || !UD__find_existing(path)) return udSysErr(-1);
+  return UD__retry([&] { return posix::filestat(path->text, info); }) == 0 ? 0 : udSysErr(-1);
 }
 
 int32_t UD__plain_type(int32_t type) { return type >= UD_TYPE_NO_FOLD ? UD_TYPE_NO_FOLD : 0; }

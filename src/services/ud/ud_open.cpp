@@ -64,16 +64,14 @@ void give_stream_buffer(const udFcb* block, FILE* stream) {
 // Opens path into the block: a descriptor, and a stream over it for stream
 // organisations. Directories are refused as a file system without them as files
 // would; errno tells a failure. The open itself never waits (a FIFO would wait for a
-// writer for ever); the descriptor blocks again once opened, and check_opened decides
-// whether the file is of a kind that may be used.
+// writer for ever); check_opened decides whether the file is of a kind that may be
+// used, and makes a descriptor that could wait block again.
 bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
   int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
   if (fd < 0) {
     if (errno == EISDIR) errno = EACCES;
     return false;
   }
-  const int status_flags = fcntl(fd, F_GETFL);
-  if (status_flags >= 0) fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
   if (is_stream_organisation(block->organisation)) {
     const char* stream_mode = open_forms[block->access].stream_mode;
     FILE* stream = fdopen(fd, stream_mode);
@@ -147,12 +145,19 @@ bool exists(const char* path) {
   return UD__retry([&] { return access(path, F_OK); }) == 0;
 }
 
+// The status of the file that path names, following a symbolic link as exists() does;
+// false when there is none. *is_link tells whether the name itself is a link.
+bool status_of_name(const char* path, struct stat* status, bool* is_link) {
+  if (UD__retry([&] { return lstat(path, status); }) != 0) return false;
+  *is_link = S_ISLNK(status->st_mode);
+  return !*is_link || UD__retry([&] { return stat(path, status); }) == 0;
+}
+
 // The permissions of a replacement: those of the regular file it replaces. A name that
 // is a symbolic link gets a new file in the link's place, with the mode a new file
 // gets under the umask, never that of whatever the link pointed at.
-mode_t replacement_mode(const char* path, const struct stat& target) {
-  struct stat name {};
-  if (lstat(path, &name) == 0 && !S_ISLNK(name.st_mode)) return target.st_mode & 07777;
+mode_t replacement_mode(bool name_is_link, const struct stat& target) {
+  if (!name_is_link) return target.st_mode & 07777;
   const mode_t mask = umask(0);
   umask(mask);
   return NEW_FILE_MODE & ~mask;
@@ -170,6 +175,20 @@ bool open_standard(udFcb* block, const CMSG* spec) {
   return true;
 }
 
+bool looks_up_existing(int32_t access_mode) {
+  return access_mode == UD_ACC_READ || access_mode == UD_ACC_APPEND || access_mode == UD_ACC_UPDATE;
+}
+
+// Opens a file that should exist: the exact name first, and only when it is missing the
+// name found as UD__resolve_existing finds it, which then stays the block's name. The
+// open of a missing name creates nothing, so trying it first changes nothing but saves a
+// test of existence.
+bool open_existing(udFcb* block, int flags, mode_t mode) {
+  if (open_into(block, block->spec.text, flags, mode)) return true;
+  if (errno != ENOENT || !UD__find_existing(&block->spec)) return false;
+  return open_into(block, block->spec.text, flags, mode);
+}
+
 struct OpenRequest {
   const CMSG* spec;
   int32_t type;
@@ -183,7 +202,6 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   const int32_t access_mode = block->access;
   const CMSG* spec = request.spec;
   int32_t status = 0;
-  bool found = false;
   switch (access_mode) {
     case UD_ACC_PRINT:
       if (UD__trimmed_length(spec) == 0) {
@@ -197,11 +215,10 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
       if (UD__trimmed_length(spec) > 0)
         status = udSetSpec(spec, 0, UD_OP_TERMINATE, &block->spec, nullptr);
       break;
+    // A file that should exist is opened by its exact name first (see open_existing).
     case UD_ACC_READ:
     case UD_ACC_APPEND:
     case UD_ACC_UPDATE:
-      status = UD__resolve_existing(spec, request.type, OPEN_OPERATIONS, &block->spec, &found);
-      break;
     default: status = udSetSpec(spec, request.type, OPEN_OPERATIONS, &block->spec, nullptr); break;
   }
   if (status < 0) return status;
@@ -215,15 +232,16 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         return CFI_FILE_EXISTS;
       }
       break;
-    case UD_ACC_REPLACE:
-      if (!exists(block->spec.text)) {
+    case UD_ACC_REPLACE: {
+      // The name's own status tells a regular file at once; only a link is followed.
+      struct stat old {};
+      bool name_is_link = false;
+      if (!status_of_name(block->spec.text, &old, &name_is_link)) {
         block->access = UD_ACC_NEW;
         break;
       }
       if (UD__retry([&] { return access(block->spec.text, W_OK); }) != 0) return udSysErr(-1);
       {
-        struct stat old {};
-        if (stat(block->spec.text, &old) != 0) return udSysErr(-1);
         if (S_ISDIR(old.st_mode)) {
           errno = EACCES;
           return udSysErr(-1);
@@ -234,9 +252,10 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         if (status < 0) return status;
         status = create_unique(block, &dir, "", form.flags);
         if (status < 0) return status;
-        fchmod(block->fd, replacement_mode(block->spec.text, old));
+        fchmod(block->fd, replacement_mode(name_is_link, old));
       }
       return 0;
+    }
     case UD_ACC_PRINT: {
       CMSG dir;
       status = set_temp_dir(&dir);
@@ -262,9 +281,10 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
   // A replacement request that found no file writes the file itself: until it is kept
   // it is no more than a replacement file.
-  const bool opened = access_mode == UD_ACC_REPLACE
-                          ? create_removable(block, block->spec.text, flags, mode)
-                          : open_into(block, block->spec.text, flags, mode);
+  bool opened = false;
+  if (access_mode == UD_ACC_REPLACE) opened = create_removable(block, block->spec.text, flags, mode);
+  else if (looks_up_existing(access_mode)) opened = open_existing(block, flags, mode);
+  else opened = open_into(block, block->spec.text, flags, mode);
   if (!opened) {
     // Appending to a stream creates a missing file; a descriptor append needs it to
     // exist. The file is created exclusively and not through a symbolic link, so a
@@ -295,16 +315,23 @@ bool kind_allowed(mode_t mode, int32_t access_mode) {
 // Step 8: the opened file's status: directories, files of a kind that is not allowed
 // and files of 2 GiB or more are refused; the header is filled unless the caller keeps
 // it.
-int32_t check_opened(udFcb* block, const OpenRequest& request) {
+int32_t check_opened(udFcb* block, const OpenRequest& request, int32_t channel) {
   posix::stat status;
-  if (UD__retry([&] { return posix::fdstat(block->fd, &status); }) != 0) return udSysErr(-1);
+  mode_t kind = 0;
+  if (UD__retry([&] { return posix::fdstat(block->fd, &status, &kind); }) != 0) return udSysErr(-1);
   if (status.mode & UD_MODE_DIRECTORY) {
     errno = EACCES;
     return udSysErr(-1);
   }
-  struct stat kind {};
-  if (fstat(block->fd, &kind) != 0) return udSysErr(-1);
-  if (!kind_allowed(kind.st_mode, block->access)) return CFI_BAD_FORMAT;
+  if (!kind_allowed(kind, block->access)) return CFI_BAD_FORMAT;
+  // The descriptor was opened not to wait; on a regular file that changes nothing, on
+  // a device transfers block again.
+  if (S_ISREG(kind)) {
+    UD__hold_writes(block, channel);
+  } else {
+    const int status_flags = fcntl(block->fd, F_GETFL);
+    if (status_flags >= 0) fcntl(block->fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  }
   if (status.size > INT32_MAX) return CFI_PARAMETER_TOO_BIG;
   if (request.keep_header || request.header == nullptr) return 0;
   udHdr* header = request.header;
@@ -364,7 +391,7 @@ int32_t udOpen(const CMSG* spec, int32_t mode, int32_t type, udHdr* header, CMSG
     request.type = UD__plain_type(type);
     status = open_named(block, request, &created);
   }
-  if (status >= 0) status = check_opened(block, request);
+  if (status >= 0) status = check_opened(block, request, channel);
   if (status < 0) return fail_open(channel, status, created);
   if (fullspec) udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_ABSOLUTE, fullspec, nullptr);
   return channel;
@@ -392,17 +419,16 @@ int close_file(udFcb* block, bool discard) {
 // Puts the new file in the old one's place in one atomic step. Over an existing file or
 // link the two names are exchanged and the old file, now under the side name, removed:
 // renaming over a file makes some file systems (ext4) write the new file's data out
-// before the rename returns, which costs more than the whole write. Anything else (no
-// target, a directory, a file system without exchange) takes the plain rename and its
-// errors.
+// before the rename returns, which costs more than the whole write. A directory in the
+// target's place is exchanged back and refused as a rename over it would be refused;
+// anything else (no target, a file system without exchange) takes the plain rename and
+// its errors.
 bool replace_atomically(const char* side, const char* target) {
-  struct stat existing {};
-  if (lstat(target, &existing) == 0 && (S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode)) &&
-      renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE) == 0) {
-    unlink(side);
-    return true;
-  }
-  return rename(side, target) == 0;
+  if (renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE) != 0) return rename(side, target) == 0;
+  if (unlink(side) == 0 || errno != EISDIR) return true;
+  renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE);
+  errno = EISDIR;
+  return false;
 }
 
 // Kept replacement: the new file takes the old one's place atomically, so a failure
@@ -420,7 +446,10 @@ int32_t install_replacement(udFcb* block) {
 int32_t udClose(int32_t channel, int32_t disposition) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr) return CFI_NOT_OPEN;
-  const bool discard = disposition != 0;
+  // Bytes held back that cannot be written fail the file as a failed write would: it is
+  // discarded even when keeping was asked, and the failure is the result.
+  const int32_t held = UD__write_held(block);
+  const bool discard = disposition != 0 || held < 0;
   int32_t status = 0;
   if (block->organisation == UD_ORG_LISTING) {
     status = UD__close_listing(block);
@@ -451,5 +480,5 @@ int32_t udClose(int32_t channel, int32_t disposition) {
     }
   }
   UD__release_channel(channel);
-  return status;
+  return held < 0 ? held : status;
 }

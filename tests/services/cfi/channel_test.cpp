@@ -116,9 +116,13 @@ TEST_F(ChannelTest, EvenAddressWithAnEmptyBufferWritesDirectlyAndOddGoesThroughT
   ASSERT_GE(buffered, 0);
   ASSERT_EQ(fmWrite(direct, 1024, source.data()), 0);
   ASSERT_EQ(fmWrite(buffered, 1024, source.data() + 1), 0);
-  EXPECT_EQ(read_file("direct.bin").size(), 1024u);
-  EXPECT_EQ(read_file("buffered.bin").size(), 0u);
+  // The OS layer may hold written bytes back until the close, so the channel's own
+  // buffer tells which way the bytes went.
+  EXPECT_EQ(block(direct)->data_end, block(direct)->buffer_start);
+  EXPECT_EQ(block(buffered)->data_end - block(buffered)->buffer_start, 1024);
+  EXPECT_EQ(fmClose(block(direct), CFI_KEEP), 0);
   EXPECT_EQ(fmClose(block(buffered), CFI_KEEP), 0);
+  EXPECT_EQ(read_file("direct.bin"), std::string(1024, 'q'));
   EXPECT_EQ(read_file("buffered.bin"), std::string(1024, 'q'));
 }
 

@@ -1,10 +1,12 @@
 // OS channels on a temporary directory: opening by access mode, replacement, scratch
 // and print files, text lines, records, positions and the errno mapping.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +176,47 @@ TEST_F(ChannelsTest, ReplacementTakesThePlaceOfTheOldFileOnlyWhenKept) {
   ASSERT_GE(channel, 0);
   EXPECT_EQ(udClose(channel, 1), 0);
   EXPECT_EQ(list_names(cwd()), "data.txt tmp");
+}
+
+// Written bytes may be held back by the layer: they still reach the file in order
+// across many buffers' worth, reads and positions on the channel see them, and a
+// failure to write them fails the close and discards the file.
+TEST_F(ChannelsTest, HeldBackWritesReachTheFileInOrderAndTheirFailureDiscardsIt) {
+  std::string expected;
+  const int32_t channel = open("held.bin", UD_ORG_BINARY, UD_ACC_NEW);
+  ASSERT_GE(channel, 0);
+  for (int32_t piece : {3000, 70000, 1, 4096, 65535, 2, 90000, 4096}) {
+    const std::string bytes(static_cast<size_t>(piece), static_cast<char>('a' + expected.size() % 23));
+    ASSERT_EQ(udWrite(channel, piece, bytes.data()), piece);
+    expected += bytes;
+    EXPECT_EQ(udNote(channel), static_cast<int32_t>(expected.size()));
+  }
+  ASSERT_EQ(udSeekByte(channel, 73001), 0);
+  char back[4];
+  ASSERT_EQ(udRead(channel, 4, back), 4);
+  EXPECT_EQ(std::string(back, 4), expected.substr(73001, 4));
+  ASSERT_EQ(udSeekByte(channel, static_cast<int32_t>(expected.size())), 0);
+  ASSERT_EQ(udWrite(channel, 3, "end"), 3);
+  expected += "end";
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(read_file("held.bin"), expected);
+
+  // The file system takes no more than 10000 bytes of one file.
+  write_file("kept.bin", "old");
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{10000, limit.rlim_max};
+  signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t replacing = open("kept.bin", UD_ORG_BINARY, UD_ACC_REPLACE);
+  ASSERT_GE(replacing, 0);
+  const std::string bytes(4000, 'x');
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(udWrite(replacing, 4000, bytes.data()), 4000);
+  EXPECT_LT(udClose(replacing, 0), 0);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(read_file("kept.bin"), "old");
+  EXPECT_EQ(list_names(cwd()), "held.bin kept.bin tmp");
 }
 
 TEST_F(ChannelsTest, ScratchFilesLeaveNothingBehind) {
