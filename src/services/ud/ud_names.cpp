@@ -46,14 +46,13 @@ int32_t udSimple(const CMSG* spec, int32_t type, CMSG* out) {
 
 int32_t udGetType(const CMSG* spec, int32_t type) {
   CMSG path;
-  bool exists = false;
-  const int32_t result =
-      UD__resolve_existing(spec, type, UD_OP_RECOGNISE | UD_OP_TERMINATE | UD_OP_ADD_EXT, &path, &exists);
+  const int32_t result = udSetSpec(spec, type, UD_OP_RECOGNISE | UD_OP_TERMINATE | UD_OP_ADD_EXT, &path, nullptr);
   if (result < 0) return result;
   const int32_t plain = ((type % 1000) + 1000) % 1000;
   if (plain >= UD_TYPE_NO_FOLD) return result;
   posix::stat status;
-  if (posix::filestat(path.text, &status) != 0) return udSysErr(-1);
+  const int32_t found = UD__stat_resolved(&path, &status);
+  if (found < 0) return found;
   return (status.mode & UD_MODE_DIRECTORY) ? UD_TYPE_DIRECTORY : result;
 }
 
