@@ -26,6 +26,7 @@ BSM__state BSM__global = {
     .statistics = {},
     .cache_address = nullptr,
     .cache_size = 0,
+    .last_zeroed = false,
     .backup = nullptr,
     .release = nullptr,
     .monitor = nullptr,

@@ -102,6 +102,9 @@ void* BSM_alloc_cleared(uint32_t size, int32_t* status);
 void* BSM_alloc_block(uint32_t size, uint32_t* granted, int32_t* status);
 void* BSM_pool_alloc(int32_t pool, uint32_t size, int32_t* status);
 void* BSM_pool_alloc_block(int32_t pool, uint32_t size, uint32_t* granted, int32_t* status);
+// True when the block last handed out came new from the operating system and so holds
+// only zero bytes; a block from the one-block cache holds what it held before.
+bool BSM_ask_last_block_zeroed();
 void* BSM__pool_alloc_block_core(int32_t pool, uint32_t size, int32_t* status);
 
 // ---- Release ----------------------------------------------------------------

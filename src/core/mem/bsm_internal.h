@@ -24,6 +24,7 @@ struct BSM__state {
 
   void* cache_address;  // one released block of at most BSM_CACHE_LIMIT bytes
   uint32_t cache_size;  // 0 when the cache is empty
+  bool last_zeroed;     // the block BSM_os_alloc handed out last came new from the system
 
   BSM_backup_fn backup;
   BSM_release_fn release;

@@ -64,13 +64,17 @@ void* BSM_os_alloc(uint32_t size, int32_t* status) {
     void* address = BSM__global.cache_address;
     BSM__global.cache_address = nullptr;
     BSM__global.cache_size = 0;
+    BSM__global.last_zeroed = false;
     SM__unpoison(address, size);
     *status = BSM_OK;
     return address;
   }
   BSM__drop_cache();
+  BSM__global.last_zeroed = true;
   return BSM__virtual_alloc(size, status);
 }
+
+bool BSM_ask_last_block_zeroed() { return BSM__global.last_zeroed; }
 
 void* BSM_os_alloc_cleared(uint32_t size, int32_t* status) {
   const bool from_cache = BSM__global.cache_size != 0 && BSM__global.cache_size == size;

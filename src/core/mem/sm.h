@@ -92,6 +92,12 @@ struct SM_area {
   uint8_t in_use;
   uint8_t transient;
   uint8_t general_free;
+  // Persistent area: the part of its newest block, when that came zero-filled from the
+  // system, that no chunk has covered yet. It holds zero bytes but for the free-list
+  // links at its start, so a cleared block taken from there needs no clearing beyond
+  // them. Empty (both null) otherwise.
+  char* untouched_begin;
+  char* untouched_end;
 };
 
 struct SM_statistics {

@@ -71,8 +71,15 @@ void split_tail(SM_area* area, char* p, int64_t b, int64_t c, bool behind_smalle
   push_free(area, p + c, b - c, behind_smaller_first);
 }
 
+// Chunk p of size c is taken into use: the untouched part of its area starts after it.
+void cover(SM_area* area, char* p, int64_t c) {
+  SM__state.last_chunk_untouched = p >= area->untouched_begin && p + c <= area->untouched_end;
+  if (p < area->untouched_end && p + c > area->untouched_begin) area->untouched_begin = p + c;
+}
+
 // Writes the tags of a chunk in use and counts it.
 void mark_in_use(SM_area* area, char* p, int32_t n, int64_t c) {
+  cover(area, p, c);
   SM__set_size_word(p, -n);
   SM__set_word(SM__trailer_at(p, c), SM_area_tag(area->id));
   SM__unpoison(p, n - area->link_overhead);
@@ -141,7 +148,15 @@ void grow_area(SM_area* area, int64_t s) {
     if (size > SM_MAX_BLOCK_SIZE) return;
     block = static_cast<char*>(BSM_pool_alloc(area->pool, static_cast<uint32_t>(size), &status));
   }
-  if (block != nullptr) SM__format_block(area, block, static_cast<uint32_t>(size));
+  if (block == nullptr) return;
+  const bool zeroed = BSM_ask_last_block_zeroed();
+  SM__format_block(area, block, static_cast<uint32_t>(size));
+  if (zeroed && area->id == SM_PERSISTENT_AREA) {
+    // The block's one free chunk; its trailer and the end sentinel lie beyond any payload.
+    const int64_t payload = (size - SM_BLOCK_OVERHEAD) / SM_GRANULE * SM_GRANULE;
+    area->untouched_begin = block + SM_BLOCK_LEAD_IN;
+    area->untouched_end = area->untouched_begin + payload + SM_TAG_OVERHEAD;
+  }
 }
 
 bool whole_block_free(const char* p, int64_t c) {
@@ -179,6 +194,8 @@ void release_chunk(SM_area* area, char* p, int32_t n, int64_t c) {
   if (whole_block_free(start, merged)) {
     if (!keep_whole_block(area)) {
       mark_free(start, merged - SM_TAG_OVERHEAD);  // a cached block still shows it free
+      // The block may come back from the cache, holding what it held.
+      area->untouched_begin = area->untouched_end = nullptr;
       // A block the system refused to release stays in the area, free for reuse.
       if (BSM_free(start - SM_BLOCK_LEAD_IN) == BSM_OK) return;
     }
@@ -325,6 +342,7 @@ int32_t SM__resize_in_place(void* block, int32_t n, int32_t area_id) {
     SM__set_word(SM__trailer_at(p, c2), SM_area_tag(area_id));
   }
   SM__set_size_word(p, -n);
+  cover(area, p, c2);
   SM__unpoison(p, n - area->link_overhead);
   SM__poison(p + n - area->link_overhead, c2 - SM_TAG_OVERHEAD - (n - area->link_overhead));
   if (area->transient != 0) {

@@ -1,4 +1,5 @@
 // Storage manager: zeroed allocation and string helpers.
+#include <algorithm>
 #include <cstring>
 
 #include "core/mem/sm_internal.h"
@@ -96,8 +97,16 @@ char* append(char* s, const char* t, size_t length) {
 
 void* SM_calloc(uint32_t count, uint32_t size) { return zeroed(alloc_transient, count, size); }
 
+// A block from the untouched part of a zero-filled block holds zero bytes but for the
+// free-list links at its start.
 void* SM_calloc_persistent(uint32_t count, uint32_t size) {
-  return zeroed(alloc_persistent, count, size);
+  const int32_t bytes = product_size(count, size);
+  if (bytes < 0) return nullptr;
+  void* p = SM_alloc_persistent(bytes);
+  if (p == nullptr) return nullptr;
+  const int64_t dirty = SM__state.last_chunk_untouched ? std::min<int64_t>(bytes, SM_FREE_LINKS_SIZE) : bytes;
+  std::memset(p, 0, static_cast<size_t>(dirty));
+  return p;
 }
 
 void* SM_crealloc(void* p, uint32_t count, uint32_t size) {

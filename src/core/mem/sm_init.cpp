@@ -112,6 +112,7 @@ SM__module SM__state = {
     .area_count = 2,
     .spare_heads = nullptr,
     .spare_heads_left = 0,
+    .last_chunk_untouched = false,
     .newest = nullptr,
     .newest_mark = nullptr,
     .mark_counter = 0,

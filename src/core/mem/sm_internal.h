@@ -20,6 +20,9 @@ struct SM__module {
   char* spare_heads;  // list heads still to be handed to new areas
   int32_t spare_heads_left;
 
+  // Whether the chunk handed out last lay in its area's untouched part (SM_area).
+  bool last_chunk_untouched;
+
   char* newest;  // newest transient block, null when none
   SM_mark* newest_mark;
   int32_t mark_counter;

@@ -34,9 +34,8 @@ WF__page*& WF__slot(WF__entry* entry, int32_t index) {
 
 WF__page* WF__append_page(WF__entry* entry) {
   // Cleared, so nothing left over in the heap can reach a file's data.
-  auto* page = static_cast<WF__page*>(SM_alloc_persistent(WF__PAGE_BYTES));
+  auto* page = static_cast<WF__page*>(SM_calloc_persistent(1, WF__PAGE_BYTES));
   if (page == nullptr) WF__out_of_memory();
-  std::memset(page, 0, sizeof *page);
   if (WF__is_fixed(*entry)) WF__slot(entry, entry->page_index) = page;
   if (entry->last_page != nullptr) entry->last_page->next = page;
   else entry->first_page = page;

@@ -1,5 +1,6 @@
 // Storage manager: block and heap checks, block queries, statistics, the usage
 // histogram, the helpers and the statistics report.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -229,6 +230,47 @@ TEST_F(CheckTest, ZeroingHelpers) {
   EXPECT_EQ(take_errors(), (std::vector<int32_t>{SM_BAD_SIZE, SM_BAD_SIZE}));
   EXPECT_EQ(SM_length(t), 25) << "the block is untouched";
   SM_free(neighbour);
+}
+
+// Cleared persistent blocks from a new block's untouched part are cleared only where
+// the storage manager wrote: each kind of memory below must still read as zeros.
+TEST_F(CheckTest, ClearedPersistentBlocksAreZeroWhateverTheMemoryHeldBefore) {
+  constexpr int32_t big = 900 * 1024;
+  const auto all_zero = [](const void* p, int32_t n) {
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    return std::all_of(bytes, bytes + n, [](unsigned char b) { return b == 0; });
+  };
+  void* first = SM_alloc_persistent(big);
+  auto* grown = static_cast<unsigned char*>(SM_calloc_persistent(1, big));  // a new block
+  ASSERT_NE(grown, nullptr);
+  EXPECT_NE(area(SM_PERSISTENT_AREA).untouched_begin, nullptr);
+  EXPECT_TRUE(all_zero(grown, big));
+  void* small = SM_calloc_persistent(1, 5000);
+  EXPECT_TRUE(all_zero(small, 5000));
+  std::memset(small, 0xCD, 5000);
+  SM_free(small);
+  void* over = SM_calloc_persistent(1, 6000);  // over the freed block's bytes and beyond
+  EXPECT_TRUE(all_zero(over, 6000));
+  std::memset(over, 0xEE, 6000);
+  ASSERT_EQ(SM_realloc_persistent(over, 5500), over);  // gives back bytes it wrote
+  void* after = SM_calloc_persistent(1, 300);
+  EXPECT_TRUE(all_zero(after, 300));
+  // A block that grows in place over untouched bytes and shrinks again.
+  ASSERT_EQ(SM_realloc_persistent(after, 3000), after);
+  std::memset(after, 0x22, 3000);
+  ASSERT_EQ(SM_realloc_persistent(after, 1000), after);
+  void* behind = SM_calloc_persistent(1, 1000);
+  EXPECT_TRUE(all_zero(behind, 1000));
+  SM_free(behind);
+  SM_free(over);
+  SM_free(after);
+  std::memset(grown, 0xAB, big);
+  SM_free(grown);  // the block is free again and waits in the one-block cache
+  grown = static_cast<unsigned char*>(SM_calloc_persistent(1, big));
+  EXPECT_TRUE(all_zero(grown, big));
+  SM_free(grown);
+  SM_free(first);
+  EXPECT_TRUE(take_errors().empty());
 }
 
 TEST_F(CheckTest, StringHelpers) {
