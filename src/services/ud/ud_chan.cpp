@@ -61,6 +61,7 @@ void UD__release_channel(int32_t channel) {
   block->terminate_removes = nullptr;
   udFcbTbl[channel] = &CFI_null_udfcb;
   UD__free(block->temp_spec);
+  UD__free(block->write_behind);
   UD__free(block);
 }
 

@@ -72,7 +72,7 @@ int32_t UD__close_listing(udFcb* block);
 
 // Lets a descriptor channel opened for writing on a regular file hold its written bytes
 // back (udWrite).
-void UD__hold_writes(udFcb* block, int32_t channel);
+void UD__hold_writes(udFcb* block);
 // Writes the bytes the channel holds back: 0, or the status of the failure.
 int32_t UD__write_held(udFcb* block);
 

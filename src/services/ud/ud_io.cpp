@@ -166,12 +166,14 @@ int32_t write_all(int fd, const char* bytes, int32_t n) {
 // What a descriptor channel on a regular file holds back: the layers above hand over a
 // few kilobytes at a time, and one system call for each would cost more than the copy.
 constexpr int32_t WRITE_BEHIND_BYTES = 64 * 1024;
-char write_behind_buffers[UD_CHANNEL_COUNT][WRITE_BEHIND_BYTES];
 
 }  // namespace
 
-void UD__hold_writes(udFcb* block, int32_t channel) {
-  if (is_descriptor(block) && block->access != UD_ACC_READ) block->write_behind = write_behind_buffers[channel];
+// The buffer comes from the heap, where it mostly takes memory that other work has
+// given back; without one the channel writes at once.
+void UD__hold_writes(udFcb* block) {
+  if (is_descriptor(block) && block->access != UD_ACC_READ)
+    block->write_behind = static_cast<char*>(UD__alloc(WRITE_BEHIND_BYTES));
 }
 
 int32_t UD__write_held(udFcb* block) {

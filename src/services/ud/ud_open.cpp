@@ -315,7 +315,7 @@ bool kind_allowed(mode_t mode, int32_t access_mode) {
 // Step 8: the opened file's status: directories, files of a kind that is not allowed
 // and files of 2 GiB or more are refused; the header is filled unless the caller keeps
 // it.
-int32_t check_opened(udFcb* block, const OpenRequest& request, int32_t channel) {
+int32_t check_opened(udFcb* block, const OpenRequest& request) {
   posix::stat status;
   mode_t kind = 0;
   if (UD__retry([&] { return posix::fdstat(block->fd, &status, &kind); }) != 0) return udSysErr(-1);
@@ -327,7 +327,7 @@ int32_t check_opened(udFcb* block, const OpenRequest& request, int32_t channel) 
   // The descriptor was opened not to wait; on a regular file that changes nothing, on
   // a device transfers block again.
   if (S_ISREG(kind)) {
-    UD__hold_writes(block, channel);
+    UD__hold_writes(block);
   } else {
     const int status_flags = fcntl(block->fd, F_GETFL);
     if (status_flags >= 0) fcntl(block->fd, F_SETFL, status_flags & ~O_NONBLOCK);
@@ -391,7 +391,7 @@ int32_t udOpen(const CMSG* spec, int32_t mode, int32_t type, udHdr* header, CMSG
     request.type = UD__plain_type(type);
     status = open_named(block, request, &created);
   }
-  if (status >= 0) status = check_opened(block, request, channel);
+  if (status >= 0) status = check_opened(block, request);
   if (status < 0) return fail_open(channel, status, created);
   if (fullspec) udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_ABSOLUTE, fullspec, nullptr);
   return channel;
