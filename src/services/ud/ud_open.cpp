@@ -324,8 +324,8 @@ int32_t check_opened(udFcb* block, const OpenRequest& request) {
     return udSysErr(-1);
   }
   if (!kind_allowed(kind, block->access)) return CFI_BAD_FORMAT;
-  // The descriptor was opened not to wait; on a regular file that changes nothing, on
-  // a device transfers block again.
+  // A regular file may have its written bytes held back; on it the descriptor's flag
+  // not to wait changes nothing, while on anything else transfers wait again.
   if (S_ISREG(kind)) {
     UD__hold_writes(block);
   } else {
