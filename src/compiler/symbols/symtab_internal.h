@@ -17,12 +17,11 @@ inline SYM_table& SYM__table_of(int32_t number) { return number > 0 ? SYM_defini
 
 // The entry of a number, or null when the number names no entry of its table.
 inline symbol_entry* SYM__entry(int32_t number) {
-  // Wide, so that the lowest int32 has a magnitude too.
-  const int64_t index = number > 0 ? int64_t{number} - 1 : -int64_t{number} - 1;
-  if (number == 0 || index >= SYM_TABLE_CAPACITY) return nullptr;
   SYM_table& table = SYM__table_of(number);
+  // Unsigned, so that 0 (which wraps round) and the lowest int32 fall outside every table.
+  const uint32_t magnitude = number > 0 ? static_cast<uint32_t>(number) : 0u - static_cast<uint32_t>(number);
   const int32_t used = number > 0 ? table.next_free - 1 : -table.next_free - 1;
-  return index < used ? &table.entries[index] : nullptr;
+  return magnitude - 1 < static_cast<uint32_t>(used) ? &table.entries[magnitude - 1] : nullptr;
 }
 
 // Bucket index 0..418 of a 6-byte name.
