@@ -85,10 +85,10 @@ void name_scan(int32_t kind) {
   const int32_t limit = kind == TOKEN_NAME ? LEX_NAME_MAXIMUM : TOKEN_NAME_LENGTH;
   const int32_t stop = std::min(line.length, start + limit);
   int32_t end = start;
-  while (end < stop && LEX__is_name_character(static_cast<unsigned char>(line.text[end]))) ++end;
-  const int32_t stored = std::min(end - start, TOKEN_NAME_LENGTH);
-  for (int32_t i = 0; i < stored; ++i) {
-    token.text[i] = static_cast<char>(LEX__upper(static_cast<unsigned char>(line.text[start + i])));
+  for (; end < stop; ++end) {
+    const unsigned char upper = LEX_name_characters[static_cast<unsigned char>(line.text[end])];
+    if (upper == 0) break;
+    if (end - start < TOKEN_NAME_LENGTH) token.text[end - start] = static_cast<char>(upper);
   }
   compiler_state.line_buffer.column = end;
   if (LEX__is_name_character(LEX__at(end))) {

@@ -41,10 +41,23 @@ inline constexpr std::array<int8_t, 256> LEX_classes = LEX__class_table();
 // The class of a character (tab as a blank, lower case as upper case).
 inline int32_t LEX__class_of(unsigned char character) { return LEX_classes[character]; }
 
+// The upper-case form of every letter and digit, and 0 for every other byte.
+constexpr std::array<unsigned char, 256> LEX__name_table() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const int8_t char_class = LEX_classes[c];
+    if (char_class == CHAR_LETTER || char_class == CHAR_DIGIT) {
+      table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+  }
+  return table;
+}
+
+inline constexpr std::array<unsigned char, 256> LEX_name_characters = LEX__name_table();
+
 // A character that continues a name: a letter or a digit.
 inline bool LEX__is_name_character(unsigned char character) {
-  const int32_t char_class = LEX__class_of(character);
-  return char_class == CHAR_LETTER || char_class == CHAR_DIGIT;
+  return LEX_name_characters[character] != 0;
 }
 
 // The line's character at a column; the zero byte at and beyond the line's end.

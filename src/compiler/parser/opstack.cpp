@@ -21,17 +21,13 @@ bool PARSE__stack_full() {
 
 void opstack_push(const opstack_entry* entry) { PARSE__push(*entry); }
 
-void opstack_pop(opstack_entry* entry) {
-  const int32_t entries = PARSE__depth();
-  if (entries == 0) {
-    compile_error(PARSE_ERROR_STACK_EMPTY);
-    *entry = opstack_entry{};
-    return;
-  }
-  const int32_t* words = PARSE__top();
-  *entry = {words[OPSTACK_CODE], words[OPSTACK_VALUE], words[OPSTACK_COUNT], words[OPSTACK_SUBRANGE], 0};
-  PARSE__set_depth(entries - 1);
+bool PARSE__stack_empty(opstack_entry* entry) {
+  compile_error(PARSE_ERROR_STACK_EMPTY);
+  *entry = opstack_entry{};
+  return false;
 }
+
+void opstack_pop(opstack_entry* entry) { PARSE__pop(entry); }
 
 void PARSE__emit_entry(const opstack_entry& entry) {
   const int32_t instruction[IC_INSTRUCTION_WORDS] = {entry.code, entry.value, entry.count, entry.subrange,
@@ -40,8 +36,7 @@ void PARSE__emit_entry(const opstack_entry& entry) {
 }
 
 bool PARSE__pop_and_emit(opstack_entry* popped) {
-  const bool held = PARSE__depth() > 0;
-  opstack_pop(popped);
-  if (held) PARSE__emit_entry(*popped);
-  return held;
+  if (!PARSE__pop(popped)) return false;
+  PARSE__emit_entry(*popped);
+  return true;
 }

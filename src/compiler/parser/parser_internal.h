@@ -56,7 +56,7 @@ void PARSE__clear_stack();
 // Entries on the stack; a top below the first word counts as empty.
 inline int32_t PARSE__depth() {
   const int32_t top = compiler_state.operand_stack_top;
-  return top > 1 ? (top - 1) / OPSTACK_ENTRY_WORDS : 0;
+  return top > 1 ? static_cast<int32_t>(static_cast<uint32_t>(top - 1) / OPSTACK_ENTRY_WORDS) : 0;
 }
 inline void PARSE__set_depth(int32_t entries) {
   compiler_state.operand_stack_top = 1 + entries * OPSTACK_ENTRY_WORDS;
@@ -89,6 +89,17 @@ inline bool PARSE__push(const opstack_entry& entry) {
 // The first three words of a token (type, value, word 3) as a new entry.
 inline bool PARSE__push_token(const int32_t* token) {
   return PARSE__push({token[TOKEN_TYPE], token[TOKEN_VALUE], token[TOKEN_WORD3], 0, 0});
+}
+// Reports the empty stack (error 518) and gives an entry of zeros; false.
+bool PARSE__stack_empty(opstack_entry* entry);
+// opstack_pop that tells whether there was an entry to take.
+inline bool PARSE__pop(opstack_entry* entry) {
+  const int32_t entries = PARSE__depth();
+  if (entries == 0) return PARSE__stack_empty(entry);
+  const int32_t* words = &compiler_state.operand_stack[(entries - 1) * OPSTACK_ENTRY_WORDS];
+  *entry = {words[OPSTACK_CODE], words[OPSTACK_VALUE], words[OPSTACK_COUNT], words[OPSTACK_SUBRANGE], 0};
+  PARSE__set_depth(entries - 1);
+  return true;
 }
 // Writes an entry taken off the stack as an instruction.
 void PARSE__emit_entry(const opstack_entry& entry);

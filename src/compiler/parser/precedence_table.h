@@ -7,12 +7,13 @@
 #include <cstdint>
 
 inline constexpr int32_t PARSE_TABLE_SIZE = 21;
+using PARSE_table_row = std::array<int8_t, PARSE_TABLE_SIZE>;
 
 // Rows: 1 end, 2 ",", 3 ")", 4 EDA symbol, 5-7 keywords of types 5-7 (and -9 to -7),
 // 8 "**", 9 "*", 10 "/", 11 "+", 12 "-", 13 "=", 14 "(", 15 keyword of type 0, 16 "..",
 // 17 type -2, 18 relation, 19-21 types -4 to -6. Columns follow the same order from code 4
 // (EDA), with 12 a subscript entry, 13 a negation and 14 the bottom entry.
-inline constexpr std::array<std::array<int8_t, PARSE_TABLE_SIZE>, PARSE_TABLE_SIZE> PARSE_precedence_table{{
+inline constexpr std::array<PARSE_table_row, PARSE_TABLE_SIZE> PARSE_precedence_table{{
     {6, 10, 10, 10, 5, 5, 5, 5, 5, 5, 14, 14, 5, 12, 10, 5, 24, 5, 5, 5, 5},
     {6, 9, 9, 9, 5, 5, 5, 5, 5, 13, 8, 20, 5, 13, 9, 5, 24, 5, 5, 5, 5},
     {6, 10, 13, 13, 5, 5, 5, 5, 5, 5, 11, 21, 5, 14, 10, 5, 24, 5, 5, 5, 5},
@@ -44,7 +45,9 @@ inline int32_t PARSE__negative_place(int32_t value, int32_t shift) {
   return 0;
 }
 
-inline int32_t PARSE__within_table(int32_t place) { return place >= 1 && place <= PARSE_TABLE_SIZE ? place : 0; }
+inline int32_t PARSE__within_table(int32_t place) {
+  return place >= 1 && place <= PARSE_TABLE_SIZE ? place : 0;
+}
 
 // Row of an incoming token type and column of a stack code, 1 to 21; 0 when there is none.
 inline int32_t PARSE__row(int32_t type) {

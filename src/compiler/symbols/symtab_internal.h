@@ -19,7 +19,8 @@ inline SYM_table& SYM__table_of(int32_t number) { return number > 0 ? SYM_defini
 inline symbol_entry* SYM__entry(int32_t number) {
   SYM_table& table = SYM__table_of(number);
   // Unsigned, so that 0 (which wraps round) and the lowest int32 fall outside every table.
-  const uint32_t magnitude = number > 0 ? static_cast<uint32_t>(number) : 0u - static_cast<uint32_t>(number);
+  const uint32_t magnitude =
+      number > 0 ? static_cast<uint32_t>(number) : 0u - static_cast<uint32_t>(number);
   const int32_t used = number > 0 ? table.next_free - 1 : -table.next_free - 1;
   return magnitude - 1 < static_cast<uint32_t>(used) ? &table.entries[magnitude - 1] : nullptr;
 }

@@ -34,7 +34,8 @@ int32_t SYM__walk_bucket(const SYM_table& table, const char* name, Wanted wanted
   // The chain's entries are the table's own (numbered with the sign of its next_free): they
   // are indexed directly, any other number as SYM__entry finds it.
   const bool positive = table.next_free > 0;
-  const uint32_t used = positive ? static_cast<uint32_t>(table.next_free) - 1 : 0u - static_cast<uint32_t>(table.next_free) - 1;
+  const uint32_t used = positive ? static_cast<uint32_t>(table.next_free) - 1
+                                 : 0u - static_cast<uint32_t>(table.next_free) - 1;
   for (;;) {
     const uint32_t index = (positive ? static_cast<uint32_t>(at) : 0u - static_cast<uint32_t>(at)) - 1;
     const symbol_entry& entry = index < used ? table.entries[index] : *SYM__entry(at);
