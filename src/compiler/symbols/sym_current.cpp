@@ -14,7 +14,7 @@ void SYM__fetch_number(int32_t number) {
   COMPILER_symbol_info& current = SYM__current();
   current.number = number;
   int32_t link = 0;
-  symtab_read_entry(number, current.name, &link, current.attributes);
+  SYM__read_entry(number, current.name, &link, current.attributes);
 }
 
 // Token words 1 to 5 from a found symbol: type, absolute value, dimensions.

@@ -1,6 +1,9 @@
 // The two tables' storage, shared by the symbol module's files.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+
 #include "compiler/symbols/symtab.h"
 
 struct SYM_table {
@@ -23,6 +26,20 @@ inline symbol_entry* SYM__entry(int32_t number) {
       number > 0 ? static_cast<uint32_t>(number) : 0u - static_cast<uint32_t>(number);
   const int32_t used = number > 0 ? table.next_free - 1 : -table.next_free - 1;
   return magnitude - 1 < static_cast<uint32_t>(used) ? &table.entries[magnitude - 1] : nullptr;
+}
+
+// symtab_read_entry, inline for the current-symbol routines.
+inline void SYM__read_entry(int32_t number, char* name, int32_t* link, int32_t* attributes) {
+  const symbol_entry* entry = SYM__entry(number);
+  if (entry == nullptr) {
+    std::memset(name, ' ', SYM_NAME_BYTES);
+    *link = 0;
+    std::fill_n(attributes, SYM_ATTRIBUTE_COUNT, 0);
+    return;
+  }
+  std::memcpy(name, entry->name, SYM_NAME_BYTES);
+  *link = entry->link;
+  std::copy_n(entry->attributes, SYM_ATTRIBUTE_COUNT, attributes);
 }
 
 // Bucket index 0..418 of a 6-byte name.
