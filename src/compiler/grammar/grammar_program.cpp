@@ -58,9 +58,6 @@ bool read_counted(int32_t* area, int32_t capacity) {
   return transfer_good();
 }
 
-// Codes that take no argument, and codes that take two 8-bit arguments.
-bool takes_no_argument(int32_t code) { return code <= 12 || (code >= 39 && code <= 43); }
-bool takes_two_arguments(int32_t code) { return (code >= 22 && code <= 30) || code == 35; }
 
 bool same_position(COMPILER_position a, COMPILER_position b) {
   return a.block == b.block && a.word == b.word;
@@ -78,16 +75,6 @@ bool read_grammar(int32_t* jumps, int32_t* items) {
 }
 
 }  // namespace
-
-GRAMMAR_item GRAMMAR__decode(int32_t word) {
-  const auto bits = static_cast<uint32_t>(word);
-  const auto code = static_cast<int32_t>(bits & 0xFFFFu);
-  if (takes_no_argument(code)) return {code, 0, 0};
-  if (takes_two_arguments(code)) {
-    return {code, static_cast<int32_t>((bits >> 16) & 0xFFu), static_cast<int32_t>(bits >> 24)};
-  }
-  return {code, static_cast<int32_t>(bits >> 16), 0};
-}
 
 bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at) {
   GRAMMAR_held& held = store.held[static_cast<size_t>(area)];
