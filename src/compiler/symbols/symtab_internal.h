@@ -28,6 +28,12 @@ inline symbol_entry* SYM__entry(int32_t number) {
   return magnitude - 1 < static_cast<uint32_t>(used) ? &table.entries[magnitude - 1] : nullptr;
 }
 
+// Copies the five attribute words between records that never overlap (std::copy_n, which
+// must allow for overlap, would call memmove).
+inline void SYM__copy_attributes(const int32_t* from, int32_t* to) {
+  std::memcpy(to, from, SYM_ATTRIBUTE_COUNT * sizeof(int32_t));
+}
+
 // symtab_read_entry, inline for the current-symbol routines.
 inline void SYM__read_entry(int32_t number, char* name, int32_t* link, int32_t* attributes) {
   const symbol_entry* entry = SYM__entry(number);
@@ -39,7 +45,7 @@ inline void SYM__read_entry(int32_t number, char* name, int32_t* link, int32_t* 
   }
   std::memcpy(name, entry->name, SYM_NAME_BYTES);
   *link = entry->link;
-  std::copy_n(entry->attributes, SYM_ATTRIBUTE_COUNT, attributes);
+  SYM__copy_attributes(entry->attributes, attributes);
 }
 
 // Bucket index 0..418 of a 6-byte name.

@@ -57,7 +57,7 @@ void SYM__lookup(const SYM_table& table, bool skip_eda_gpa, const char* name, in
     return !(skip_eda_gpa && SYM__is_eda_or_gpa(entry));
   });
   if (*number == 0) return;
-  std::copy_n(compiler_state.symbol_info.attributes, SYM_ATTRIBUTE_COUNT, attributes);
+  SYM__copy_attributes(compiler_state.symbol_info.attributes, attributes);
   const int32_t value = attributes[SYM_VALUE];
   if (value < 0) {
     // The lowest int32 (only a corrupt definitions file has it) has no positive form.
@@ -81,5 +81,5 @@ void symtab_lookup_class(int32_t symbol_class, int32_t type, const char* name, i
   *number = SYM__walk_bucket(SYM_definitions, name, [symbol_class, type](const symbol_entry& entry) {
     return entry.attributes[SYM_DIM1] == symbol_class && entry.attributes[SYM_TYPE] == type;
   });
-  if (*number != 0) std::copy_n(compiler_state.symbol_info.attributes, SYM_ATTRIBUTE_COUNT, attributes);
+  if (*number != 0) SYM__copy_attributes(compiler_state.symbol_info.attributes, attributes);
 }
