@@ -2,6 +2,7 @@
 // grammars read so far, and the decoding of items.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "compiler/grammar/grammar.h"
 #include "compiler/grammar/grammar_internal.h"
@@ -86,16 +87,16 @@ bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at) {
   int32_t* items = store.items.data() + index * GRAMMAR_AREA_ITEMS;
   GRAMMAR_cached& cached = cache_entry(at);
   if (cached.valid && same_position(cached.at, at)) {
-    std::copy(cached.jumps.begin(), cached.jumps.end(), jumps);
-    std::copy(cached.items.begin(), cached.items.end(), items);
+    std::memcpy(jumps, cached.jumps.data(), sizeof cached.jumps);
+    std::memcpy(items, cached.items.data(), sizeof cached.items);
   } else {
     const FM_position position{at.block, at.word};
     fm_ftn_set_position(&COMPILER_DEFINITIONS_SLOT, &position);
     if (!transfer_good() || !read_grammar(jumps, items)) return false;
     cached.valid = true;
     cached.at = at;
-    std::copy_n(jumps, GRAMMAR_AREA_JUMPS, cached.jumps.begin());
-    std::copy_n(items, GRAMMAR_AREA_ITEMS, cached.items.begin());
+    std::memcpy(cached.jumps.data(), jumps, sizeof cached.jumps);
+    std::memcpy(cached.items.data(), items, sizeof cached.items);
   }
   held = {true, at};
   return true;
