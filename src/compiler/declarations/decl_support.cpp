@@ -87,9 +87,4 @@ void DECL__alloc_words(int64_t words, int32_t* address) {
   data_alloc(0, static_cast<int32_t>(words), 0, address);
 }
 
-void prog_alloc(int32_t characters, int32_t words, int32_t doubles) {
-  int64_t size = int64_t{compiler_state.program_counter} + words + 2 * int64_t{doubles};
-  if (characters != 0) size += (characters - 1) / 4 + 1;
-  if (size <= 0 || size > INT32_LIMIT) compile_error(DECL_ERROR_PROGRAM_OVERFLOW);
-  compiler_state.program_counter = static_cast<int32_t>(size);
-}
+void DECL__program_overflow() { compile_error(DECL_ERROR_PROGRAM_OVERFLOW); }

@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+
+#include "compiler/state/compiler_state.h"
 
 inline constexpr int32_t DECL_MORE_DECLARATIONS = 1;
 inline constexpr int32_t DECL_FIRST_EXECUTABLE = 2;
@@ -39,6 +42,14 @@ void data_values(int32_t n, int32_t address, int32_t* status);
 // The dimensions of a symbol, without the length of a declared string array.
 void symbol_dimensions(int32_t type, int32_t number, int32_t* count, int32_t* dims);
 
+// Error 106, for prog_alloc.
+void DECL__program_overflow();
 // program_counter grows by words + 2 x doubles, plus (characters - 1) / 4 + 1 words when
 // characters is not 0; a size that is not positive, or beyond the int32 range, is error 106.
-void prog_alloc(int32_t characters, int32_t words, int32_t doubles);
+// Inline: code generation counts every word it emits.
+inline void prog_alloc(int32_t characters, int32_t words, int32_t doubles) {
+  int64_t size = int64_t{compiler_state.program_counter} + words + 2 * int64_t{doubles};
+  if (characters != 0) size += (characters - 1) / 4 + 1;
+  if (size <= 0 || size > std::numeric_limits<int32_t>::max()) DECL__program_overflow();
+  compiler_state.program_counter = static_cast<int32_t>(size);
+}

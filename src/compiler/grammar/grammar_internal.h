@@ -19,7 +19,21 @@ struct GRAMMAR_item {
   int32_t a1;
   int32_t a2;
 };
-GRAMMAR_item GRAMMAR__decode(int32_t word);
+// Codes that take no argument, and codes that take two 8-bit arguments.
+inline bool GRAMMAR__takes_no_argument(int32_t code) { return code <= 12 || (code >= 39 && code <= 43); }
+inline bool GRAMMAR__takes_two_arguments(int32_t code) {
+  return (code >= 22 && code <= 30) || code == 35;
+}
+// Inline: the interpreter decodes every item it runs.
+inline GRAMMAR_item GRAMMAR__decode(int32_t word) {
+  const auto bits = static_cast<uint32_t>(word);
+  const auto code = static_cast<int32_t>(bits & 0xFFFFu);
+  if (GRAMMAR__takes_no_argument(code)) return {code, 0, 0};
+  if (GRAMMAR__takes_two_arguments(code)) {
+    return {code, static_cast<int32_t>((bits >> 16) & 0xFFu), static_cast<int32_t>(bits >> 24)};
+  }
+  return {code, static_cast<int32_t>(bits >> 16), 0};
+}
 
 // Loads the grammar at `at` into the area unless it is the one held there; false when the
 // position is no position of the file, the file ends inside the grammar, or its counts do

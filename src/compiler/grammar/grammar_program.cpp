@@ -1,7 +1,8 @@
-// The grammar store: the directory, the two program areas and their cached positions, and
-// the decoding of items.
+// The grammar store: the directory, the two program areas and their cached positions, the
+// grammars read so far, and the decoding of items.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "compiler/grammar/grammar.h"
 #include "compiler/grammar/grammar_internal.h"
@@ -16,11 +17,26 @@ struct GRAMMAR_held {
   COMPILER_position at;
 };
 
+// A grammar as read into an area: its jump table and items, zeros after its counts.
+struct GRAMMAR_cached {
+  bool valid;
+  COMPILER_position at;
+  std::array<int32_t, GRAMMAR_AREA_JUMPS> jumps;
+  std::array<int32_t, GRAMMAR_AREA_ITEMS> items;
+};
+
+// Grammars read since the cache was last cleared, by position: an area that must take a
+// grammar it does not hold copies it from here rather than reading the file again. The
+// definitions file does not change while a program compiles.
+constexpr int32_t GRAMMAR_CACHE_BITS = 6;
+constexpr size_t GRAMMAR_CACHE_ENTRIES = size_t{1} << GRAMMAR_CACHE_BITS;
+
 struct GRAMMAR_store {
   std::array<int32_t, GRAMMAR_DIRECTORY_WORDS> directory;
   std::array<int32_t, GRAMMAR_PROGRAM_SLOTS> items;  // slot ip is items[ip - 1]
   std::array<int32_t, 2 * GRAMMAR_AREA_JUMPS> jumps;
   std::array<GRAMMAR_held, 2> held;
+  std::array<GRAMMAR_cached, GRAMMAR_CACHE_ENTRIES> cache;
 };
 
 GRAMMAR_store store{};
@@ -43,33 +59,45 @@ bool read_counted(int32_t* area, int32_t capacity) {
   return transfer_good();
 }
 
-// Codes that take no argument, and codes that take two 8-bit arguments.
-bool takes_no_argument(int32_t code) { return code <= 12 || (code >= 39 && code <= 43); }
-bool takes_two_arguments(int32_t code) { return (code >= 22 && code <= 30) || code == 35; }
+
+bool same_position(COMPILER_position a, COMPILER_position b) {
+  return a.block == b.block && a.word == b.word;
+}
+
+GRAMMAR_cached& cache_entry(COMPILER_position at) {
+  const uint32_t key =
+      static_cast<uint32_t>(at.block) * GRAMMAR_BLOCK_WORDS + static_cast<uint32_t>(at.word);
+  return store.cache[(key * 2654435761u) >> (32 - GRAMMAR_CACHE_BITS)];
+}
+
+// Reads the grammar at the file's position into the area's jump table and items.
+bool read_grammar(int32_t* jumps, int32_t* items) {
+  return read_counted(jumps, GRAMMAR_AREA_JUMPS) && read_counted(items, GRAMMAR_AREA_ITEMS);
+}
 
 }  // namespace
 
-GRAMMAR_item GRAMMAR__decode(int32_t word) {
-  const auto bits = static_cast<uint32_t>(word);
-  const auto code = static_cast<int32_t>(bits & 0xFFFFu);
-  if (takes_no_argument(code)) return {code, 0, 0};
-  if (takes_two_arguments(code)) {
-    return {code, static_cast<int32_t>((bits >> 16) & 0xFFu), static_cast<int32_t>(bits >> 24)};
-  }
-  return {code, static_cast<int32_t>(bits >> 16), 0};
-}
-
 bool GRAMMAR__load(GRAMMAR_area area, COMPILER_position at) {
   GRAMMAR_held& held = store.held[static_cast<size_t>(area)];
-  if (held.valid && held.at.block == at.block && held.at.word == at.word) return true;
+  if (held.valid && same_position(held.at, at)) return true;
   held.valid = false;
   if (at.block < 0 || at.word < 0 || at.word >= GRAMMAR_BLOCK_WORDS) return false;
-  const FM_position position{at.block, at.word};
-  fm_ftn_set_position(&COMPILER_DEFINITIONS_SLOT, &position);
-  if (!transfer_good()) return false;
   const auto index = static_cast<size_t>(area);
-  if (!read_counted(store.jumps.data() + index * GRAMMAR_AREA_JUMPS, GRAMMAR_AREA_JUMPS)) return false;
-  if (!read_counted(store.items.data() + index * GRAMMAR_AREA_ITEMS, GRAMMAR_AREA_ITEMS)) return false;
+  int32_t* jumps = store.jumps.data() + index * GRAMMAR_AREA_JUMPS;
+  int32_t* items = store.items.data() + index * GRAMMAR_AREA_ITEMS;
+  GRAMMAR_cached& cached = cache_entry(at);
+  if (cached.valid && same_position(cached.at, at)) {
+    std::memcpy(jumps, cached.jumps.data(), sizeof cached.jumps);
+    std::memcpy(items, cached.items.data(), sizeof cached.items);
+  } else {
+    const FM_position position{at.block, at.word};
+    fm_ftn_set_position(&COMPILER_DEFINITIONS_SLOT, &position);
+    if (!transfer_good() || !read_grammar(jumps, items)) return false;
+    cached.valid = true;
+    cached.at = at;
+    std::memcpy(cached.jumps.data(), jumps, sizeof cached.jumps);
+    std::memcpy(cached.items.data(), items, sizeof cached.items);
+  }
   held = {true, at};
   return true;
 }
@@ -87,6 +115,9 @@ int32_t GRAMMAR__jump(int32_t slot) { return store.jumps[static_cast<size_t>(slo
 
 int32_t* grammar_directory() { return store.directory.data(); }
 
-void grammar_clear_cache() { store.held = {}; }
+void grammar_clear_cache() {
+  store.held = {};
+  for (GRAMMAR_cached& cached : store.cache) cached.valid = false;
+}
 
 void GRAMMAR__reset() { store = {}; }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "compiler/lexer/lexer.h"
 #include "compiler/lexer/lexer_internal.h"
@@ -15,11 +16,6 @@ constexpr int32_t LEX_ERROR_NAME_TOO_LONG = 4;
 constexpr int32_t LEX_ERROR_MISSING_QUOTE = 5;
 constexpr int32_t LEX_NAME_MAXIMUM = 32;          // characters of a plain name
 constexpr int32_t LEX_DIGITS_LAST_POSITION = 35;  // digits beyond do not count
-
-bool LEX__letter_or_digit(int32_t column) {
-  const int32_t char_class = LEX__class_at(column);
-  return char_class == CHAR_LETTER || char_class == CHAR_DIGIT;
-}
 
 // Text positions of one run of digits; first > last when there is none.
 struct LEX_digits {
@@ -36,6 +32,15 @@ struct LEX_number {
   bool negative_exponent = false;
 };
 
+// 10 to the n; the powers a double holds exactly come from a table, with std::pow's value.
+double LEX__power_of_ten(int32_t n) {
+  static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int32_t exact_count = static_cast<int32_t>(std::size(exact));
+  return n >= 0 && n < exact_count ? exact[n] : std::pow(10.0, n);
+}
+
 double LEX__value_of(const LEX_number& number) {
   double integer = 0.0;
   if (number.integer.present()) digits_value(number.integer.first, number.integer.last, &integer);
@@ -46,7 +51,8 @@ double LEX__value_of(const LEX_number& number) {
     double fraction = 0.0;
     digits_value(number.fraction.first, last, &fraction);
     const int32_t counted = last - number.fraction.first + 1;
-    if (counted > 0) value = KOFPE_checked([&] { return integer + fraction / std::pow(10.0, counted); });
+    // Both parts are below 10 to the 36th: the sum cannot overflow, so it needs no check.
+    if (counted > 0) value = integer + fraction / LEX__power_of_ten(counted);
   }
   if (number.exponent.present()) {
     double exponent = 0.0;
@@ -70,22 +76,23 @@ void digits_value(int32_t first, int32_t last, double* value) {
 
 void name_scan(int32_t kind) {
   COMPILER_token_record& token = compiler_state.token_record;
-  int32_t& column = compiler_state.line_buffer.column;
+  const COMPILER_line_buffer& line = compiler_state.line_buffer;
+  const int32_t start = line.column;
   std::memset(token.text, ' ', TOKEN_NAME_LENGTH);
   token.text[TOKEN_NAME_LENGTH] = '\0';
   LEX__error_token();
-  int32_t stored = 0;
-  while (stored < TOKEN_NAME_LENGTH && LEX__letter_or_digit(column)) {
-    token.text[stored++] = static_cast<char>(LEX__upper(LEX__at(column)));
-    ++column;
+  // A plain name runs on unstored up to its maximum; an &name ends with what is stored.
+  const int32_t limit = kind == TOKEN_NAME ? LEX_NAME_MAXIMUM : TOKEN_NAME_LENGTH;
+  const int32_t stop = std::min(line.length, start + limit);
+  int32_t end = start;
+  for (; end < stop; ++end) {
+    const unsigned char upper = LEX_name_characters[static_cast<unsigned char>(line.text[end])];
+    if (upper == 0) break;
+    if (end - start < TOKEN_NAME_LENGTH) token.text[end - start] = static_cast<char>(upper);
   }
-  if (LEX__letter_or_digit(column) && kind == TOKEN_NAME) {
-    for (int32_t length = stored; length < LEX_NAME_MAXIMUM && LEX__letter_or_digit(column); ++length) {
-      ++column;
-    }
-  }
-  if (LEX__letter_or_digit(column)) {
-    syntax_error_at(column - 2, LEX_ERROR_NAME_TOO_LONG);
+  compiler_state.line_buffer.column = end;
+  if (LEX__is_name_character(LEX__at(end))) {
+    syntax_error_at(end - 2, LEX_ERROR_NAME_TOO_LONG);
     return;
   }
   token.word[TOKEN_TYPE] = kind;
@@ -102,75 +109,44 @@ void number_scan() {
     token.text[length++] = static_cast<char>(LEX__upper(LEX__at(column)));
     ++column;
   };
+  const auto class_here = [&] { return LEX__class_at(column); };
+  // A run of digits, at least one, is taken as the given part.
+  const auto take_digits = [&](LEX_digits& digits) {
+    digits.first = length;
+    while (class_here() == CHAR_DIGIT) take();
+    digits.last = length - 1;
+  };
   const auto invalid = [&] {
     token.text[length] = '\0';
     syntax_error_at(column, LEX_ERROR_INVALID_CHARACTER);
   };
-  // The digits run that the next digit extends.
-  LEX_digits* run = nullptr;
-  int32_t state = 1;
-  for (bool more = true; more;) {
-    const int32_t char_class = LEX__class_at(column);
-    const bool digit = char_class == CHAR_DIGIT;
-    const bool exponent_mark = LEX__upper(LEX__at(column)) == 'E';
-    if (digit && run != nullptr && (state == 2 || state == 4 || state == 7)) {
-      run->last = length;
-      take();
-      continue;
+  // The constant begins with a digit or with a period that does not begin "..".
+  bool point = true;
+  if (class_here() != CHAR_PERIOD) {
+    take_digits(number.integer);
+    point = class_here() == CHAR_PERIOD && LEX__at(column + 1) != '.';
+  }
+  if (point) {
+    take();
+    if (class_here() == CHAR_DIGIT) {
+      take_digits(number.fraction);
+    } else if (!number.integer.present()) {
+      invalid();
+      return;
     }
-    // Starts a run of digits at the column and enters the given state.
-    const auto start_run = [&](LEX_digits& digits, int32_t next) {
-      digits.first = digits.last = length;
-      run = &digits;
-      state = next;
+  }
+  if (LEX__upper(LEX__at(column)) == 'E') {
+    take();
+    const int32_t sign = class_here();
+    if (sign == CHAR_PLUS || sign == CHAR_MINUS) {
+      number.negative_exponent = sign == CHAR_MINUS;
       take();
-    };
-    switch (state) {
-      case 1:
-        if (char_class == CHAR_PERIOD) {
-          state = 3;
-          take();
-        } else start_run(number.integer, 2);
-        break;
-      case 2:
-        if (char_class == CHAR_PERIOD && LEX__at(column + 1) != '.') {
-          state = 3;
-          take();
-        } else if (exponent_mark) {
-          state = 5;
-          take();
-        } else more = false;
-        break;
-      case 3:
-        if (digit) start_run(number.fraction, 4);
-        else if (!number.integer.present()) {
-          invalid();
-          return;
-        } else if (exponent_mark) {
-          state = 5;
-          take();
-        } else more = false;
-        break;
-      case 4:
-        if (exponent_mark) {
-          state = 5;
-          take();
-        } else more = false;
-        break;
-      case 5:
-      case 6:
-        if (digit) start_run(number.exponent, 7);
-        else if (state == 5 && (char_class == CHAR_PLUS || char_class == CHAR_MINUS)) {
-          number.negative_exponent = char_class == CHAR_MINUS;
-          state = 6;
-          take();
-        } else {
-          invalid();
-          return;
-        }
-        break;
-      default: more = false; break;
     }
+    if (class_here() != CHAR_DIGIT) {
+      invalid();
+      return;
+    }
+    take_digits(number.exponent);
   }
   token.text[length] = '\0';
   token.word[TOKEN_TYPE] = TOKEN_NUMBER;

@@ -1,6 +1,4 @@
 // Character classes and the cutting of the line into tokens.
-#include <array>
-
 #include "compiler/lexer/lexer.h"
 #include "compiler/lexer/lexer_internal.h"
 #include "compiler/messages/vanter.h"
@@ -9,36 +7,6 @@ namespace {
 
 constexpr int32_t LEX_ERROR_INVALID_CHARACTER = 3;
 constexpr int32_t LEX_ERROR_NO_CONTINUATION = 100;
-
-constexpr std::array<int8_t, 256> LEX__class_table() {
-  std::array<int8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = c < 32 ? CHAR_END : CHAR_INVALID;
-  table['\t'] = CHAR_BLANK;
-  table[' '] = CHAR_BLANK;
-  for (int c = 'A'; c <= 'Z'; ++c) table[c] = CHAR_LETTER;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = CHAR_LETTER;
-  table['@'] = CHAR_LETTER;
-  table['_'] = CHAR_LETTER;
-  for (int c = '0'; c <= '9'; ++c) table[c] = CHAR_DIGIT;
-  table['$'] = CHAR_DOLLAR;
-  table[','] = CHAR_COMMA;
-  table[')'] = CHAR_RIGHT_PARENTHESIS;
-  table['.'] = CHAR_PERIOD;
-  table['\''] = CHAR_APOSTROPHE;
-  table['*'] = CHAR_STAR;
-  table['/'] = CHAR_SLASH;
-  table['+'] = CHAR_PLUS;
-  table['-'] = CHAR_MINUS;
-  table['='] = CHAR_EQUALS;
-  table['('] = CHAR_LEFT_PARENTHESIS;
-  table[':'] = CHAR_COLON;
-  table['&'] = CHAR_AMPERSAND;
-  table['<'] = CHAR_LESS;
-  table['>'] = CHAR_GREATER;
-  return table;
-}
-
-constexpr std::array<int8_t, 256> LEX_classes = LEX__class_table();
 
 void LEX__set(int32_t type, int32_t value, int32_t advance) {
   COMPILER_token_record& token = compiler_state.token_record;
@@ -72,8 +40,6 @@ bool LEX__continue_statement() {
 
 }  // namespace
 
-int32_t LEX__class_of(unsigned char character) { return LEX_classes[character]; }
-
 void lex_char_class(int32_t* char_class) {
   const unsigned char character = LEX__at(compiler_state.line_buffer.column);
   compiler_state.line_buffer.current = LEX__upper(character == '\t' ? ' ' : character);
@@ -82,14 +48,20 @@ void lex_char_class(int32_t* char_class) {
 
 void lex_next_token() {
   COMPILER_token_record& token = compiler_state.token_record;
-  int32_t& column = compiler_state.line_buffer.column;
+  COMPILER_line_buffer& line = compiler_state.line_buffer;
+  int32_t& column = line.column;
   for (int32_t w = TOKEN_VALUE; w < TOKEN_WORD_COUNT; ++w) token.word[w] = 0;
   for (;;) {
-    int32_t char_class = 0;
-    lex_char_class(&char_class);
-    const int32_t character = compiler_state.line_buffer.current;
+    unsigned char first = LEX__at(column);
+    int32_t char_class = LEX__class_of(first);
+    while (char_class == CHAR_BLANK) {
+      first = LEX__at(++column);
+      char_class = LEX__class_of(first);
+    }
+    // What lex_char_class would leave for the token's first character.
+    const int32_t character = LEX__upper(first);
+    line.current = character;
     switch (char_class) {
-      case CHAR_BLANK: ++column; continue;
       case CHAR_COMMA:
       case CHAR_RIGHT_PARENTHESIS:
       case CHAR_SLASH:

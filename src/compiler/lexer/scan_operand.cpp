@@ -54,6 +54,18 @@ bool SCAN__is_keyword(int32_t type) {
 
 // After a keyword: "/" is taken, "," and the end of the statement are left for the caller.
 void SCAN__keyword_slash() {
+  const auto slash_taken = [] {
+    if (compiler_state.interactive_flag == INTERACTIVE_PENDING) {
+      compiler_state.interactive_flag = INTERACTIVE_YES;
+    }
+  };
+  // The usual slash needs no token of its own: the column moves past it, and the current
+  // character becomes it, as when it is scanned.
+  if (SCAN__skip_if_next('/')) {
+    compiler_state.line_buffer.current = '/';
+    slash_taken();
+    return;
+  }
   const COMPILER_token_record keyword = SCAN__token();
   lex_next_token();
   const int32_t next = SCAN__token().word[TOKEN_TYPE];
@@ -61,9 +73,7 @@ void SCAN__keyword_slash() {
   SCAN__token() = keyword;
   const bool at_statement_start = compiler_state.operand_stack_top <= OPSTACK_TOP_AFTER_BOTTOM;
   if (next == TOKEN_SLASH) {
-    if (compiler_state.interactive_flag == INTERACTIVE_PENDING) {
-      compiler_state.interactive_flag = INTERACTIVE_YES;
-    }
+    slash_taken();
     return;
   }
   if (next == TOKEN_END) return;  // the end token does not move the column

@@ -28,9 +28,36 @@ void SOURCE__bound_read_length(int32_t channel) {
   }
 }
 
+// Counts the right-aligned decimal number in the columns on by one; false when the columns
+// hold something else or have no room for a carry.
+bool SOURCE__count_on(char* columns) {
+  for (int32_t at = SOURCE_NUMBER_COLUMNS - 1; at >= 0; --at) {
+    char& digit = columns[at];
+    if (digit == '9') {
+      digit = '0';
+      continue;
+    }
+    if (digit == ' ') digit = '1';
+    else if (digit >= '0' && digit <= '8') ++digit;
+    else return false;
+    return true;
+  }
+  return false;
+}
+
+// The line number's columns as xlis_ gives them. The lines are listed one after another, so
+// the columns of the last number are counted on rather than formatted afresh.
+void SOURCE__number_columns(int32_t number, char* columns) {
+  static int64_t last = -1;  // the number the columns hold, -1 before the first
+  static char text[SOURCE_NUMBER_COLUMNS];
+  if (last < 0 || number != last + 1 || !SOURCE__count_on(text)) xlis_(&number, text);
+  last = number;
+  std::memcpy(columns, text, SOURCE_NUMBER_COLUMNS);
+}
+
 void SOURCE__list_line(const COMPILER_line_buffer& line) {
   char listed[SOURCE_LISTING_INDENT + SOURCE_LINE_MAXIMUM];
-  xlis_(&compiler_state.line_count, listed);
+  SOURCE__number_columns(compiler_state.line_count, listed);
   listed[SOURCE_NUMBER_COLUMNS] = ' ';
   listed[SOURCE_NUMBER_COLUMNS + 1] = ' ';
   std::memcpy(listed + SOURCE_LISTING_INDENT, line.text, static_cast<size_t>(line.length));

@@ -64,10 +64,11 @@ PARSE_step push_operand_like() {
 
 // 5: a negation hands its count to a call-like entry below it.
 PARSE_step reduce() {
-  if (!top_seen()) return PARSE__fail(1, PARSE_ERROR_ADJACENT_OPERATORS);
-  if (top()[OPSTACK_CODE] == OPSTACK_CODE_NEGATION) {
+  const int32_t* reduced = top();
+  if (reduced[OPSTACK_SEEN] != 1) return PARSE__fail(1, PARSE_ERROR_ADJACENT_OPERATORS);
+  if (reduced[OPSTACK_CODE] == OPSTACK_CODE_NEGATION) {
     int32_t* below = below_top();
-    PARSE__count_add(below, is_call_like(below[OPSTACK_CODE]) != 0 ? top()[OPSTACK_COUNT] : 1);
+    PARSE__count_add(below, is_call_like(below[OPSTACK_CODE]) != 0 ? reduced[OPSTACK_COUNT] : 1);
   }
   opstack_entry popped{};
   return PARSE__pop_and_emit(&popped) ? PARSE_step::again : PARSE_step::end;
@@ -146,7 +147,7 @@ PARSE_step parenthesis_close() {
     return PARSE__fail(1, PARSE_ERROR_SYNTAX);
   }
   opstack_entry parenthesis{};
-  opstack_pop(&parenthesis);
+  PARSE__pop(&parenthesis);
   int32_t* owner = top();
   int64_t weight = 1;
   if (is_call_like(owner[OPSTACK_CODE]) != 0 && !PARSE__is_condition_keyword(owner))
@@ -191,7 +192,7 @@ bool refuses_open_subrange(int32_t code) {
 PARSE_step subscript_close() {
   if (!top_seen()) return PARSE__fail(1, PARSE_ERROR_ADJACENT_OPERATORS);
   opstack_entry subscript{};
-  opstack_pop(&subscript);
+  PARSE__pop(&subscript);
   int32_t* owner = top();
   if (subscript.subrange != 0 && is_call_like(owner[OPSTACK_CODE]) != 0) {
     if (subscript.subrange > 0) {

@@ -2,7 +2,9 @@
 // previous tokens, the precedence table and its actions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "compiler/parser/parser.h"
 
@@ -48,22 +50,67 @@ inline constexpr int32_t PARSE_ERROR_STACK_EMPTY = 518;
 inline constexpr int32_t PARSE_ERROR_TABLE = 523;
 
 // ---- Stack (opstack.cpp) ------------------------------------------------------------------
+// The lookups and pushes of every token are inline; what is rare stays in opstack.cpp.
 
 void PARSE__clear_stack();
+// Entries on the stack; a top below the first word counts as empty.
+inline int32_t PARSE__depth() {
+  const int32_t top = compiler_state.operand_stack_top;
+  return top > 1 ? static_cast<int32_t>(static_cast<uint32_t>(top - 1) / OPSTACK_ENTRY_WORDS) : 0;
+}
+inline void PARSE__set_depth(int32_t entries) {
+  compiler_state.operand_stack_top = 1 + entries * OPSTACK_ENTRY_WORDS;
+}
+// A scratch entry of zeros.
+int32_t* PARSE__scratch_entry();
 // Words of the entry `down` places below the top (0 the top). When the stack holds no such
 // entry, a scratch entry of zeros, so that a lookup never reaches outside the stack.
-int32_t* PARSE__entry(int32_t down);
+inline int32_t* PARSE__entry(int32_t down) {
+  const int32_t index = PARSE__depth() - 1 - down;
+  if (index < 0 || down < 0) return PARSE__scratch_entry();
+  return &compiler_state.operand_stack[index * OPSTACK_ENTRY_WORDS];
+}
 inline int32_t* PARSE__top() { return PARSE__entry(0); }
+// Reports the full stack (error 104); false.
+bool PARSE__stack_full();
 // opstack_push that tells whether the entry fitted.
-bool PARSE__push(const opstack_entry& entry);
+inline bool PARSE__push(const opstack_entry& entry) {
+  const int32_t entries = PARSE__depth();
+  if (entries >= OPSTACK_CAPACITY) return PARSE__stack_full();
+  int32_t* words = &compiler_state.operand_stack[entries * OPSTACK_ENTRY_WORDS];
+  words[OPSTACK_CODE] = entry.code;
+  words[OPSTACK_VALUE] = entry.value;
+  words[OPSTACK_COUNT] = entry.count;
+  words[OPSTACK_SUBRANGE] = 0;
+  words[OPSTACK_SEEN] = 0;
+  PARSE__set_depth(entries + 1);
+  return true;
+}
 // The first three words of a token (type, value, word 3) as a new entry.
-bool PARSE__push_token(const int32_t* token);
+inline bool PARSE__push_token(const int32_t* token) {
+  return PARSE__push({token[TOKEN_TYPE], token[TOKEN_VALUE], token[TOKEN_WORD3], 0, 0});
+}
+// Reports the empty stack (error 518) and gives an entry of zeros; false.
+bool PARSE__stack_empty(opstack_entry* entry);
+// opstack_pop that tells whether there was an entry to take.
+inline bool PARSE__pop(opstack_entry* entry) {
+  const int32_t entries = PARSE__depth();
+  if (entries == 0) return PARSE__stack_empty(entry);
+  const int32_t* words = &compiler_state.operand_stack[(entries - 1) * OPSTACK_ENTRY_WORDS];
+  *entry = {words[OPSTACK_CODE], words[OPSTACK_VALUE], words[OPSTACK_COUNT], words[OPSTACK_SUBRANGE], 0};
+  PARSE__set_depth(entries - 1);
+  return true;
+}
 // Writes an entry taken off the stack as an instruction.
 void PARSE__emit_entry(const opstack_entry& entry);
 // Pops the top and writes it; false when the stack was empty.
 bool PARSE__pop_and_emit(opstack_entry* popped);
 // Adds to an entry's count, held to the int32 range.
-void PARSE__count_add(int32_t* entry, int64_t amount);
+inline void PARSE__count_add(int32_t* entry, int64_t amount) {
+  constexpr int64_t low = std::numeric_limits<int32_t>::min();
+  constexpr int64_t high = std::numeric_limits<int32_t>::max();
+  entry[OPSTACK_COUNT] = static_cast<int32_t>(std::clamp(entry[OPSTACK_COUNT] + amount, low, high));
+}
 
 // ---- Symbols (parser_arguments.cpp) -------------------------------------------------------
 
@@ -85,10 +132,6 @@ PARSE_step PARSE__fail(int32_t back, int32_t number);
 // start a declaration keyword, after a condition the DO keyword, ends it.
 PARSE_step PARSE__statement_head(bool at_start);
 
-// ---- Precedence (precedence_table.cpp, parser_actions.cpp) --------------------------------
+// ---- Precedence actions (parser_actions.cpp) --------------------------------
 
-// Row of an incoming token type and column of a stack code, 1 to 21; 0 when there is none.
-int32_t PARSE__row(int32_t type);
-int32_t PARSE__column(int32_t code);
-int32_t PARSE__action(int32_t row, int32_t column);
 PARSE_step PARSE__perform(int32_t action);

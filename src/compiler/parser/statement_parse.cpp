@@ -8,6 +8,7 @@
 #include "compiler/lexer/lexer.h"
 #include "compiler/messages/vanter.h"
 #include "compiler/parser/parser_internal.h"
+#include "compiler/parser/precedence_table.h"
 #include "compiler/symbols/symtab.h"
 
 namespace {

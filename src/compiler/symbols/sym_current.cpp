@@ -14,12 +14,12 @@ void SYM__fetch_number(int32_t number) {
   COMPILER_symbol_info& current = SYM__current();
   current.number = number;
   int32_t link = 0;
-  symtab_read_entry(number, current.name, &link, current.attributes);
+  SYM__read_entry(number, current.name, &link, current.attributes);
 }
 
 // Token words 1 to 5 from a found symbol: type, absolute value, dimensions.
 void SYM__token_from(const int32_t* attributes) {
-  std::copy_n(attributes, SYM_ATTRIBUTE_COUNT, compiler_state.token_record.word);
+  SYM__copy_attributes(attributes, compiler_state.token_record.word);
 }
 
 void SYM__walk(bool program, int32_t* cursor) {

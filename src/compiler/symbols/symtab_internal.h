@@ -1,6 +1,9 @@
 // The two tables' storage, shared by the symbol module's files.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+
 #include "compiler/symbols/symtab.h"
 
 struct SYM_table {
@@ -17,12 +20,32 @@ inline SYM_table& SYM__table_of(int32_t number) { return number > 0 ? SYM_defini
 
 // The entry of a number, or null when the number names no entry of its table.
 inline symbol_entry* SYM__entry(int32_t number) {
-  // Wide, so that the lowest int32 has a magnitude too.
-  const int64_t index = number > 0 ? int64_t{number} - 1 : -int64_t{number} - 1;
-  if (number == 0 || index >= SYM_TABLE_CAPACITY) return nullptr;
   SYM_table& table = SYM__table_of(number);
+  // Unsigned, so that 0 (which wraps round) and the lowest int32 fall outside every table.
+  const uint32_t magnitude =
+      number > 0 ? static_cast<uint32_t>(number) : 0u - static_cast<uint32_t>(number);
   const int32_t used = number > 0 ? table.next_free - 1 : -table.next_free - 1;
-  return index < used ? &table.entries[index] : nullptr;
+  return magnitude - 1 < static_cast<uint32_t>(used) ? &table.entries[magnitude - 1] : nullptr;
+}
+
+// Copies the five attribute words between records that never overlap (std::copy_n, which
+// must allow for overlap, would call memmove).
+inline void SYM__copy_attributes(const int32_t* from, int32_t* to) {
+  std::memcpy(to, from, SYM_ATTRIBUTE_COUNT * sizeof(int32_t));
+}
+
+// symtab_read_entry, inline for the current-symbol routines.
+inline void SYM__read_entry(int32_t number, char* name, int32_t* link, int32_t* attributes) {
+  const symbol_entry* entry = SYM__entry(number);
+  if (entry == nullptr) {
+    std::memset(name, ' ', SYM_NAME_BYTES);
+    *link = 0;
+    std::fill_n(attributes, SYM_ATTRIBUTE_COUNT, 0);
+    return;
+  }
+  std::memcpy(name, entry->name, SYM_NAME_BYTES);
+  *link = entry->link;
+  SYM__copy_attributes(entry->attributes, attributes);
 }
 
 // Bucket index 0..418 of a 6-byte name.

@@ -24,28 +24,46 @@ bool SYM__is_eda_or_gpa(const symbol_entry& entry) {
          (type == SYM_TYPE_GPA || type == SYM_TYPE_EDA);
 }
 
+// The first entry of the name's bucket with the name that `wanted` accepts, 0 when there is
+// none. The entry the walk ends on becomes the current symbol: the state that every visited
+// entry becoming current in turn leaves behind.
+template <class Wanted>
+int32_t SYM__walk_bucket(const SYM_table& table, const char* name, Wanted wanted) {
+  int32_t at = table.heads[SYM__bucket_index(name)];
+  if (at == 0) return 0;
+  // The chain's entries are the table's own (numbered with the sign of its next_free): they
+  // are indexed directly, any other number as SYM__entry finds it.
+  const bool positive = table.next_free > 0;
+  const uint32_t used = positive ? static_cast<uint32_t>(table.next_free) - 1
+                                 : 0u - static_cast<uint32_t>(table.next_free) - 1;
+  for (;;) {
+    const uint32_t index = (positive ? static_cast<uint32_t>(at) : 0u - static_cast<uint32_t>(at)) - 1;
+    const symbol_entry& entry = index < used ? table.entries[index] : *SYM__entry(at);
+    const bool found = SYM__same_name(entry, name) && wanted(entry);
+    if (found || entry.link == 0) {
+      SYM__make_current(at, entry);
+      return found ? at : 0;
+    }
+    at = entry.link;
+  }
+}
+
 // The lookup of the program and definitions tables; `skip_eda_gpa` for the latter.
 void SYM__lookup(const SYM_table& table, bool skip_eda_gpa, const char* name, int32_t* number,
                  int32_t* attributes) {
   int32_t& interactive = compiler_state.interactive_flag;
   if (interactive != INTERACTIVE_YES) interactive = 0;
-  for (int32_t at = table.heads[SYM__bucket_index(name)]; at != 0;) {
-    const symbol_entry& entry = *SYM__entry(at);
-    SYM__make_current(at, entry);
-    if (!(skip_eda_gpa && SYM__is_eda_or_gpa(entry)) && SYM__same_name(entry, name)) {
-      *number = at;
-      std::copy_n(entry.attributes, SYM_ATTRIBUTE_COUNT, attributes);
-      const int32_t value = entry.attributes[SYM_VALUE];
-      if (value < 0) {
-        // The lowest int32 (only a corrupt definitions file has it) has no positive form.
-        attributes[SYM_VALUE] = value == INT32_MIN ? INT32_MAX : -value;
-        if (interactive != INTERACTIVE_YES) interactive = INTERACTIVE_PENDING;
-      }
-      return;
-    }
-    at = entry.link;
+  *number = SYM__walk_bucket(table, name, [skip_eda_gpa](const symbol_entry& entry) {
+    return !(skip_eda_gpa && SYM__is_eda_or_gpa(entry));
+  });
+  if (*number == 0) return;
+  SYM__copy_attributes(compiler_state.symbol_info.attributes, attributes);
+  const int32_t value = attributes[SYM_VALUE];
+  if (value < 0) {
+    // The lowest int32 (only a corrupt definitions file has it) has no positive form.
+    attributes[SYM_VALUE] = value == INT32_MIN ? INT32_MAX : -value;
+    if (interactive != INTERACTIVE_YES) interactive = INTERACTIVE_PENDING;
   }
-  *number = 0;
 }
 
 }  // namespace
@@ -60,16 +78,8 @@ void symtab_lookup_definitions(const char* name, int32_t* number, int32_t* attri
 
 void symtab_lookup_class(int32_t symbol_class, int32_t type, const char* name, int32_t* number,
                          int32_t* attributes) {
-  for (int32_t at = SYM_definitions.heads[SYM__bucket_index(name)]; at != 0;) {
-    const symbol_entry& entry = *SYM__entry(at);
-    SYM__make_current(at, entry);
-    if (entry.attributes[SYM_DIM1] == symbol_class && entry.attributes[SYM_TYPE] == type &&
-        SYM__same_name(entry, name)) {
-      *number = at;
-      std::copy_n(entry.attributes, SYM_ATTRIBUTE_COUNT, attributes);
-      return;
-    }
-    at = entry.link;
-  }
-  *number = 0;
+  *number = SYM__walk_bucket(SYM_definitions, name, [symbol_class, type](const symbol_entry& entry) {
+    return entry.attributes[SYM_DIM1] == symbol_class && entry.attributes[SYM_TYPE] == type;
+  });
+  if (*number != 0) SYM__copy_attributes(compiler_state.symbol_info.attributes, attributes);
 }

@@ -75,16 +75,7 @@ void symtab_insert_program(const char* name, const int32_t* attributes, int32_t*
 }
 
 void symtab_read_entry(int32_t number, char* name, int32_t* link, int32_t* attributes) {
-  const symbol_entry* entry = SYM__entry(number);
-  if (entry == nullptr) {
-    std::memset(name, ' ', SYM_NAME_BYTES);
-    *link = 0;
-    std::fill_n(attributes, SYM_ATTRIBUTE_COUNT, 0);
-    return;
-  }
-  std::memcpy(name, entry->name, SYM_NAME_BYTES);
-  *link = entry->link;
-  std::copy_n(entry->attributes, SYM_ATTRIBUTE_COUNT, attributes);
+  SYM__read_entry(number, name, link, attributes);
 }
 
 void symtab_write_entry(int32_t number, const char* name, const int32_t* attributes) {

@@ -219,6 +219,23 @@ TEST_F(GrammarTest, SubGrammarIsReadOnceAndReturns) {
   EXPECT_EQ(code_words().back(), 6);
 }
 
+// Grammars that take turns in the main area are read from the file once each until the
+// cache is cleared; each call runs its own grammar, with nothing left of the other's.
+TEST_F(GrammarTest, AlternatingGrammarsAreReadOnceEach) {
+  const int32_t first = function({item(28, 1, 5), item(19, 7), item(19, 8), item(GENERATE, 1, 0)});
+  const int32_t second =
+      define_entry("GN", CODE + 1, write_grammar(200, {}, {item(28, 1, 6), item(GENERATE, 1, 0)}));
+  ASSERT_EQ(call(first, 0), 0);
+  ASSERT_EQ(call(second, 0), 0);
+  write_grammar(100, {}, {item(28, 1, 9), item(GENERATE, 1, 0)});  // read already
+  ASSERT_EQ(call(first, 0), 0);
+  ASSERT_EQ(call(second, 0), 0);
+  grammar_clear_cache();
+  ASSERT_EQ(call(first, 0), 0);
+  EXPECT_EQ(code_words(),
+            (Words{CODE, 3, 5, 7, 8, CODE + 1, 1, 6, CODE, 3, 5, 7, 8, CODE + 1, 1, 6, CODE, 1, 9}));
+}
+
 TEST_F(GrammarTest, EmitCodeAndReportedError) {
   const int32_t entry = function({item(37, 64), item(GENERATE, 0, 0)});
   ASSERT_EQ(call(entry, 0), 0);

@@ -84,6 +84,25 @@ TEST_F(SourceReaderTest, ContinuationJoinsTheNextLine) {
   EXPECT_EQ(lines().size(), 2u);
 }
 
+// The number columns of one line are counted on to the next: carries into a new column,
+// a count that jumps, and the number too wide for its eight columns.
+TEST_F(SourceReaderTest, LineNumbersCarryAndJump) {
+  std::string source;
+  for (int32_t i = 0; i < 14; ++i) source += "A\n";
+  open_source(source);
+  for (int32_t i = 0; i < 10; ++i) source_read_line();
+  compiler_state.line_count = 98;
+  source_read_line();
+  source_read_line();
+  compiler_state.line_count = 99999998;
+  source_read_line();
+  source_read_line();
+  std::vector<std::string> numbers;
+  for (size_t i = 8; i < lines().size(); ++i) numbers.push_back(lines()[i].substr(0, 8));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"       9", "      10", "      99", "     100", "99999999",
+                                               "********"}));
+}
+
 TEST_F(SourceReaderTest, ContinuationOnTheLastLineIsErrors100And3) {
   open_source("A = $\n");
   source_read_line();
