@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "services/module_format/object_record.h"
+#include "linker/loader/link_image_run.h"
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
@@ -21,52 +22,14 @@ constexpr int32_t LINK__FIRST_DATA_KIND = OBJECT_DATA_NUMBER;
 constexpr int32_t LINK__LAST_DATA_KIND = OBJECT_DATA_VECTOR;
 constexpr int32_t LINK__ZERO_CHUNK = 512;
 constexpr int32_t LINK__TEXT_ROOM = LINK_TEXT_LIMIT + LINK_WORD_BYTES;
-constexpr int32_t LINK__RUN_WORDS = 1024;
 
 const int32_t LINK__zeros[LINK__ZERO_CHUNK] = {};
 
 int64_t LINK__text_words(int32_t length) { return (int64_t{length} + 3) / 4; }
 
-// Image words that follow one another are gathered into one run and written with one
-// positioning and one transfer: code comes a word or two per record, and a seek and a
-// write per word cost more than the rest of loading it. The run reaches the image when a
-// word goes elsewhere, when it is full, and when link_load_records returns.
-struct LINK__image_run {
-  FM_position start{};
-  FM_position end{};
-  int32_t count = 0;
-  int32_t words[LINK__RUN_WORDS]{};
-};
-
-// All zeros, so it needs no start-up code and its pages are not touched until a link.
-constinit LINK__image_run LINK__run;
-
-void LINK__write_image(const FM_position& at, int32_t n, const int32_t* words) {
-  fm_ftn_set_position(&LINK_IMAGE_SLOT, &at);
-  fm_ftn_write_words(&LINK_IMAGE_SLOT, &n, words);
-}
-
-void LINK__flush_run() {
-  if (LINK__run.count > 0) LINK__write_image(LINK__run.start, LINK__run.count, LINK__run.words);
-  LINK__run.count = 0;
-}
-
-void LINK__write_words(const FM_position& at, int32_t n, const int32_t* words) {
-  const bool continues = at.block == LINK__run.end.block && at.word == LINK__run.end.word;
-  if (LINK__run.count > 0 && (!continues || LINK__run.count + n > LINK__RUN_WORDS)) LINK__flush_run();
-  if (n > LINK__RUN_WORDS) {
-    LINK__write_image(at, n, words);
-    return;
-  }
-  if (LINK__run.count == 0) LINK__run.start = LINK__run.end = at;
-  std::copy_n(words, n, LINK__run.words + LINK__run.count);
-  LINK__run.count += n;
-  link_add_address(&n, &LINK__run.end);
-}
-
 // Appends words at a moving position.
 void LINK__put_words(FM_position* at, int32_t n, const int32_t* words) {
-  LINK__write_words(*at, n, words);
+  LINK_write_image_words(*at, n, words);
   link_add_address(&n, at);
 }
 
@@ -131,8 +94,16 @@ void LINK__put_external(LINK_module* module, int32_t entry) {
   LINK__put_words(&module->code, LINK_EXTERNAL_WORDS, words);
 }
 
-void LINK__put_address(FM_position* at, FM_position address, int32_t flag) {
-  const int32_t words[LINK_ADDRESS_WORDS] = {address.block | flag, address.word};
+// The address words of a label, data address or argument record.
+void LINK__address_words(FM_position base, int32_t offset, int32_t flag, int32_t* words) {
+  const FM_position address = LINK__address(base, offset);
+  words[0] = address.block | flag;
+  words[1] = address.word;
+}
+
+void LINK__put_address(FM_position* at, FM_position base, int32_t offset, int32_t flag) {
+  int32_t words[LINK_ADDRESS_WORDS];
+  LINK__address_words(base, offset, flag, words);
   LINK__put_words(at, LINK_ADDRESS_WORDS, words);
 }
 
@@ -167,12 +138,11 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
   switch (kind) {
     case OBJECT_CODE_LABEL:
       if (value < 1 || value > module->labels.count) break;
-      LINK__put_address(&module->code,
-                        LINK__address(module->placement.code, module->labels.offsets[value]), 0);
+      LINK__put_address(&module->code, module->placement.code, module->labels.offsets[value], 0);
       return;
     case OBJECT_CODE_DATA_ADDRESS:
     case OBJECT_CODE_ARGUMENT:
-      LINK__put_address(&module->code, LINK__address(module->placement.data, value),
+      LINK__put_address(&module->code, module->placement.data, value,
                         kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0);
       return;
     case OBJECT_CODE_CALL:
@@ -284,25 +254,67 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
 
 namespace {
 
-// Plain code words are most of a module's records: after one is loaded, the plain ones
-// that follow it are taken together, as far as the code area has room for them.
-void LINK__load_plain_code_words(LINK_module* module) {
-  int32_t words[LINK__RUN_WORDS];
-  const int64_t room = LINK__area_end(*module, true) - LINK_word_offset(module->code);
-  const auto maximum = static_cast<int32_t>(std::clamp<int64_t>(room, 0, LINK__RUN_WORDS));
-  const int32_t n = LINK_take_plain_words(module->channel, OBJECT_CODE_WORD, maximum, words);
-  if (n > 0) LINK__put_words(&module->code, n, words);
+// Code records are most of a module, and a call per word costs more than placing it:
+// those that lie whole in the bytes read ahead are decoded where they lie and laid out
+// straight into the image run, with link_load_code's checks, up to a CALL or data
+// record, one not wholly read ahead, or a full run. The status: good, or the failed check.
+int32_t LINK__load_ready_code(LINK_module* module) {
+  constexpr int32_t longest = LINK_ADDRESS_WORDS;  // words of the longest record taken here
+  const LINK_ready_bytes ready = LINK_ready(module->channel);
+  int32_t room = 0;
+  int32_t* const first = LINK_image_run_space(module->code, longest, &room);
+  int32_t* out = first;
+  const int32_t* const out_end = first + room;
+  int64_t left = LINK__area_end(*module, true) - LINK_word_offset(module->code);
+  const unsigned char* at = ready.bytes;
+  const unsigned char* const end = ready.bytes + ready.size;
+  int32_t status = LINK_RECORDS_GOOD;
+  while (end - at >= 2 * LINK_WORD_BYTES && out_end - out >= longest) {
+    const int32_t kind = LINK_decode_word(at);
+    const int32_t value = LINK_decode_word(at + LINK_WORD_BYTES);
+    const int32_t words = LINK__code_words(kind);
+    if (kind == OBJECT_CODE_CONSTANT && end - at < 3 * LINK_WORD_BYTES) break;
+    if (kind < LINK__FIRST_CODE_KIND || kind > LINK__LAST_CODE_KIND || kind == OBJECT_CODE_CALL) break;
+    if (left < words) {
+      status = LINK_RECORDS_ADDRESS_ERROR;
+      break;
+    }
+    if (kind == OBJECT_CODE_WORD) {
+      out[0] = value;
+    } else if (kind == OBJECT_CODE_CONSTANT) {
+      out[0] = value;
+      out[1] = LINK_decode_word(at + 2 * LINK_WORD_BYTES);
+      at += LINK_WORD_BYTES;
+    } else if (kind == OBJECT_CODE_LABEL) {
+      if (value < 1 || value > module->labels.count) {
+        status = LINK_RECORDS_BAD_VALUE;
+        break;
+      }
+      LINK__address_words(module->placement.code, module->labels.offsets[value], 0, out);
+    } else {
+      LINK__address_words(module->placement.data, value,
+                          kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0, out);
+    }
+    at += 2 * LINK_WORD_BYTES;
+    out += words;
+    left -= words;
+  }
+  const auto placed = static_cast<int32_t>(out - first);
+  LINK_extend_image_run(placed);
+  link_add_address(&placed, &module->code);
+  LINK_consume_ready(static_cast<int32_t>(at - ready.bytes));
+  return status;
 }
 
 void LINK__load_records(LINK_module* module, int32_t* status) {
   for (;;) {
+    *status = LINK__load_ready_code(module);
+    if (*status != LINK_RECORDS_GOOD) return;
+    // A record the loop above leaves: read and loaded on its own.
     const int32_t kind = LINK_read_word(module->channel, status);
     if (*status < 0) return;
     if (kind == OBJECT_END) break;
-    if (kind == OBJECT_CODE_WORD) {
-      link_load_code(kind, module, status);
-      if (*status == LINK_RECORDS_GOOD) LINK__load_plain_code_words(module);
-    } else if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
+    if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
       link_load_code(kind, module, status);
     } else if (kind >= LINK__FIRST_DATA_KIND && kind <= LINK__LAST_DATA_KIND) {
       link_load_data(kind, module, status);
@@ -323,5 +335,5 @@ void LINK__load_records(LINK_module* module, int32_t* status) {
 
 void link_load_records(LINK_module* module, int32_t* status) {
   LINK__load_records(module, status);
-  LINK__flush_run();
+  LINK_flush_image_run();
 }
