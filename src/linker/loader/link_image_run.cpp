@@ -5,54 +5,48 @@
 
 #include "linker/loader/link_state.h"
 
+// All zeros, so they need no start-up code and their pages are not touched until a link.
+constinit LINK_image_run LINK_code_run{};
+constinit LINK_image_run LINK_data_run{};
+
 namespace {
-
-struct LINK__image_run {
-  FM_position start{};
-  FM_position end{};
-  int32_t count = 0;
-  int32_t words[LINK_IMAGE_RUN_WORDS]{};
-};
-
-// All zeros, so it needs no start-up code and its pages are not touched until a link.
-constinit LINK__image_run LINK__run;
 
 void LINK__write_image(const FM_position& at, int32_t n, const int32_t* words) {
   fm_ftn_set_position(&LINK_IMAGE_SLOT, &at);
   fm_ftn_write_words(&LINK_IMAGE_SLOT, &n, words);
 }
 
-bool LINK__run_ends_at(const FM_position& at) {
-  return at.block == LINK__run.end.block && at.word == LINK__run.end.word;
+bool LINK__run_ends_at(const LINK_image_run& run, const FM_position& at) {
+  return at.block == run.end.block && at.word == run.end.word;
 }
 
 }  // namespace
 
-void LINK_flush_image_run() {
-  if (LINK__run.count > 0) LINK__write_image(LINK__run.start, LINK__run.count, LINK__run.words);
-  LINK__run.count = 0;
+void LINK_flush_image_run(LINK_image_run* run) {
+  if (run->count > 0) LINK__write_image(run->start, run->count, run->words);
+  run->count = 0;
 }
 
-int32_t* LINK_image_run_space(const FM_position& at, int32_t wanted, int32_t* room) {
-  if (LINK__run.count > 0 && (!LINK__run_ends_at(at) || LINK__run.count + wanted > LINK_IMAGE_RUN_WORDS))
-    LINK_flush_image_run();
-  if (LINK__run.count == 0) LINK__run.start = LINK__run.end = at;
-  *room = LINK_IMAGE_RUN_WORDS - LINK__run.count;
-  return LINK__run.words + LINK__run.count;
+int32_t* LINK_image_run_space(LINK_image_run* run, const FM_position& at, int32_t wanted, int32_t* room) {
+  if (run->count > 0 && (!LINK__run_ends_at(*run, at) || run->count + wanted > LINK_IMAGE_RUN_WORDS))
+    LINK_flush_image_run(run);
+  if (run->count == 0) run->start = run->end = at;
+  *room = LINK_IMAGE_RUN_WORDS - run->count;
+  return run->words + run->count;
 }
 
-void LINK_extend_image_run(int32_t n) {
-  LINK__run.count += n;
-  link_add_address(&n, &LINK__run.end);
+void LINK_extend_image_run(LINK_image_run* run, int32_t n) {
+  run->count += n;
+  link_add_address(&n, &run->end);
 }
 
-void LINK_write_image_words(const FM_position& at, int32_t n, const int32_t* words) {
+void LINK_write_image_words(LINK_image_run* run, const FM_position& at, int32_t n, const int32_t* words) {
   if (n > LINK_IMAGE_RUN_WORDS) {
-    LINK_flush_image_run();
+    LINK_flush_image_run(run);
     LINK__write_image(at, n, words);
     return;
   }
   int32_t room = 0;
-  std::copy_n(words, n, LINK_image_run_space(at, n, &room));
-  LINK_extend_image_run(n);
+  std::copy_n(words, n, LINK_image_run_space(run, at, n, &room));
+  LINK_extend_image_run(run, n);
 }

@@ -2,6 +2,7 @@
 #include "linker/loader/link_module_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "linker/loader/link_state.h"
@@ -74,9 +75,15 @@ const unsigned char* LINK__take_bytes(int32_t channel, int32_t n, int32_t* statu
 
 }  // namespace
 
-void LINK_encode_word(int32_t value, unsigned char* bytes) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (int32_t i = 0; i < LINK_WORD_BYTES; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+void LINK_to_file_order(int32_t* words, int32_t n) {
+  // A little-endian host holds the words in file order already.
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int32_t k = 0; k < n; ++k) {
+      const auto bits = static_cast<uint32_t>(words[k]);
+      auto* bytes = reinterpret_cast<unsigned char*>(words + k);
+      for (int32_t i = 0; i < LINK_WORD_BYTES; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+  }
 }
 
 void LINK_read_revision(int32_t channel, int32_t* revision, int32_t* status) {

@@ -11,7 +11,9 @@ inline int32_t LINK_decode_word(const unsigned char* bytes) {
       uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
   return static_cast<int32_t>(value);
 }
-void LINK_encode_word(int32_t value, unsigned char* bytes);
+// Puts n words into the file's byte order where they lie: their bytes are then the file's
+// little-endian bytes, ready to be written as they are.
+void LINK_to_file_order(int32_t* words, int32_t n);
 
 void LINK_read_revision(int32_t channel, int32_t* revision, int32_t* status);
 // n words (n >= 0) into words.
