@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "services/module_format/object_record.h"
 #include "linker/loader/link_image_run.h"
@@ -50,18 +51,22 @@ void LINK__put_zeros(FM_position* at, int64_t n) {
   }
 }
 
-// n characters (packed, zero-padded in the last word).
-void LINK__put_text(FM_position* at, int32_t n, const char* text) {
-  int32_t words[LINK__TEXT_ROOM / LINK_WORD_BYTES] = {};
-  if (n > 0) std::memcpy(words, text, static_cast<size_t>(n));
-  LINK__put_data(at, static_cast<int32_t>(LINK__text_words(n)), words);
+// Lengths, one or two words, then n characters (0 to 132) packed and zero-padded in the
+// last word: written together.
+void LINK__put_text(FM_position* at, std::initializer_list<int32_t> lengths, int32_t n, const char* text) {
+  constexpr int32_t most_lengths = 2;
+  int32_t words[most_lengths + LINK__TEXT_ROOM / LINK_WORD_BYTES];
+  const auto length_words = static_cast<int32_t>(lengths.size());
+  std::copy(lengths.begin(), lengths.end(), words);
+  const auto text_words = static_cast<int32_t>(LINK__text_words(n));
+  if (text_words > 0) words[length_words + text_words - 1] = 0;
+  if (n > 0) std::memcpy(words + length_words, text, static_cast<size_t>(n));
+  LINK__put_data(at, length_words + text_words, words);
 }
 
 // A string's words: maximum length, current length, text.
 void LINK__put_string(FM_position* at, int32_t maximum, int32_t current, int32_t n, const char* text) {
-  const int32_t lengths[2] = {maximum, current};
-  LINK__put_data(at, 2, lengths);
-  LINK__put_text(at, n, text);
+  LINK__put_text(at, {maximum, current}, n, text);
 }
 
 // The address `offset` words from base as a (block, word) pair.
@@ -244,8 +249,7 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
     }
     LINK_read_text(channel, n, text, status);
     if (*status < 0) return;
-    LINK__put_data(&at, 1, &n);
-    LINK__put_text(&at, n, text);
+    LINK__put_text(&at, {n}, n, text);
     return;
   }
   if (n < 0 || !LINK__inside_data(*module, offset, 1 + 2 * int64_t{n})) {
@@ -285,30 +289,29 @@ LINK__placed LINK__place_ready_record(const LINK__code_bases& bases, const unsig
   constexpr int32_t record_bytes = 2 * LINK_WORD_BYTES;
   const int32_t kind = LINK_decode_word(at);
   const int32_t value = LINK_decode_word(at + LINK_WORD_BYTES);
+  // The kinds by how often they come.
   if (kind == OBJECT_CODE_WORD) {
     out[0] = value;
     return {record_bytes, 1};
   }
-  switch (kind) {
-    case OBJECT_CODE_DATA_ADDRESS:
-    case OBJECT_CODE_ARGUMENT:
-      LINK__put_position(LINK_position_after(bases.data, value, bases.block_words),
-                         kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0, out);
-      return {record_bytes, LINK_ADDRESS_WORDS};
-    case OBJECT_CODE_LABEL:
-      if (value < 1 || value > bases.label_count) {
-        *status = LINK_RECORDS_BAD_VALUE;
-        return {0, 0};
-      }
-      LINK__put_position(LINK_position_after(bases.code, bases.label_offsets[value], bases.block_words),
-                         0, out);
-      return {record_bytes, LINK_ADDRESS_WORDS};
-    case OBJECT_CODE_CONSTANT:
-      out[0] = value;
-      out[1] = LINK_decode_word(at + record_bytes);
-      return {record_bytes + LINK_WORD_BYTES, LINK_DOUBLE_WORDS};
-    default: return {0, 0};
+  if (kind == OBJECT_CODE_DATA_ADDRESS || kind == OBJECT_CODE_ARGUMENT) {
+    LINK__put_position(LINK_position_after(bases.data, value, bases.block_words),
+                       kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0, out);
+    return {record_bytes, LINK_ADDRESS_WORDS};
   }
+  if (kind == OBJECT_CODE_CONSTANT) {
+    out[0] = value;
+    out[1] = LINK_decode_word(at + record_bytes);
+    return {record_bytes + LINK_WORD_BYTES, LINK_DOUBLE_WORDS};
+  }
+  if (kind != OBJECT_CODE_LABEL) return {0, 0};
+  if (value < 1 || value > bases.label_count) {
+    *status = LINK_RECORDS_BAD_VALUE;
+    return {0, 0};
+  }
+  LINK__put_position(LINK_position_after(bases.code, bases.label_offsets[value], bases.block_words), 0,
+                     out);
+  return {record_bytes, LINK_ADDRESS_WORDS};
 }
 
 // Code records are most of a module, and a call per word costs more than placing it:
