@@ -42,7 +42,7 @@ void link_write_image(const int32_t* channel, int32_t* status) {
   fm1207_(channel, &one, revision, status);
   if (*status < 0) return;
   int32_t positions[4] = {link_state.module_table.block, link_state.module_table.word,
-                                link_state.symbol_table.block, link_state.symbol_table.word};
+                          link_state.symbol_table.block, link_state.symbol_table.word};
   if (!LINK__write_words(*channel, 4, positions, status)) return;
   for (int64_t left = LINK_word_offset(link_state.image_size); left > 0; left -= LINK__COPY_WORDS) {
     const auto n = static_cast<int32_t>(std::min<int64_t>(left, LINK__COPY_WORDS));

@@ -81,7 +81,8 @@ void LINK_to_file_order(int32_t* words, int32_t n) {
     for (int32_t k = 0; k < n; ++k) {
       const auto bits = static_cast<uint32_t>(words[k]);
       auto* bytes = reinterpret_cast<unsigned char*>(words + k);
-      for (int32_t i = 0; i < LINK_WORD_BYTES; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+      for (int32_t i = 0; i < LINK_WORD_BYTES; ++i)
+        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
     }
   }
 }

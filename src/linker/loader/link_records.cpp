@@ -53,7 +53,8 @@ void LINK__put_zeros(FM_position* at, int64_t n) {
 
 // Lengths, one or two words, then n characters (0 to 132) packed and zero-padded in the
 // last word: written together.
-void LINK__put_text(FM_position* at, std::initializer_list<int32_t> lengths, int32_t n, const char* text) {
+void LINK__put_text(FM_position* at, std::initializer_list<int32_t> lengths, int32_t n,
+                    const char* text) {
   constexpr int32_t most_lengths = 2;
   int32_t words[most_lengths + LINK__TEXT_ROOM / LINK_WORD_BYTES];
   const auto length_words = static_cast<int32_t>(lengths.size());
@@ -284,8 +285,8 @@ struct LINK__placed {
 
 // Places the code record at `at`, wholly read ahead, at out. Nothing placed leaves the
 // record to link_load_code: a CALL or data record, or a bad label (*status).
-LINK__placed LINK__place_ready_record(const LINK__code_bases& bases, const unsigned char* at, int32_t* out,
-                                      int32_t* status) {
+LINK__placed LINK__place_ready_record(const LINK__code_bases& bases, const unsigned char* at,
+                                      int32_t* out, int32_t* status) {
   constexpr int32_t record_bytes = 2 * LINK_WORD_BYTES;
   const int32_t kind = LINK_decode_word(at);
   const int32_t value = LINK_decode_word(at + LINK_WORD_BYTES);

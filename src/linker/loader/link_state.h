@@ -123,7 +123,8 @@ inline FM_position LINK_position_after(FM_position position, int32_t count, int3
   const int64_t word = int64_t{position.word} + count;
   // Most counts stay inside the block: no division.
   if (word >= 0 && word < block_words) return {position.block, static_cast<int32_t>(word)};
-  return {static_cast<int32_t>(position.block + word / block_words), static_cast<int32_t>(word % block_words)};
+  return {static_cast<int32_t>(position.block + word / block_words),
+          static_cast<int32_t>(word % block_words)};
 }
 
 // Adds count words to a position, carrying whole blocks. Inline: the loader places most
