@@ -1,30 +1,33 @@
 // Writing the executable link file from the image, in explicit little-endian bytes.
 #include "linker/image/image.h"
+
+#include <algorithm>
+
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/link_state.h"
 #include "services/files/cfi_files.h"
 #include "services/listing/listing.h"
-#include "services/state/state.h"
 
 namespace {
 
 constexpr int32_t LINK__ACCESS_REPLACE = 3;
 constexpr int32_t LINK__KEEP = 0;
 constexpr int32_t LINK__DISCARD = 1;
-constexpr int32_t LINK__MAXIMUM_BLOCK_WORDS = 4096;
+// Words copied from the image to the file at a time: large transfers let the file layer
+// write most of them straight from the buffer, in few system calls.
+constexpr int32_t LINK__COPY_WORDS = 16384;
 
-// Writes n words (n <= LINK__MAXIMUM_BLOCK_WORDS); false after a failed write.
-bool LINK__write_words(int32_t channel, int32_t n, const int32_t* words, int32_t* status) {
-  unsigned char bytes[LINK__MAXIMUM_BLOCK_WORDS * LINK_WORD_BYTES];
-  for (int32_t i = 0; i < n; ++i) LINK_encode_word(words[i], bytes + LINK_WORD_BYTES * i);
-  fm1201_(&channel, &n, bytes, status);
+// Writes n words, put into file order where they lie; false after a failed write.
+bool LINK__write_words(int32_t channel, int32_t n, int32_t* words, int32_t* status) {
+  LINK_to_file_order(words, n);
+  fm1201_(&channel, &n, words, status);
   if (*status >= 0) *status = 0;
   return *status == 0;
 }
 
-// Copies n image words from the image slot's position to the file.
+// Copies n image words (n <= LINK__COPY_WORDS) from the image slot's position to the file.
 bool LINK__copy_image_words(int32_t channel, int32_t n, int32_t* status) {
-  int32_t words[LINK__MAXIMUM_BLOCK_WORDS];
+  static int32_t words[LINK__COPY_WORDS];
   fm_ftn_read_words(&LINK_IMAGE_SLOT, &n, words);
   return LINK__write_words(channel, n, words, status);
 }
@@ -38,15 +41,13 @@ void link_write_image(const int32_t* channel, int32_t* status) {
   const int32_t one = 1;
   fm1207_(channel, &one, revision, status);
   if (*status < 0) return;
-  const int32_t positions[4] = {link_state.module_table.block, link_state.module_table.word,
-                                link_state.symbol_table.block, link_state.symbol_table.word};
+  int32_t positions[4] = {link_state.module_table.block, link_state.module_table.word,
+                          link_state.symbol_table.block, link_state.symbol_table.word};
   if (!LINK__write_words(*channel, 4, positions, status)) return;
-  const int32_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
-  for (int32_t block = 0; block < link_state.image_size.block; ++block) {
-    if (!LINK__copy_image_words(*channel, block_words, status)) return;
+  for (int64_t left = LINK_word_offset(link_state.image_size); left > 0; left -= LINK__COPY_WORDS) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(left, LINK__COPY_WORDS));
+    if (!LINK__copy_image_words(*channel, n, status)) return;
   }
-  if (link_state.image_size.word > 0)
-    LINK__copy_image_words(*channel, link_state.image_size.word, status);
 }
 
 void link_write_executable(const CMSG* program_name, int32_t* status) {

@@ -2,6 +2,7 @@
 #include "linker/loader/link_module_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "linker/loader/link_state.h"
@@ -74,15 +75,16 @@ const unsigned char* LINK__take_bytes(int32_t channel, int32_t n, int32_t* statu
 
 }  // namespace
 
-int32_t LINK_decode_word(const unsigned char* bytes) {
-  const uint32_t value =
-      uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-  return static_cast<int32_t>(value);
-}
-
-void LINK_encode_word(int32_t value, unsigned char* bytes) {
-  const auto bits = static_cast<uint32_t>(value);
-  for (int32_t i = 0; i < LINK_WORD_BYTES; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+void LINK_to_file_order(int32_t* words, int32_t n) {
+  // A little-endian host holds the words in file order already.
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int32_t k = 0; k < n; ++k) {
+      const auto bits = static_cast<uint32_t>(words[k]);
+      auto* bytes = reinterpret_cast<unsigned char*>(words + k);
+      for (int32_t i = 0; i < LINK_WORD_BYTES; ++i)
+        bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+  }
 }
 
 void LINK_read_revision(int32_t channel, int32_t* revision, int32_t* status) {
@@ -109,19 +111,13 @@ int32_t LINK_read_word(int32_t channel, int32_t* status) {
   return bytes == nullptr ? 0 : LINK_decode_word(bytes);
 }
 
-int32_t LINK_take_plain_words(int32_t channel, int32_t plain_kind, int32_t maximum, int32_t* words) {
-  LINK__read_ahead& a = LINK__ahead;
-  if (a.channel != channel || a.failure != 0) return 0;
-  int32_t count = 0;
-  constexpr int32_t pair_bytes = 2 * LINK_WORD_BYTES;
-  const unsigned char* bytes = LINK__ahead_bytes;
-  while (count < maximum && a.filled - a.next >= pair_bytes &&
-         LINK_decode_word(bytes + a.next) == plain_kind) {
-    words[count++] = LINK_decode_word(bytes + a.next + LINK_WORD_BYTES);
-    a.next += pair_bytes;
-  }
-  return count;
+LINK_ready_bytes LINK_ready(int32_t channel) {
+  const LINK__read_ahead& a = LINK__ahead;
+  if (a.channel != channel || a.failure != 0) return {LINK__ahead_bytes, 0};
+  return {LINK__ahead_bytes + a.next, a.filled - a.next};
 }
+
+void LINK_consume_ready(int32_t n) { LINK__ahead.next += n; }
 
 void LINK_read_text(int32_t channel, int32_t n, char* text, int32_t* status) {
   *status = 0;

@@ -6,9 +6,12 @@
 // label, CALL-table entry or data offset must exist, character data is at most 132
 // characters. A failed read ends loading with its status.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "services/module_format/object_record.h"
+#include "linker/loader/link_image_run.h"
 #include "linker/loader/link_module_file.h"
 #include "linker/loader/loader.h"
 #include "linker/resolve/resolve.h"
@@ -21,75 +24,50 @@ constexpr int32_t LINK__FIRST_DATA_KIND = OBJECT_DATA_NUMBER;
 constexpr int32_t LINK__LAST_DATA_KIND = OBJECT_DATA_VECTOR;
 constexpr int32_t LINK__ZERO_CHUNK = 512;
 constexpr int32_t LINK__TEXT_ROOM = LINK_TEXT_LIMIT + LINK_WORD_BYTES;
-constexpr int32_t LINK__RUN_WORDS = 1024;
 
 const int32_t LINK__zeros[LINK__ZERO_CHUNK] = {};
 
 int64_t LINK__text_words(int32_t length) { return (int64_t{length} + 3) / 4; }
 
-// Image words that follow one another are gathered into one run and written with one
-// positioning and one transfer: code comes a word or two per record, and a seek and a
-// write per word cost more than the rest of loading it. The run reaches the image when a
-// word goes elsewhere, when it is full, and when link_load_records returns.
-struct LINK__image_run {
-  FM_position start{};
-  FM_position end{};
-  int32_t count = 0;
-  int32_t words[LINK__RUN_WORDS]{};
-};
-
-// All zeros, so it needs no start-up code and its pages are not touched until a link.
-constinit LINK__image_run LINK__run;
-
-void LINK__write_image(const FM_position& at, int32_t n, const int32_t* words) {
-  fm_ftn_set_position(&LINK_IMAGE_SLOT, &at);
-  fm_ftn_write_words(&LINK_IMAGE_SLOT, &n, words);
-}
-
-void LINK__flush_run() {
-  if (LINK__run.count > 0) LINK__write_image(LINK__run.start, LINK__run.count, LINK__run.words);
-  LINK__run.count = 0;
-}
-
-void LINK__write_words(const FM_position& at, int32_t n, const int32_t* words) {
-  const bool continues = at.block == LINK__run.end.block && at.word == LINK__run.end.word;
-  if (LINK__run.count > 0 && (!continues || LINK__run.count + n > LINK__RUN_WORDS)) LINK__flush_run();
-  if (n > LINK__RUN_WORDS) {
-    LINK__write_image(at, n, words);
-    return;
-  }
-  if (LINK__run.count == 0) LINK__run.start = LINK__run.end = at;
-  std::copy_n(words, n, LINK__run.words + LINK__run.count);
-  LINK__run.count += n;
-  link_add_address(&n, &LINK__run.end);
-}
-
-// Appends words at a moving position.
-void LINK__put_words(FM_position* at, int32_t n, const int32_t* words) {
-  LINK__write_words(*at, n, words);
+// Appends words at a moving position of the code area or of the data area.
+void LINK__put_words(FM_position* at, int32_t n, const int32_t* words, LINK_image_run* run) {
+  LINK_write_image_words(run, *at, n, words);
   link_add_address(&n, at);
+}
+
+void LINK__put_code(LINK_module* module, int32_t n, const int32_t* words) {
+  LINK__put_words(&module->code, n, words, &LINK_code_run);
+}
+
+void LINK__put_data(FM_position* at, int32_t n, const int32_t* words) {
+  LINK__put_words(at, n, words, &LINK_data_run);
 }
 
 void LINK__put_zeros(FM_position* at, int64_t n) {
   while (n > 0) {
     const auto chunk = static_cast<int32_t>(std::min<int64_t>(n, LINK__ZERO_CHUNK));
-    LINK__put_words(at, chunk, LINK__zeros);
+    LINK__put_data(at, chunk, LINK__zeros);
     n -= chunk;
   }
 }
 
-// n characters (packed, zero-padded in the last word).
-void LINK__put_text(FM_position* at, int32_t n, const char* text) {
-  int32_t words[LINK__TEXT_ROOM / LINK_WORD_BYTES] = {};
-  if (n > 0) std::memcpy(words, text, static_cast<size_t>(n));
-  LINK__put_words(at, static_cast<int32_t>(LINK__text_words(n)), words);
+// Lengths, one or two words, then n characters (0 to 132) packed and zero-padded in the
+// last word: written together.
+void LINK__put_text(FM_position* at, std::initializer_list<int32_t> lengths, int32_t n,
+                    const char* text) {
+  constexpr int32_t most_lengths = 2;
+  int32_t words[most_lengths + LINK__TEXT_ROOM / LINK_WORD_BYTES];
+  const auto length_words = static_cast<int32_t>(lengths.size());
+  std::copy(lengths.begin(), lengths.end(), words);
+  const auto text_words = static_cast<int32_t>(LINK__text_words(n));
+  if (text_words > 0) words[length_words + text_words - 1] = 0;
+  if (n > 0) std::memcpy(words + length_words, text, static_cast<size_t>(n));
+  LINK__put_data(at, length_words + text_words, words);
 }
 
 // A string's words: maximum length, current length, text.
 void LINK__put_string(FM_position* at, int32_t maximum, int32_t current, int32_t n, const char* text) {
-  const int32_t lengths[2] = {maximum, current};
-  LINK__put_words(at, 2, lengths);
-  LINK__put_text(at, n, text);
+  LINK__put_text(at, {maximum, current}, n, text);
 }
 
 // The address `offset` words from base as a (block, word) pair.
@@ -121,19 +99,26 @@ bool LINK__text_length_good(int32_t length) { return length >= 0 && length <= LI
 void LINK__put_external(LINK_module* module, int32_t entry) {
   const int32_t* callee = module->externals.entries[entry - 1];
   if (callee[0] != LINK_UNRESOLVED) {
-    LINK__put_words(&module->code, LINK_EXTERNAL_WORDS, callee);
+    LINK__put_code(module, LINK_EXTERNAL_WORDS, callee);
     return;
   }
   FM_position link{LINK_UNRESOLVED, LINK_UNRESOLVED};
   link_add_forward_ref(&module->names[entry - 1], &link_state.forward_count, &link_state.foref_id,
                        &module->code, &link);
   const int32_t words[LINK_EXTERNAL_WORDS] = {link.block, link.word, LINK_UNRESOLVED, LINK_UNRESOLVED};
-  LINK__put_words(&module->code, LINK_EXTERNAL_WORDS, words);
+  LINK__put_code(module, LINK_EXTERNAL_WORDS, words);
 }
 
-void LINK__put_address(FM_position* at, FM_position address, int32_t flag) {
-  const int32_t words[LINK_ADDRESS_WORDS] = {address.block | flag, address.word};
-  LINK__put_words(at, LINK_ADDRESS_WORDS, words);
+// The address words of a label, data address or argument record.
+void LINK__put_position(FM_position address, int32_t flag, int32_t* words) {
+  words[0] = address.block | flag;
+  words[1] = address.word;
+}
+
+void LINK__put_address(LINK_module* module, FM_position base, int32_t offset, int32_t flag) {
+  int32_t words[LINK_ADDRESS_WORDS];
+  LINK__put_position(LINK__address(base, offset), flag, words);
+  LINK__put_code(module, LINK_ADDRESS_WORDS, words);
 }
 
 // Words each code kind lays out.
@@ -159,7 +144,7 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
   if (kind == OBJECT_CODE_CONSTANT) {
     int32_t value[LINK_DOUBLE_WORDS];
     LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
-    if (*status >= 0) LINK__put_words(&module->code, LINK_DOUBLE_WORDS, value);
+    if (*status >= 0) LINK__put_code(module, LINK_DOUBLE_WORDS, value);
     return;
   }
   const int32_t value = LINK_read_word(channel, status);
@@ -167,19 +152,18 @@ void link_load_code(int32_t kind, LINK_module* module, int32_t* status) {
   switch (kind) {
     case OBJECT_CODE_LABEL:
       if (value < 1 || value > module->labels.count) break;
-      LINK__put_address(&module->code,
-                        LINK__address(module->placement.code, module->labels.offsets[value]), 0);
+      LINK__put_address(module, module->placement.code, module->labels.offsets[value], 0);
       return;
     case OBJECT_CODE_DATA_ADDRESS:
     case OBJECT_CODE_ARGUMENT:
-      LINK__put_address(&module->code, LINK__address(module->placement.data, value),
+      LINK__put_address(module, module->placement.data, value,
                         kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0);
       return;
     case OBJECT_CODE_CALL:
       if (value < 1 || value > module->externals.count) break;
       LINK__put_external(module, value);
       return;
-    default: LINK__put_words(&module->code, 1, &value); return;
+    default: LINK__put_code(module, 1, &value); return;
   }
   *status = LINK_RECORDS_BAD_VALUE;
 }
@@ -223,7 +207,7 @@ void link_load_data(int32_t kind, LINK_module* module, int32_t* status) {
   std::memset(text, ' ', sizeof text);
   switch (kind) {
     case OBJECT_DATA_VECTOR:
-      LINK__put_words(&module->data, 1, &n);
+      LINK__put_data(&module->data, 1, &n);
       LINK__put_zeros(&module->data, words - 1);
       return;
     case OBJECT_DATA_STRING:
@@ -253,7 +237,7 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
       *status = LINK_RECORDS_BAD_VALUE;
       return;
     }
-    LINK__put_words(&at, LINK_DOUBLE_WORDS, value);
+    LINK__put_data(&at, LINK_DOUBLE_WORDS, value);
     return;
   }
   const int32_t n = LINK_read_word(channel, status);
@@ -266,43 +250,118 @@ void link_load_data_values(int32_t kind, LINK_module* module, int32_t* status) {
     }
     LINK_read_text(channel, n, text, status);
     if (*status < 0) return;
-    LINK__put_words(&at, 1, &n);
-    LINK__put_text(&at, n, text);
+    LINK__put_text(&at, {n}, n, text);
     return;
   }
   if (n < 0 || !LINK__inside_data(*module, offset, 1 + 2 * int64_t{n})) {
     *status = LINK_RECORDS_BAD_VALUE;
     return;
   }
-  LINK__put_words(&at, 1, &n);
+  LINK__put_data(&at, 1, &n);
   for (int32_t i = 0; i < n && *status >= 0; ++i) {
     int32_t value[LINK_DOUBLE_WORDS];
     LINK_read_words(channel, LINK_DOUBLE_WORDS, value, status);
-    if (*status >= 0) LINK__put_words(&at, LINK_DOUBLE_WORDS, value);
+    if (*status >= 0) LINK__put_data(&at, LINK_DOUBLE_WORDS, value);
   }
 }
 
 namespace {
 
-// Plain code words are most of a module's records: after one is loaded, the plain ones
-// that follow it are taken together, as far as the code area has room for them.
-void LINK__load_plain_code_words(LINK_module* module) {
-  int32_t words[LINK__RUN_WORDS];
-  const int64_t room = LINK__area_end(*module, true) - LINK_word_offset(module->code);
-  const auto maximum = static_cast<int32_t>(std::clamp<int64_t>(room, 0, LINK__RUN_WORDS));
-  const int32_t n = LINK_take_plain_words(module->channel, OBJECT_CODE_WORD, maximum, words);
-  if (n > 0) LINK__put_words(&module->code, n, words);
+// What placing code records reads of the module, copied where the words placed cannot
+// overwrite it, so that the compiler keeps it in registers.
+struct LINK__code_bases {
+  FM_position code;
+  FM_position data;
+  int32_t block_words;
+  int32_t label_count;
+  const int32_t* label_offsets;
+};
+
+// The file bytes a record takes and the image words it lays out.
+struct LINK__placed {
+  int32_t bytes;
+  int32_t words;
+};
+
+// Places the code record at `at`, wholly read ahead, at out. Nothing placed leaves the
+// record to link_load_code: a CALL or data record, or a bad label (*status).
+LINK__placed LINK__place_ready_record(const LINK__code_bases& bases, const unsigned char* at,
+                                      int32_t* out, int32_t* status) {
+  constexpr int32_t record_bytes = 2 * LINK_WORD_BYTES;
+  const int32_t kind = LINK_decode_word(at);
+  const int32_t value = LINK_decode_word(at + LINK_WORD_BYTES);
+  // The kinds by how often they come.
+  if (kind == OBJECT_CODE_WORD) {
+    out[0] = value;
+    return {record_bytes, 1};
+  }
+  if (kind == OBJECT_CODE_DATA_ADDRESS || kind == OBJECT_CODE_ARGUMENT) {
+    LINK__put_position(LINK_position_after(bases.data, value, bases.block_words),
+                       kind == OBJECT_CODE_ARGUMENT ? LINK_DUMMY_FLAG : 0, out);
+    return {record_bytes, LINK_ADDRESS_WORDS};
+  }
+  if (kind == OBJECT_CODE_CONSTANT) {
+    out[0] = value;
+    out[1] = LINK_decode_word(at + record_bytes);
+    return {record_bytes + LINK_WORD_BYTES, LINK_DOUBLE_WORDS};
+  }
+  if (kind != OBJECT_CODE_LABEL) return {0, 0};
+  if (value < 1 || value > bases.label_count) {
+    *status = LINK_RECORDS_BAD_VALUE;
+    return {0, 0};
+  }
+  LINK__put_position(LINK_position_after(bases.code, bases.label_offsets[value], bases.block_words), 0,
+                     out);
+  return {record_bytes, LINK_ADDRESS_WORDS};
+}
+
+// Code records are most of a module, and a call per word costs more than placing it:
+// those that lie whole in the bytes read ahead are decoded where they lie and laid out
+// straight into the code run, up to one that LINK__place_ready_record leaves, a full
+// run, or the last words of the code area (which link_load_code checks). The status:
+// good, or a bad label.
+int32_t LINK__load_ready_code(LINK_module* module) {
+  constexpr int32_t longest_record = 3 * LINK_WORD_BYTES;
+  constexpr int32_t most_words = LINK_ADDRESS_WORDS;
+  const LINK_ready_bytes ready = LINK_ready(module->channel);
+  int32_t room = 0;
+  int32_t* const first = LINK_image_run_space(&LINK_code_run, module->code, most_words, &room);
+  const int64_t code_left = LINK__area_end(*module, true) - LINK_word_offset(module->code);
+  const int32_t* const out_end = first + std::min<int64_t>(room, code_left);
+  int32_t* out = first;
+  const unsigned char* at = ready.bytes;
+  const unsigned char* const end = ready.bytes + ready.size;
+  const LINK__code_bases bases{module->placement.code, module->placement.data,
+                               sys_parameter(SYS_PARAMETER_BLOCK_WORDS), module->labels.count,
+                               module->labels.offsets};
+  int32_t status = LINK_RECORDS_GOOD;
+  for (bool taking = true; taking;) {
+    // As many records as surely lie whole in the bytes and have room, checked once.
+    int64_t sure = std::min<int64_t>((end - at) / longest_record, (out_end - out) / most_words);
+    taking = sure > 0;
+    for (; sure > 0 && taking; --sure) {
+      const LINK__placed placed = LINK__place_ready_record(bases, at, out, &status);
+      taking = placed.bytes > 0;
+      at += placed.bytes;
+      out += placed.words;
+    }
+  }
+  const auto placed = static_cast<int32_t>(out - first);
+  LINK_extend_image_run(&LINK_code_run, placed);
+  link_add_address(&placed, &module->code);
+  LINK_consume_ready(static_cast<int32_t>(at - ready.bytes));
+  return status;
 }
 
 void LINK__load_records(LINK_module* module, int32_t* status) {
   for (;;) {
+    *status = LINK__load_ready_code(module);
+    if (*status != LINK_RECORDS_GOOD) return;
+    // A record the loop above leaves: read and loaded on its own.
     const int32_t kind = LINK_read_word(module->channel, status);
     if (*status < 0) return;
     if (kind == OBJECT_END) break;
-    if (kind == OBJECT_CODE_WORD) {
-      link_load_code(kind, module, status);
-      if (*status == LINK_RECORDS_GOOD) LINK__load_plain_code_words(module);
-    } else if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
+    if (kind >= LINK__FIRST_CODE_KIND && kind <= LINK__LAST_CODE_KIND) {
       link_load_code(kind, module, status);
     } else if (kind >= LINK__FIRST_DATA_KIND && kind <= LINK__LAST_DATA_KIND) {
       link_load_data(kind, module, status);
@@ -323,5 +382,6 @@ void LINK__load_records(LINK_module* module, int32_t* status) {
 
 void link_load_records(LINK_module* module, int32_t* status) {
   LINK__load_records(module, status);
-  LINK__flush_run();
+  LINK_flush_image_run(&LINK_code_run);
+  LINK_flush_image_run(&LINK_data_run);
 }

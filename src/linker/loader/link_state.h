@@ -11,6 +11,7 @@
 #include "core/cmsg/cmsg_record.h"
 #include "services/fm/fm.h"
 #include "services/module_format/module_format.h"
+#include "services/state/state.h"
 #include "services/wf/wf.h"
 
 // Work files of one link: slot and file number (unit base plus the offset).
@@ -117,10 +118,25 @@ extern LINK_state link_state;
 int32_t& link_error_count();
 int32_t& link_output_type();
 
-// Adds count words to a position, carrying whole blocks.
-void link_add_address(const int32_t* count, FM_position* position);
+// The position count words after position, carrying whole blocks of block_words.
+inline FM_position LINK_position_after(FM_position position, int32_t count, int32_t block_words) {
+  const int64_t word = int64_t{position.word} + count;
+  // Most counts stay inside the block: no division.
+  if (word >= 0 && word < block_words) return {position.block, static_cast<int32_t>(word)};
+  return {static_cast<int32_t>(position.block + word / block_words),
+          static_cast<int32_t>(word % block_words)};
+}
+
+// Adds count words to a position, carrying whole blocks. Inline: the loader places most
+// words with it.
+inline void link_add_address(const int32_t* count, FM_position* position) {
+  *position = LINK_position_after(*position, *count, sys_parameter(SYS_PARAMETER_BLOCK_WORDS));
+}
+
 // The position as a word offset from (0, 0).
-int64_t LINK_word_offset(const FM_position& position);
+inline int64_t LINK_word_offset(const FM_position& position) {
+  return int64_t{position.block} * sys_parameter(SYS_PARAMETER_BLOCK_WORDS) + position.word;
+}
 
 // Tests: the record as at process start.
 void LINK__reset_state();

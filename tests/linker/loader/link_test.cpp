@@ -285,6 +285,13 @@ TEST_F(LinkTest, BadModulesAreRefused) {
        "Error loading prog*Invalid relocation flag", -1},
       {"code short of the data", with([](ModuleSpec& m) { m.program_size = 11; }), "",
        "Error loading prog. - Address error", -1},
+      {"code past its area", with([](ModuleSpec& m) { m.program_size = 9; }), "",
+       "Error loading prog. - Address error", -1},
+      {"address past the code area", with([](ModuleSpec& m) {
+         m.program_size = 10;
+         m.records[16] = 3;  // the last code record: a data address of two words
+       }),
+       "", "Error loading prog. - Address error", -1},
       // Sizes that the module's own records could never fill, refused before memory is taken.
       {"code larger than the file", with([](ModuleSpec& m) { m.program_size = 10 + 512; }), "",
        "File prog is bad", -1},
@@ -367,6 +374,37 @@ TEST_F(LinkTest, LargeModulesLoadWordForWord) {
   ASSERT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
   const std::string vex = executable("prog");
   for (int32_t k = 0; k < kWords; ++k) ASSERT_EQ(image_word(vex, 1 + k), expected[size_t(k)]) << k;
+}
+
+// Data records and labels between the code records, across the boundaries of what is
+// read and written at a time: each area gets its own words, in the order of its records.
+TEST_F(LinkTest, CodeAndDataRecordsBetweenEachOtherLandInTheirAreas) {
+  constexpr int32_t kCodeWords = 40000;
+  constexpr int32_t kLabelOffset = 700;
+  ModuleSpec main;
+  main.labels = {kLabelOffset};
+  std::vector<int32_t> code;
+  std::vector<int32_t> data;
+  for (int32_t k = 1; code.size() < kCodeWords; ++k) {
+    if (k % 101 == 0) {
+      main.records.insert(main.records.end(), {28, 2, 0x4241 + k});
+      data.insert(data.end(), {2, 2, 0x4241 + k});
+    } else if (k % 211 == 0 && code.size() + 2 <= kCodeWords) {
+      main.records.insert(main.records.end(), {2, 1});
+      code.insert(code.end(), {kLabelOffset / 512, kLabelOffset % 512});
+    } else {
+      main.records.insert(main.records.end(), {1, k});
+      code.push_back(k);
+    }
+  }
+  main.program_size = kCodeWords + 1;
+  main.data_size = static_cast<int32_t>(data.size());
+  write_module("prog.vei", main);
+  ASSERT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
+  const std::string vex = executable("prog");
+  for (int32_t k = 0; k < kCodeWords; ++k) ASSERT_EQ(image_word(vex, 1 + k), code[size_t(k)]) << k;
+  for (int32_t k = 0; k < main.data_size; ++k)
+    ASSERT_EQ(image_word(vex, main.program_size + k), data[size_t(k)]) << k;
 }
 
 TEST_F(LinkTest, TruncatedModulesAreReadFailures) {
