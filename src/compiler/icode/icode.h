@@ -85,6 +85,10 @@ void ic_emit_call_name(const char* name, int32_t length);
 
 // Position just after the current statement record.
 COMPILER_position ic_statement_start();
+// The writers gather a statement in memory and hand it to the file when its end instruction
+// is written, and the end record at once. This writes out whatever is still gathered, for a
+// reader of a statement not yet ended.
+void ic_flush();
 
 // ---- Pass 3's input ----
 // Pass 3 reads the file from the position it stands at up to the end record, in blocks;
