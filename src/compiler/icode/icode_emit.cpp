@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "compiler/icode/icode_internal.h"
 #include "compiler/messages/vanter.h"
@@ -34,20 +33,22 @@ void set_constant_value(int32_t* words, double value) { std::memcpy(&words[1], &
 bool last_is_constant() { return instruction_count() >= 1 && last()[0] == IC_OP_CONSTANT; }
 
 // The statement's instructions as they stand in the file, so that folding looks back
-// without reading the file: the first written_count entries of `written`.
-std::vector<ic_instruction> written;
+// without reading the file: the first written_count of them, up to KEPT_MAXIMUM.
+constexpr int32_t KEPT_MAXIMUM = 1024;
+ic_instruction written[KEPT_MAXIMUM];
 int32_t written_count = 0;
 
 void keep_written(int32_t index, const int32_t* words) {
-  if (static_cast<size_t>(index) == written.size()) written.emplace_back();
-  std::memcpy(written[static_cast<size_t>(index)].word, words, sizeof(ic_instruction));
+  if (index >= KEPT_MAXIMUM) return;
+  std::memcpy(written[index].word, words, sizeof(ic_instruction));
   written_count = index + 1;
 }
 
 // Instruction `index` of the statement.
 ic_instruction instruction_at(int32_t index) {
-  if (index < written_count) return written[static_cast<size_t>(index)];
-  // Only a statement that ic_emit did not write from its start: read it back.
+  if (index < written_count) return written[index];
+  // Only a statement that ic_emit did not write from its start, or one longer than what is
+  // kept: read it back.
   ic_flush();
   FM_position end{};
   fm_ftn_ask_position(&IC__SLOT, &end);

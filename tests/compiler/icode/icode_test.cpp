@@ -132,11 +132,14 @@ TEST_F(IcodeTest, ConstantArithmeticFoldsIntoOneConstant) {
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
-// A statement longer than the writers gather is handed to the file in parts; a fold whose
-// first constant went out already rewrites the file.
+// A statement longer than the writers gather is handed to the file in parts, and folding
+// keeps no more than a thousand of its instructions: a fold whose first constant went out
+// already reads it back from the file and rewrites the file.
 TEST_F(IcodeTest, AFoldReachesBackIntoWhatWasWrittenOut) {
-  // The first constant is the last instruction of the first part.
-  const size_t before = (FM_word_run::CAPACITY - 3) / IC_INSTRUCTION_WORDS - 1;
+  // The first constant is the last instruction of the second part; the first part holds
+  // the statement record too.
+  const size_t before = (FM_word_run::CAPACITY - 3) / IC_INSTRUCTION_WORDS +
+                        FM_word_run::CAPACITY / IC_INSTRUCTION_WORDS - 1;
   ic_write_statement_record(1.0);
   const std::vector<ic_instruction> numbers(before, number(X));
   emit_all(numbers);
