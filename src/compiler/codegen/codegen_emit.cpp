@@ -8,10 +8,14 @@
 #include "compiler/lexer/data_area.h"
 #include "compiler/messages/vanter.h"
 #include "services/fm/fm.h"
+#include "services/fm/fm_word_run.h"
 
 CG_string_temporary string_temporary[CG_STRING_TEMP_COUNT];
 
 namespace {
+
+FM_word_run gathered_records{COMPILER_OBJECT_SLOT};
+bool gathering = false;
 
 void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
   const int32_t record[2] = {kind, body};
@@ -30,7 +34,15 @@ int32_t CG__fresh_string_temp() {
 }  // namespace
 
 void object_write_words(const int32_t* words, int32_t count) {
-  fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
+  if (gathering) gathered_records.append(words, count);
+  else fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
+}
+
+void CG__gather_object_records() { gathering = true; }
+
+void CG__write_object_records() {
+  gathered_records.flush();
+  gathering = false;
 }
 
 void code_emit(int32_t word) { CG__code_record(OBJECT_CODE_WORD, word, 1); }
@@ -65,6 +77,8 @@ void code_emit_double(double value) {
 void codegen_pass_start() {
   for (CG_string_temporary& temp : string_temporary) temp = {-1, false};
   codegen_statement_state = {};
+  gathered_records.discard();
+  gathering = false;
 }
 
 void CG__free_string_temps() {
