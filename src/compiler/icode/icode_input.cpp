@@ -49,15 +49,22 @@ void IC__have(int32_t n) {
   input.filled += count;
 }
 
+int32_t IC__buffered() { return input.filled - input.next; }
+
+// Word by word: cheaper than a library call for the few words of an instruction.
+void IC__copy_words(const int32_t* from, int32_t n, int32_t* to) {
+  for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // False, after telling it once, when the input has fewer than n words left.
 bool IC__take(int32_t n, int32_t* words) {
-  IC__have(n);
-  if (input.filled - input.next < n) {
+  if (IC__buffered() < n) IC__have(n);
+  if (IC__buffered() < n) {
     if (!input.past_end_told) compile_error(IC_ERROR_PAST_THE_END);
     input.past_end_told = true;
     return false;
   }
-  std::copy_n(input.buffer + input.next, n, words);
+  IC__copy_words(input.buffer + input.next, n, words);
   input.next += n;
   return true;
 }
@@ -82,9 +89,9 @@ int32_t ic_input_word() {
 
 bool ic_input_peek(int32_t n, int32_t* words) {
   if (n < 0 || n > IC_INSTRUCTION_WORDS) return false;
-  IC__have(n);
-  if (input.filled - input.next < n) return false;
-  std::copy_n(input.buffer + input.next, n, words);
+  if (IC__buffered() < n) IC__have(n);
+  if (IC__buffered() < n) return false;
+  IC__copy_words(input.buffer + input.next, n, words);
   return true;
 }
 
@@ -115,14 +122,26 @@ void ic_input_chars(int32_t n, char* text) {
 }
 
 bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[IC_INSTRUCTION_WORDS]) {
-  const int64_t words = int64_t{n} * IC_INSTRUCTION_WORDS;
-  if (n <= 0 || words > IC__INPUT_WORDS || words > IC__words_left()) return false;
-  IC__have(static_cast<int32_t>(words));
-  const int32_t* at = input.buffer + input.next;
-  for (int32_t i = 0; i < n; ++i, at += IC_INSTRUCTION_WORDS) {
-    if (at[0] != opcodes[i]) return false;
+  // The commonest look-ahead: one instruction, in the buffer.
+  if (n == 1 && IC__buffered() >= IC_INSTRUCTION_WORDS) {
+    const int32_t* at = input.buffer + input.next;
+    if (at[0] != opcodes[0]) return false;
+    IC__copy_words(at, IC_INSTRUCTION_WORDS, instructions[0]);
+    input.next += IC_INSTRUCTION_WORDS;
+    return true;
   }
-  std::copy_n(input.buffer + input.next, words, &instructions[0][0]);
+  const int64_t words = int64_t{n} * IC_INSTRUCTION_WORDS;
+  if (n <= 0 || words > IC__INPUT_WORDS) return false;
+  // Words in the buffer lie before the end; only a look-ahead beyond them needs the check.
+  if (IC__buffered() < words) {
+    if (words > IC__words_left()) return false;
+    IC__have(static_cast<int32_t>(words));
+  }
+  const int32_t* at = input.buffer + input.next;
+  for (int32_t i = 0; i < n; ++i) {
+    if (at[i * IC_INSTRUCTION_WORDS] != opcodes[i]) return false;
+  }
+  IC__copy_words(at, static_cast<int32_t>(words), &instructions[0][0]);
   input.next += static_cast<int32_t>(words);
   return true;
 }

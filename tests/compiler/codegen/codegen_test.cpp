@@ -86,6 +86,26 @@ TEST_F(CodegenTest, StatementStartsWithItsReducedLineUnlessEmpty) {
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
+// Pass 3 reads its input a buffer at a time: instructions and look-aheads that reach past
+// the buffer's end are read and matched as any other.
+TEST_F(CodegenTest, InstructionsAcrossTheInputBufferAreReadWhole) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 4});
+  std::vector<int32_t> expected;
+  for (int32_t line = 1; line <= 600; ++line) {  // about four buffers of input
+    statement(line);
+    op(NUMBER, x);
+    op(MARK, 64);
+    constant(3);
+    op(ASSIGN, 61);
+    end_statement();
+    expected = join({expected, code({VM_LLN, line, VM_PA}), data_ref(4), code({VM_PNIS, 3, VM_NASS})});
+  }
+  end_program();
+  run();
+  EXPECT_EQ(object_words(), join({expected, kEnd}));
+  EXPECT_EQ(compiler_state.error_count, 0);
+}
+
 TEST_F(CodegenTest, ConstantsInValueContext) {
   struct Case {
     double value;
