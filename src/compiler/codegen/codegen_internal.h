@@ -56,9 +56,10 @@ inline double CG__double() { return TOKEN_double(&compiler_state.token_record); 
 // A numeric vector value or section.
 inline bool CG__is_vector(int32_t type) { return type == CG_NUM_VECTOR || type == CG_NUM_SECTION; }
 
-// A statement's translation gathers its object records in memory and writes them in one
-// transfer at its end; nothing else writes the object file meanwhile. Outside a statement
-// every record is written at once.
+// A statement's object records, from its line record to the end of its translation
+// (codegen_statement), are gathered in memory and written in one transfer at its end;
+// nothing else writes the object file meanwhile. Outside a statement every record is
+// written at once.
 void CG__gather_object_records();
 void CG__write_object_records();
 

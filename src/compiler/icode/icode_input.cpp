@@ -51,9 +51,9 @@ void IC__have(int32_t n) {
 
 int32_t IC__buffered() { return input.filled - input.next; }
 
-// Word by word: cheaper than a library call for the few words of an instruction.
+// A copy of a known count (an instruction) becomes a few moves, not a library call.
 void IC__copy_words(const int32_t* from, int32_t n, int32_t* to) {
-  for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+  std::memcpy(to, from, static_cast<size_t>(n) * sizeof(int32_t));
 }
 
 // False, after telling it once, when the input has fewer than n words left.
@@ -110,6 +110,11 @@ double ic_input_double() {
 }
 
 void ic_input_instruction(int32_t* words) {
+  if (IC__buffered() >= IC_INSTRUCTION_WORDS) {
+    IC__copy_words(input.buffer + input.next, IC_INSTRUCTION_WORDS, words);
+    input.next += IC_INSTRUCTION_WORDS;
+    return;
+  }
   if (!IC__take(IC_INSTRUCTION_WORDS, words))
     std::copy_n(ic_end_of_statement.word, IC_INSTRUCTION_WORDS, words);
 }
