@@ -23,6 +23,17 @@ void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
   prog_alloc(0, code_words, 0);
 }
 
+struct CG__record {
+  int32_t kind;
+  int32_t body;
+};
+
+// a >= 0: [3, a]; a dummy argument -k: [6, 2k + 1].
+CG__record CG__data_ref(int32_t address) {
+  if (address >= 0) return {OBJECT_CODE_DATA_ADDRESS, address};
+  return {OBJECT_CODE_ARGUMENT, static_cast<int32_t>(-2 * int64_t{address} + 1)};
+}
+
 int32_t CG__fresh_string_temp() {
   int32_t address = 0;
   data_alloc(CG_STRING_TEMP_LENGTH, 2, 0, &address);
@@ -48,13 +59,17 @@ void CG__write_object_records() {
 void code_emit(int32_t word) { CG__code_record(OBJECT_CODE_WORD, word, 1); }
 
 void code_emit_data_ref(int32_t address) {
-  if (address >= 0) CG__code_record(OBJECT_CODE_DATA_ADDRESS, address, 2);
-  else CG__code_record(OBJECT_CODE_ARGUMENT, static_cast<int32_t>(-2 * int64_t{address} + 1), 2);
+  const CG__record ref = CG__data_ref(address);
+  CG__code_record(ref.kind, ref.body, 2);
 }
 
+// The opcode's record and the reference's in one transfer.
 void code_emit_op_ref(int32_t opcode, int32_t address) {
-  code_emit(opcode);
-  code_emit_data_ref(address);
+  const CG__record ref = CG__data_ref(address);
+  const int32_t records[4] = {OBJECT_CODE_WORD, opcode, ref.kind, ref.body};
+  object_write_words(records, 4);
+  prog_alloc(0, 1, 0);
+  prog_alloc(0, 2, 0);
 }
 
 void code_emit_counted(int32_t n, const int32_t* list) {

@@ -63,7 +63,8 @@ inline bool CG__is_vector(int32_t type) { return type == CG_NUM_VECTOR || type =
 void CG__gather_object_records();
 void CG__write_object_records();
 
-// Context of a variable or literal: -2 first, then 18 (a match is consumed).
+// Context of an operand (a variable, literal or numeric constant): the next instruction
+// -2 or 18, taken when it is one.
 CG_context CG__operand_context();
 // PI with an argument type code.
 void CG__emit_argument_type(int32_t code);

@@ -107,6 +107,9 @@ double ic_input_double();
 void ic_input_instruction(int32_t* words);
 // n characters (at most IC_CALL_NAME_MAXIMUM) packed four to a word.
 void ic_input_chars(int32_t n, char* text);
+// The next instruction's opcode, left to be taken; false when less than a whole instruction
+// is left before the end.
+bool ic_input_next_opcode(int32_t* opcode);
 // When the next n instructions have the opcodes listed, they are taken into instructions;
 // otherwise nothing is taken. A look-ahead past the end record never matches.
 bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[IC_INSTRUCTION_WORDS]);

@@ -126,6 +126,15 @@ void ic_input_chars(int32_t n, char* text) {
     std::memcpy(text, packed, static_cast<size_t>(n));
 }
 
+bool ic_input_next_opcode(int32_t* opcode) {
+  if (IC__buffered() < IC_INSTRUCTION_WORDS) {
+    if (IC_INSTRUCTION_WORDS > IC__words_left()) return false;
+    IC__have(IC_INSTRUCTION_WORDS);
+  }
+  *opcode = input.buffer[input.next];
+  return true;
+}
+
 bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[IC_INSTRUCTION_WORDS]) {
   // The commonest look-ahead: one instruction, in the buffer.
   if (n == 1 && IC__buffered() >= IC_INSTRUCTION_WORDS) {
