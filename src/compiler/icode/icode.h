@@ -91,7 +91,7 @@ COMPILER_position ic_statement_start();
 void ic_flush();
 
 // ---- Pass 3's input ----
-// Pass 3 reads the file from the position it stands at up to the end record, in blocks;
+// Pass 3 reads the file from the position it stands at up to the end record, in place;
 // a look-ahead that does not match leaves the input where it was without moving the file.
 // Taking words past the end record is internal error IC_ERROR_PAST_THE_END (fatal, told
 // once): what is missing reads as the end record and the end instruction, so pass 3 stops.

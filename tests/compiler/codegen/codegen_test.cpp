@@ -86,12 +86,12 @@ TEST_F(CodegenTest, StatementStartsWithItsReducedLineUnlessEmpty) {
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
-// Pass 3 reads its input a buffer at a time: instructions and look-aheads that reach past
-// the buffer's end are read and matched as any other.
+// Pass 3 reads its input in place, a page at a time: instructions and look-aheads that run
+// on from one page to the next are read and matched as any other.
 TEST_F(CodegenTest, InstructionsAcrossTheInputBufferAreReadWhole) {
   const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 4});
   std::vector<int32_t> expected;
-  for (int32_t line = 1; line <= 600; ++line) {  // about four buffers of input
+  for (int32_t line = 1; line <= 600; ++line) {  // about four pages of input
     statement(line);
     op(NUMBER, x);
     op(MARK, 64);

@@ -199,6 +199,26 @@ TEST_P(BothKinds, AGatheredRunLandsAtThePositionItStartedFrom) {
   expect_no_os_failure();
 }
 
+// Only a work file's words can be read in place.
+TEST_P(BothKinds, AViewIsAWorkFilesOwnWordsAndNothingOfAnOperatingSystemFile) {
+  open(number(), FM_MODE_REPLACE);
+  write_words(counting(1000));
+  set(1, 0);
+  const int32_t slot = kSlot;
+  int32_t n = -1;
+  const int32_t* words = fm_ftn_view_words(&slot, &n);
+  if (number() == kOsFileNumber) {
+    EXPECT_EQ(words, nullptr);
+    EXPECT_EQ(n, 0);
+  } else {
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(n, 4096 - 512);
+    EXPECT_EQ(words[0], 512);
+  }
+  EXPECT_EQ(ask(), std::make_pair(1, 0));
+  expect_no_os_failure();
+}
+
 // ---- Work files ----
 
 using WorkFileSlots = SlotFiles;
