@@ -2,6 +2,8 @@
 // are compared word for word.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "compiler/codegen/codegen_fixture.h"
 #include "compiler/grammar/grammar.h"
 
@@ -104,6 +106,25 @@ TEST_F(CodegenTest, InstructionsAcrossTheInputBufferAreReadWhole) {
   run();
   EXPECT_EQ(object_words(), join({expected, kEnd}));
   EXPECT_EQ(compiler_state.error_count, 0);
+}
+
+// Listed line numbers wrap at 10000: whole numbers by their remainder, the others as the
+// floating remainder gives them.
+TEST(LineNumberTest, WrapsAt10000) {
+  struct Case {
+    double line;
+    int32_t shown;
+  };
+  const Case cases[] = {{9999, 9999},
+                        {10000, 0},
+                        {23456, 3456},
+                        {12345.5, 2345},
+                        {9007199254740990.0, 990},  // either side of 2^53
+                        {9007199254740994.0, 994},
+                        {1e17, 0},
+                        {-5, -5},
+                        {std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(line_number_mod(c.line), c.shown) << c.line;
 }
 
 TEST_F(CodegenTest, ConstantsInValueContext) {
