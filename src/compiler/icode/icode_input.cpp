@@ -55,21 +55,20 @@ bool IC__view_page(int32_t n, int64_t unread) {
 // Makes n words (at most IC__INPUT_WORDS) ready at next, as far as the input has them.
 void IC__have(int32_t n) {
   const int32_t kept = input.filled - input.next;
-  if (kept >= n) return;
   const int64_t unread = input.end - input.base - input.filled;
+  if (kept >= n || unread <= 0) return;
   if (kept == 0 && IC__view_page(n, unread)) return;
-  // The words left untaken and what follows them, copied together. Where the pages can be
-  // read in place, only what n needs is copied: the next words start a page of their own.
-  if (kept > 0) std::memmove(input.buffer, input.data + input.next, static_cast<size_t>(kept) * sizeof(int32_t));
+  // The words left untaken and those after them, copied together. Where the pages can be
+  // read in place, only what n needs is copied, and the words after it are read in place.
+  if (kept > 0) std::memmove(input.buffer, input.data + input.next, sizeof(int32_t) * kept);
   input.base += input.next;
   input.data = input.buffer;
   input.next = 0;
   input.filled = kept;
-  int32_t room = IC__INPUT_WORDS - kept;
   int32_t page_words = 0;
-  if (fm_ftn_view_words(&IC__SLOT, &page_words) != nullptr) room = n - kept;
+  const bool in_place = fm_ftn_view_words(&IC__SLOT, &page_words) != nullptr;
+  const int32_t room = in_place ? n - kept : IC__INPUT_WORDS - kept;
   const auto count = static_cast<int32_t>(std::min<int64_t>(unread, room));
-  if (count <= 0) return;
   fm_ftn_read_words(&IC__SLOT, &count, input.buffer + input.filled);
   input.filled += count;
 }

@@ -24,7 +24,8 @@ void MODULE__encode_words(const int32_t* words, int32_t count, unsigned char* by
   } else {
     for (int32_t i = 0; i < count; ++i, bytes += MODULE__WORD_BYTES) {
       const auto word = static_cast<uint32_t>(words[i]);
-      for (int32_t b = 0; b < MODULE__WORD_BYTES; ++b) bytes[b] = static_cast<unsigned char>(word >> (8 * b));
+      for (int32_t b = 0; b < MODULE__WORD_BYTES; ++b)
+        bytes[b] = static_cast<unsigned char>(word >> (8 * b));
     }
   }
 }
