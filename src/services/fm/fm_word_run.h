@@ -28,9 +28,7 @@ class FM_word_run {
   void append_word(int32_t word) { append(&word, 1); }
 
   int32_t size() const { return used_; }
-  // The last n words gathered (n at most size()), for rewriting in place.
-  int32_t* last(int32_t n) { return words_ + used_ - n; }
-  // Forgets the last n words (n at most size()).
+  // Forgets the last n words (n at most size()), to write others in their place.
   void drop(int32_t n) { used_ -= n; }
   // Forgets every word gathered.
   void discard() { used_ = 0; }
@@ -41,7 +39,7 @@ class FM_word_run {
   void flush();
 
  private:
-  // A run that does not fit: what is gathered goes first, then the words themselves.
+  // Words that do not fit, or none: what is gathered goes first, then the words themselves.
   void append_long(const int32_t* words, int32_t n);
 
   int32_t slot_;
