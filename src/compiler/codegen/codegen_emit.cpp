@@ -8,15 +8,30 @@
 #include "compiler/lexer/data_area.h"
 #include "compiler/messages/vanter.h"
 #include "services/fm/fm.h"
+#include "services/fm/fm_word_run.h"
 
 CG_string_temporary string_temporary[CG_STRING_TEMP_COUNT];
 
 namespace {
 
+FM_word_run gathered_records{COMPILER_OBJECT_SLOT};
+bool gathering = false;
+
 void CG__code_record(int32_t kind, int32_t body, int32_t code_words) {
   const int32_t record[2] = {kind, body};
   object_write_words(record, 2);
   prog_alloc(0, code_words, 0);
+}
+
+struct CG__record {
+  int32_t kind;
+  int32_t body;
+};
+
+// a >= 0: [3, a]; a dummy argument -k: [6, 2k + 1].
+CG__record CG__data_ref(int32_t address) {
+  if (address >= 0) return {OBJECT_CODE_DATA_ADDRESS, address};
+  return {OBJECT_CODE_ARGUMENT, static_cast<int32_t>(-2 * int64_t{address} + 1)};
 }
 
 int32_t CG__fresh_string_temp() {
@@ -30,19 +45,31 @@ int32_t CG__fresh_string_temp() {
 }  // namespace
 
 void object_write_words(const int32_t* words, int32_t count) {
-  fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
+  if (gathering) gathered_records.append(words, count);
+  else fm_ftn_write_words(&COMPILER_OBJECT_SLOT, &count, words);
+}
+
+void CG__gather_object_records() { gathering = true; }
+
+void CG__write_object_records() {
+  gathered_records.flush();
+  gathering = false;
 }
 
 void code_emit(int32_t word) { CG__code_record(OBJECT_CODE_WORD, word, 1); }
 
 void code_emit_data_ref(int32_t address) {
-  if (address >= 0) CG__code_record(OBJECT_CODE_DATA_ADDRESS, address, 2);
-  else CG__code_record(OBJECT_CODE_ARGUMENT, static_cast<int32_t>(-2 * int64_t{address} + 1), 2);
+  const CG__record ref = CG__data_ref(address);
+  CG__code_record(ref.kind, ref.body, 2);
 }
 
+// The opcode's record and the reference's in one transfer.
 void code_emit_op_ref(int32_t opcode, int32_t address) {
-  code_emit(opcode);
-  code_emit_data_ref(address);
+  const CG__record ref = CG__data_ref(address);
+  const int32_t records[4] = {OBJECT_CODE_WORD, opcode, ref.kind, ref.body};
+  object_write_words(records, 4);
+  prog_alloc(0, 1, 0);
+  prog_alloc(0, 2, 0);
 }
 
 void code_emit_counted(int32_t n, const int32_t* list) {
@@ -65,6 +92,8 @@ void code_emit_double(double value) {
 void codegen_pass_start() {
   for (CG_string_temporary& temp : string_temporary) temp = {-1, false};
   codegen_statement_state = {};
+  gathered_records.discard();
+  gathering = false;
 }
 
 void CG__free_string_temps() {

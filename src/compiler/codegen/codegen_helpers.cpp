@@ -54,7 +54,13 @@ int32_t line_number_mod(double line) {
   // Stepped down as the listing numbers wrap at 10000; the count of steps is bounded by
   // the double's size, so the loop is replaced by the remainder it computes.
   if (std::isnan(line)) return 0;
-  if (line >= 10000.0) line = std::fmod(line, 10000.0);
+  // A whole line number below 2^53 steps down by the integer remainder, which is fmod's
+  // value for it and far cheaper.
+  if (line >= 10000.0 && line < 9007199254740992.0 && line == std::trunc(line)) {
+    line = static_cast<double>(static_cast<int64_t>(line) % 10000);
+  } else if (line >= 10000.0) {
+    line = std::fmod(line, 10000.0);
+  }
   return static_cast<int32_t>(std::clamp(line, -2147483648.0, 2147483647.0));
 }
 

@@ -56,7 +56,15 @@ inline double CG__double() { return TOKEN_double(&compiler_state.token_record); 
 // A numeric vector value or section.
 inline bool CG__is_vector(int32_t type) { return type == CG_NUM_VECTOR || type == CG_NUM_SECTION; }
 
-// Context of a variable or literal: -2 first, then 18 (a match is consumed).
+// A statement's object records, from its line record to the end of its translation
+// (codegen_statement), are gathered in memory and written in one transfer at its end;
+// nothing else writes the object file meanwhile. Outside a statement every record is
+// written at once.
+void CG__gather_object_records();
+void CG__write_object_records();
+
+// Context of an operand (a variable, literal or numeric constant): the next instruction
+// -2 or 18, taken when it is one.
 CG_context CG__operand_context();
 // PI with an argument type code.
 void CG__emit_argument_type(int32_t code);

@@ -97,8 +97,11 @@ CG_rule CG__gpa_target(int32_t code, int32_t access, int32_t kind, int32_t count
 }  // namespace
 
 CG_context CG__operand_context() {
-  if (ic_match_next(1, &IC_OP_ARGUMENT_END)) return CG_context::argument;
-  if (ic_match_next(1, &IC_OP_MARK)) return CG_context::address;
+  // One look at the next opcode; the instruction is taken only when it gives the context.
+  int32_t next = 0;
+  if (!ic_input_next_opcode(&next)) return CG_context::value;
+  if (next == IC_OP_ARGUMENT_END && ic_match_next(1, &IC_OP_ARGUMENT_END)) return CG_context::argument;
+  if (next == IC_OP_MARK && ic_match_next(1, &IC_OP_MARK)) return CG_context::address;
   return CG_context::value;
 }
 
@@ -170,13 +173,13 @@ CG_rule CG__call_name() {
 CG_rule CG__constant() {
   double value = CG__double();
   if (ic_match_next(1, &IC_OP_NEGATION)) value = -value;
-  if (ic_match_next(1, &IC_OP_MARK)) {
-    CG__constant_in_data(value);
-  } else if (ic_match_next(1, &IC_OP_ARGUMENT_END)) {
-    CG__constant_in_data(value);
-    CG__emit_argument_type(CG_ARG_NUM_VALUE);
-  } else {
-    CG__constant_value(value);
+  switch (CG__operand_context()) {
+    case CG_context::address: CG__constant_in_data(value); break;
+    case CG_context::argument:
+      CG__constant_in_data(value);
+      CG__emit_argument_type(CG_ARG_NUM_VALUE);
+      break;
+    case CG_context::value: CG__constant_value(value); break;
   }
   return CG_rule::next;
 }

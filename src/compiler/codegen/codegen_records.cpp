@@ -27,6 +27,8 @@ void CG__start_statement() {
   const int32_t shown_line = line_number_mod(line);
   if (ic_input_peek_word() != IC_OP_END_OF_STATEMENT) {
     codegen_statement_state.start_address = compiler_state.program_counter;
+    // The statement's records, its line record first, go to the file together.
+    CG__gather_object_records();
     code_emit(VM_LLN);
     code_emit(shown_line);
   }

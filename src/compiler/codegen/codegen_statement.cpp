@@ -75,9 +75,7 @@ void CG__skip_to_end() {
   }
 }
 
-}  // namespace
-
-void codegen_statement() {
+void CG__translate_statement() {
   CG__free_string_temps();
   for (;;) {
     ic_read_next();
@@ -94,4 +92,12 @@ void codegen_statement() {
     }
     return;
   }
+}
+
+}  // namespace
+
+void codegen_statement() {
+  CG__gather_object_records();
+  CG__translate_statement();
+  CG__write_object_records();
 }

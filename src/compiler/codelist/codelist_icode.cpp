@@ -94,6 +94,7 @@ bool CL__write(const std::string& text) {
 }  // namespace
 
 void codelist_statement_listing() {
+  ic_flush();
   FM_position end{};
   fm_ftn_ask_position(&COMPILER_INTERMEDIATE_SLOT, &end);
   const COMPILER_position start = ic_statement_start();

@@ -85,9 +85,13 @@ void ic_emit_call_name(const char* name, int32_t length);
 
 // Position just after the current statement record.
 COMPILER_position ic_statement_start();
+// The writers gather a statement in memory and hand it to the file when its end instruction
+// is written, and the end record at once. This writes out whatever is still gathered, for a
+// reader of a statement not yet ended.
+void ic_flush();
 
 // ---- Pass 3's input ----
-// Pass 3 reads the file from the position it stands at up to the end record, in blocks;
+// Pass 3 reads the file from the position it stands at up to the end record, in place;
 // a look-ahead that does not match leaves the input where it was without moving the file.
 // Taking words past the end record is internal error IC_ERROR_PAST_THE_END (fatal, told
 // once): what is missing reads as the end record and the end instruction, so pass 3 stops.
@@ -103,6 +107,9 @@ double ic_input_double();
 void ic_input_instruction(int32_t* words);
 // n characters (at most IC_CALL_NAME_MAXIMUM) packed four to a word.
 void ic_input_chars(int32_t n, char* text);
+// The next instruction's opcode, left to be taken; false when less than a whole instruction
+// is left before the end.
+bool ic_input_next_opcode(int32_t* opcode);
 // When the next n instructions have the opcodes listed, they are taken into instructions;
 // otherwise nothing is taken. A look-ahead past the end record never matches.
 bool ic_input_match(int32_t n, const int32_t* opcodes, int32_t (*instructions)[IC_INSTRUCTION_WORDS]);

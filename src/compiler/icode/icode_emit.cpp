@@ -1,9 +1,9 @@
 // ic_emit: the only writer of instructions, folding constant arithmetic, negated constants
 // and subrange counts into the instructions already written for the statement.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 #include "compiler/icode/icode_internal.h"
 #include "compiler/messages/vanter.h"
@@ -33,13 +33,23 @@ void set_constant_value(int32_t* words, double value) { std::memcpy(&words[1], &
 bool last_is_constant() { return instruction_count() >= 1 && last()[0] == IC_OP_CONSTANT; }
 
 // The statement's instructions as they stand in the file, so that folding looks back
-// without reading the file. Entries past the instruction count are left over from a fold.
-std::vector<ic_instruction> written;
+// without reading the file: the first written_count of them, up to KEPT_MAXIMUM.
+constexpr int32_t KEPT_MAXIMUM = 1024;
+ic_instruction written[KEPT_MAXIMUM];
+int32_t written_count = 0;
+
+void keep_written(int32_t index, const int32_t* words) {
+  if (index >= KEPT_MAXIMUM) return;
+  std::memcpy(written[index].word, words, sizeof(ic_instruction));
+  written_count = index + 1;
+}
 
 // Instruction `index` of the statement.
 ic_instruction instruction_at(int32_t index) {
-  if (static_cast<size_t>(index) < written.size()) return written[static_cast<size_t>(index)];
-  // Only a statement that ic_emit did not write from its start: read it back.
+  if (index < written_count) return written[index];
+  // Only a statement that ic_emit did not write from its start, or one longer than what is
+  // kept: read it back.
+  ic_flush();
   FM_position end{};
   fm_ftn_ask_position(&IC__SLOT, &end);
   IC__seek_instruction(index);
@@ -88,24 +98,32 @@ double folded_value(int32_t opcode, double x, double y) {
   }
 }
 
-// Overwrites instruction `index` of the statement, a constant like every instruction
-// after it, with the last instruction; the write position ends just after it. The write
-// position stands after the last instruction, and constants have no trailer, so the
-// instruction lies a whole number of instructions back.
-void rewrite_last_at(int32_t index) {
+// The rewrite of the last instruction `back` words before the end, in the file itself: for a
+// statement whose start was written out before it ended.
+void rewrite_in_file(int32_t back) {
+  ic_flush();
   FM_position end{};
   fm_ftn_ask_position(&IC__SLOT, &end);
   const int64_t block_words = sys_parameter(SYS_PARAMETER_BLOCK_WORDS);
-  const int64_t at =
-      end.block * block_words + end.word - int64_t{instruction_count() - index} * IC_INSTRUCTION_WORDS;
+  const int64_t at = end.block * block_words + end.word - back;
   const FM_position position{static_cast<int32_t>(at / block_words),
                              static_cast<int32_t>(at % block_words)};
   fm_ftn_set_position(&IC__SLOT, &position);
-  IC__write_words(last());
-  if (written.size() < static_cast<size_t>(index)) return;
-  written.resize(static_cast<size_t>(index));
-  written.push_back(ic_instruction{});
-  std::memcpy(written.back().word, last(), sizeof written.back().word);
+  fm_ftn_write_words(&IC__SLOT, &IC_INSTRUCTION_WORDS, last());
+}
+
+// Overwrites instruction `index` of the statement, a constant like every instruction
+// after it, with the last instruction; the writing goes on just after it. Constants have no
+// trailer, so the instruction lies a whole number of instructions back from the end.
+void rewrite_last_at(int32_t index) {
+  const int32_t back = (instruction_count() - index) * IC_INSTRUCTION_WORDS;
+  if (IC__pending.size() >= back) {
+    IC__pending.drop(back);
+    IC__write_words(last());
+  } else {
+    rewrite_in_file(back);
+  }
+  if (written_count >= index) keep_written(index, last());
 }
 
 // x op y for two constants: the result replaces the earlier constant.
@@ -176,8 +194,7 @@ bool written_shifted(int32_t opcode) { return opcode <= -7 || opcode > 33; }
 }  // namespace
 
 void ic_emit(const int32_t* instruction) {
-  if (written.size() > static_cast<size_t>(instruction_count()))
-    written.resize(static_cast<size_t>(instruction_count()));
+  written_count = std::min(written_count, instruction_count());
   int32_t words[IC_INSTRUCTION_WORDS];
   std::memcpy(words, instruction, sizeof words);
   const int32_t opcode = words[0];
@@ -191,10 +208,11 @@ void ic_emit(const int32_t* instruction) {
     words[0] = static_cast<int32_t>(static_cast<int64_t>(opcode) + 14);
   }
   IC__write_words(words);
-  if (written.size() == static_cast<size_t>(instruction_count())) {
-    written.push_back(ic_instruction{});
-    std::memcpy(written.back().word, words, sizeof words);
-  }
+  if (written_count == instruction_count()) keep_written(written_count, words);
   ++instruction_count();
   std::memcpy(last(), words, sizeof words);
+  // The statement is whole: the file gets it in one transfer.
+  if (words[0] == IC_OP_END_OF_STATEMENT) ic_flush();
 }
+
+void IC__reset_written() { written_count = 0; }

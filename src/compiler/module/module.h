@@ -9,7 +9,7 @@
 
 #include "services/module_format/module_format.h"
 
-inline constexpr int32_t MODULE_CODE_CHUNK_WORDS = 100;
+inline constexpr int32_t MODULE_CODE_CHUNK_WORDS = 1024;
 
 // The module file being written. status keeps the first failed write's status (0 while
 // every write succeeded); nothing more is written after one failed.

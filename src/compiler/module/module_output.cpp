@@ -1,6 +1,7 @@
 // Little-endian fields of a module file.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "compiler/module/module_internal.h"
@@ -14,6 +15,19 @@ constexpr int32_t MODULE__NAME_BYTES = 8;
 
 void MODULE__keep(MODULE_output* output, int32_t status) {
   if (status < 0) output->status = status;
+}
+
+// The words as little-endian bytes: on a little-endian host their own bytes.
+void MODULE__encode_words(const int32_t* words, int32_t count, unsigned char* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, words, static_cast<size_t>(count) * MODULE__WORD_BYTES);
+  } else {
+    for (int32_t i = 0; i < count; ++i, bytes += MODULE__WORD_BYTES) {
+      const auto word = static_cast<uint32_t>(words[i]);
+      for (int32_t b = 0; b < MODULE__WORD_BYTES; ++b)
+        bytes[b] = static_cast<unsigned char>(word >> (8 * b));
+    }
+  }
 }
 
 }  // namespace
@@ -33,13 +47,7 @@ void MODULE__put_words(MODULE_output* output, const int32_t* words, int32_t coun
   std::array<unsigned char, MODULE_CODE_CHUNK_WORDS * MODULE__WORD_BYTES> bytes;
   for (int32_t done = 0; done < count && output->status >= 0;) {
     const int32_t chunk = std::min(count - done, MODULE_CODE_CHUNK_WORDS);
-    for (int32_t i = 0; i < chunk; ++i) {
-      const auto word = static_cast<uint32_t>(words[done + i]);
-      for (int32_t b = 0; b < MODULE__WORD_BYTES; ++b) {
-        bytes[static_cast<size_t>(i * MODULE__WORD_BYTES + b)] =
-            static_cast<unsigned char>(word >> (8 * b) & 0xFF);
-      }
-    }
+    MODULE__encode_words(words + done, chunk, bytes.data());
     int32_t status = 0;
     fm1201_(&output->channel, &chunk, bytes.data(), &status);
     MODULE__keep(output, status);

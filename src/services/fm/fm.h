@@ -63,6 +63,9 @@ void fm_ftn_read_doubles(const int32_t* slot, const int32_t* n, double* buffer);
 void fm_ftn_write_bytes(const int32_t* slot, const int32_t* n, const void* buffer);
 void fm_ftn_write_words(const int32_t* slot, const int32_t* n, const int32_t* buffer);
 void fm_ftn_write_doubles(const int32_t* slot, const int32_t* n, const double* buffer);
+// A work file's words from the position to the end of its page, to be read in place
+// (wf_view_words; a skip takes them); null, with n 0, on an operating-system file.
+const int32_t* fm_ftn_view_words(const int32_t* slot, int32_t* n);
 // Skip (n + 3) / 4 words, n words, 2n words.
 void fm_ftn_skip_bytes(const int32_t* slot, const int32_t* n);
 void fm_ftn_skip_words(const int32_t* slot, const int32_t* n);

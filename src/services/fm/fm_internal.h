@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/error/error.h"
+#include "services/fm/fm.h"
 #include "services/state/state.h"
 
 // Set when a slot is opened: whether it holds a work-file id or a file-layer channel.
@@ -22,3 +23,7 @@ inline int32_t FM__block_words() {
   }
   return words;
 }
+
+// The (block, word) pair of a word offset in the file; a block beyond the int32 range is
+// held at its limit.
+FM_position FM__pair_of(int64_t word_position);

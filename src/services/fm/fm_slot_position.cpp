@@ -17,11 +17,6 @@ int32_t FM__clamped(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-FM_position FM__pair_of(int64_t word_position) {
-  const int64_t block_words = FM__block_words();
-  return {FM__clamped(word_position / block_words), static_cast<int32_t>(word_position % block_words)};
-}
-
 // The word position of a work file counts from its page's place in the record space, so it
 // names the same word that seeking the record and skipping into it reaches.
 int64_t FM__work_file_word_position(int32_t id) {
@@ -60,6 +55,11 @@ void FM__set_position(int32_t slot, int64_t block, int32_t word) {
 }
 
 }  // namespace
+
+FM_position FM__pair_of(int64_t word_position) {
+  const int64_t block_words = FM__block_words();
+  return {FM__clamped(word_position / block_words), static_cast<int32_t>(word_position % block_words)};
+}
 
 void fm_ftn_ask_position(const int32_t* slot, FM_position* position) {
   const int32_t handle = fm_slot(*slot);

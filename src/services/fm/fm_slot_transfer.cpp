@@ -98,6 +98,12 @@ void fm_ftn_write_doubles(const int32_t* slot, const int32_t* n, const double* b
   else fm1202_(&fm_slot(*slot), n, buffer, &FM__status);
 }
 
+const int32_t* fm_ftn_view_words(const int32_t* slot, int32_t* n) {
+  if (FM__is_work_file(*slot)) return wf_view_words(&fm_slot(*slot), n);
+  *n = 0;
+  return nullptr;
+}
+
 void fm_ftn_skip_bytes(const int32_t* slot, const int32_t* n) {
   if (FM__is_work_file(*slot)) wf_skip_chars(&fm_slot(*slot), n);
   else fm1300_(&fm_slot(*slot), n, &FM__status);

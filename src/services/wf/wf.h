@@ -78,6 +78,11 @@ void wf_write_record(const int32_t* id, const int32_t* record, const int32_t* in
 // end of the file; otherwise reads nothing, zeroes the bytes of buffer and returns false.
 // For readers that handle the end of a file themselves (the slot file manager).
 bool wf_read_before_end(const int32_t* id, int64_t bytes, void* buffer);
+// The words from the current position to the end of its page, for reading in place: n gets
+// their count. A position at the end of a page that another page follows moves on to that
+// page first; at the end of the last page n is 0. The position stays where it is otherwise,
+// and the words stay where they are until the file is cleared or deleted.
+const int32_t* wf_view_words(const int32_t* id, int32_t* n);
 // Writes n words starting at word `word` (from 1) of the record.
 void wf_write_in_record(const int32_t* id, const int32_t* record, const int32_t* word, const int32_t* n,
                         const int32_t* buffer);

@@ -128,6 +128,13 @@ bool wf_read_before_end(const int32_t* id, int64_t bytes, void* buffer) {
   return false;
 }
 
+const int32_t* wf_view_words(const int32_t* id, int32_t* n) {
+  WF__entry* entry = WF__positioned_entry(*id);
+  if (entry->word_offset == WF_PAGE_WORDS && WF__words_left(entry) > 0) WF__next_page(entry);
+  *n = WF_PAGE_WORDS - entry->word_offset;
+  return entry->current_page->words + entry->word_offset;
+}
+
 void wf_transfer(const int32_t* id, const int32_t* words, const int32_t* direction, void* buffer) {
   WF__transfer(*id, int64_t{*words} * WF__WORD_BYTES, *direction == WF__DIRECTION_READ, buffer);
 }

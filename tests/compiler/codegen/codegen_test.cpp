@@ -2,6 +2,8 @@
 // are compared word for word.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "compiler/codegen/codegen_fixture.h"
 #include "compiler/grammar/grammar.h"
 
@@ -84,6 +86,45 @@ TEST_F(CodegenTest, StatementStartsWithItsReducedLineUnlessEmpty) {
   EXPECT_EQ(compiler_state.program_counter, 10);
   EXPECT_EQ(codegen_statement_state.start_address, 1);
   EXPECT_EQ(compiler_state.error_count, 0);
+}
+
+// Pass 3 reads its input in place, a page at a time: instructions and look-aheads that run
+// on from one page to the next are read and matched as any other.
+TEST_F(CodegenTest, InstructionsAcrossTheInputBufferAreReadWhole) {
+  const int32_t x = symbol("X", {SYM_TYPE_NUMBER, 4});
+  std::vector<int32_t> expected;
+  for (int32_t line = 1; line <= 600; ++line) {  // about four pages of input
+    statement(line);
+    op(NUMBER, x);
+    op(MARK, 64);
+    constant(3);
+    op(ASSIGN, 61);
+    end_statement();
+    expected = join({expected, code({VM_LLN, line, VM_PA}), data_ref(4), code({VM_PNIS, 3, VM_NASS})});
+  }
+  end_program();
+  run();
+  EXPECT_EQ(object_words(), join({expected, kEnd}));
+  EXPECT_EQ(compiler_state.error_count, 0);
+}
+
+// Listed line numbers wrap at 10000: whole numbers by their remainder, the others as the
+// floating remainder gives them.
+TEST(LineNumberTest, WrapsAt10000) {
+  struct Case {
+    double line;
+    int32_t shown;
+  };
+  const Case cases[] = {{9999, 9999},
+                        {10000, 0},
+                        {23456, 3456},
+                        {12345.5, 2345},
+                        {9007199254740990.0, 990},  // either side of 2^53
+                        {9007199254740994.0, 994},
+                        {1e17, 0},
+                        {-5, -5},
+                        {std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(line_number_mod(c.line), c.shown) << c.line;
 }
 
 TEST_F(CodegenTest, ConstantsInValueContext) {

@@ -11,6 +11,7 @@
 #include "compiler/icode/icode.h"
 #include "core/fpe/fpe.h"
 #include "services/fm/fm.h"
+#include "services/fm/fm_word_run.h"
 #include "services/wf/wf.h"
 #include "support/raise_catcher.h"
 
@@ -62,8 +63,10 @@ class IcodeTest : public CompilerTest {
     for (const ic_instruction& instruction : instructions) emit(instruction);
   }
 
-  // Words from the file's start up to the write position.
+  // Words from the file's start up to the write position, the statement not yet ended
+  // included.
   static Words written() {
+    ic_flush();
     FM_position end{};
     fm_ftn_ask_position(&COMPILER_INTERMEDIATE_SLOT, &end);
     const int32_t count = end.block * 512 + end.word;
@@ -127,6 +130,27 @@ TEST_F(IcodeTest, ConstantArithmeticFoldsIntoOneConstant) {
   EXPECT_EQ(written(), expected);
   EXPECT_EQ(compiler_state.statement_instruction_count, 5);
   EXPECT_EQ(compiler_state.error_count, 0);
+}
+
+// A statement longer than the writers gather is handed to the file in parts, and folding
+// keeps no more than a thousand of its instructions: a fold whose first constant went out
+// already reads it back from the file and rewrites the file.
+TEST_F(IcodeTest, AFoldReachesBackIntoWhatWasWrittenOut) {
+  // The first constant is the last instruction of the second part; the first part holds
+  // the statement record too.
+  const size_t before = (FM_word_run::CAPACITY - 3) / IC_INSTRUCTION_WORDS +
+                        FM_word_run::CAPACITY / IC_INSTRUCTION_WORDS - 1;
+  ic_write_statement_record(1.0);
+  const std::vector<ic_instruction> numbers(before, number(X));
+  emit_all(numbers);
+  emit_all({constant(2), constant(3), op(IC_OP_MULTIPLY, 42), ic_end_of_statement});
+  Words expected = statement_record(1.0);
+  const Words body = cat(numbers);
+  expected.insert(expected.end(), body.begin(), body.end());
+  const Words tail = cat({constant(6), ic_end_of_statement});
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(written(), expected);
+  EXPECT_EQ(compiler_state.statement_instruction_count, static_cast<int32_t>(before) + 2);
 }
 
 TEST_F(IcodeTest, FoldedOperatorsGiveTheirValues) {

@@ -177,7 +177,7 @@ TEST_F(ModuleTest, ASubprogramCarriesItsArgumentsCallsLabelsCodeAndSymbols) {
 TEST_F(ModuleTest, TheObjectFileIsCopiedUpToItsEndPosition) {
   // More words than a chunk and than a block of the work file.
   std::vector<int32_t> code;
-  for (int32_t i = 0; i < 700; ++i) code.insert(code.end(), {OBJECT_CODE_WORD, i});
+  for (int32_t i = 0; i < MODULE_CODE_CHUNK_WORDS; ++i) code.insert(code.end(), {OBJECT_CODE_WORD, i});
   code.push_back(OBJECT_END);
   object(code);
   const int32_t beyond[] = {99, 98, 97};  // after the recorded end: not part of the module

@@ -15,6 +15,7 @@
 #include "services/files/cfi_files.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/fm/fm.h"
+#include "services/fm/fm_word_run.h"
 #include "services/state/state.h"
 #include "services/ud/ud.h"
 #include "services/wf/wf.h"
@@ -166,6 +167,55 @@ TEST_P(BothKinds, DataIsKeptAcrossCloseAndBytesTakeWholeWords) {
   // The partial word was padded with zero bytes.
   set(0, 4);
   EXPECT_EQ(read_words(1), std::vector<int32_t>{'o'});
+  expect_no_os_failure();
+}
+
+// A run lands where the slot stood when it began, however its words came: short runs that
+// fill it and make it write itself out, and one longer than the run holds.
+TEST_P(BothKinds, AGatheredRunLandsAtThePositionItStartedFrom) {
+  open(number(), FM_MODE_REPLACE);
+  write_words(counting(2000));
+  set(2, 10);
+  FM_word_run run{kSlot};
+  const int32_t short_part = 3 * 3000;  // more than two runs' worth
+  const int32_t longer = FM_word_run::CAPACITY + 1;
+  const std::vector<int32_t> words = counting(short_part + longer, 100000);
+  for (int32_t at = 0; at < short_part; at += 3) run.append(&words[static_cast<size_t>(at)], 3);
+  const auto expected_end = [](int64_t words_after) {
+    const int64_t word = 1034 + words_after;
+    return std::make_pair(static_cast<int32_t>(word / 512), static_cast<int32_t>(word % 512));
+  };
+  const FM_position before_long = run.position();
+  EXPECT_EQ(std::make_pair(before_long.block, before_long.word), expected_end(short_part));
+  run.append(&words[static_cast<size_t>(short_part)], longer);
+  EXPECT_EQ(run.size(), 0);
+  run.append_word(-1);
+  run.flush();
+  EXPECT_EQ(ask(), expected_end(static_cast<int64_t>(words.size()) + 1));
+  set(2, 10);
+  std::vector<int32_t> expected = words;
+  expected.push_back(-1);
+  EXPECT_EQ(read_words(static_cast<int32_t>(expected.size())), expected);
+  expect_no_os_failure();
+}
+
+// Only a work file's words can be read in place.
+TEST_P(BothKinds, AViewIsAWorkFilesOwnWordsAndNothingOfAnOperatingSystemFile) {
+  open(number(), FM_MODE_REPLACE);
+  write_words(counting(1000));
+  set(1, 0);
+  const int32_t slot = kSlot;
+  int32_t n = -1;
+  const int32_t* words = fm_ftn_view_words(&slot, &n);
+  if (number() == kOsFileNumber) {
+    EXPECT_EQ(words, nullptr);
+    EXPECT_EQ(n, 0);
+  } else {
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(n, 4096 - 512);
+    EXPECT_EQ(words[0], 512);
+  }
+  EXPECT_EQ(ask(), std::make_pair(1, 0));
   expect_no_os_failure();
 }
 

@@ -102,6 +102,35 @@ TEST_F(WorkFiles, SkipToAPageEndStopsThereAndTheTransferMovesOn) {
   EXPECT_EQ(offset_of(tell(id)), 1);
 }
 
+// A view shows the words up to the page's end where they lie; at a page's end it shows the
+// next page, at the end of the last page nothing, and it never moves the position itself.
+TEST_F(WorkFiles, AViewShowsTheRestOfThePageInPlace) {
+  for (const int32_t integers : {0, 512}) {
+    SCOPED_TRACE(integers);
+    const int32_t id = create_open("VIEW", integers);
+    write(id, counting(5000));
+    wf_rewind(&id);
+    int32_t skip = 4000;
+    wf_skip_words(&id, &skip);
+    int32_t n = 0;
+    const int32_t* words = wf_view_words(&id, &n);
+    EXPECT_EQ(n, 96);
+    EXPECT_EQ(words[0], 4001);
+    EXPECT_EQ(offset_of(tell(id)), 4000);
+    wf_skip_words(&id, &n);
+    words = wf_view_words(&id, &n);
+    EXPECT_EQ(n, 4096);
+    EXPECT_EQ(words[0], 4097);
+    EXPECT_EQ(tell(id).page, 2);
+    EXPECT_EQ(offset_of(tell(id)), 0);
+    wf_skip_words(&id, &n);
+    wf_view_words(&id, &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(offset_of(tell(id)), 4096);
+    wf_close_and_delete(&id);
+  }
+}
+
 // The end of a work file is the end of its last page: a read reaching it stays there, a
 // read past it is an internal error that reads nothing, and a write goes on into a new page.
 TEST_F(WorkFiles, ReadingStopsAtTheEndOfTheLastPage) {
