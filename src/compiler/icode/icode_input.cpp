@@ -1,5 +1,7 @@
 // Pass 3's reading of the intermediate file: front to back, in place in the work file's
 // pages where it can, and a look-ahead that is given back by moving an index, not the file.
+// Nothing reads a page again once the reading has moved past it, so its memory is given
+// back then, for the object file that pass 3 writes meanwhile.
 #include <algorithm>
 #include <cstring>
 
@@ -49,6 +51,7 @@ bool IC__view_page(int32_t n, int64_t unread) {
   input.data = words;
   input.next = 0;
   input.filled = count;
+  fm_ftn_release_behind(&IC__SLOT);
   return true;
 }
 
@@ -71,6 +74,7 @@ void IC__have(int32_t n) {
   const auto count = static_cast<int32_t>(std::min<int64_t>(unread, room));
   fm_ftn_read_words(&IC__SLOT, &count, input.buffer + input.filled);
   input.filled += count;
+  fm_ftn_release_behind(&IC__SLOT);
 }
 
 int32_t IC__buffered() { return input.filled - input.next; }

@@ -66,6 +66,10 @@ void fm_ftn_write_doubles(const int32_t* slot, const int32_t* n, const double* b
 // A work file's words from the position to the end of its page, to be read in place
 // (wf_view_words; a skip takes them); null, with n 0, on an operating-system file.
 const int32_t* fm_ftn_view_words(const int32_t* slot, int32_t* n);
+// A work file gives back the memory of its pages before the one at the position, for a reader
+// that never comes back to them (wf_release_pages_behind); an operating-system file is left
+// as it is.
+void fm_ftn_release_behind(const int32_t* slot);
 // Skip (n + 3) / 4 words, n words, 2n words.
 void fm_ftn_skip_bytes(const int32_t* slot, const int32_t* n);
 void fm_ftn_skip_words(const int32_t* slot, const int32_t* n);

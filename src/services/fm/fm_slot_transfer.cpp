@@ -104,6 +104,10 @@ const int32_t* fm_ftn_view_words(const int32_t* slot, int32_t* n) {
   return nullptr;
 }
 
+void fm_ftn_release_behind(const int32_t* slot) {
+  if (FM__is_work_file(*slot)) wf_release_pages_behind(&fm_slot(*slot));
+}
+
 void fm_ftn_skip_bytes(const int32_t* slot, const int32_t* n) {
   if (FM__is_work_file(*slot)) wf_skip_chars(&fm_slot(*slot), n);
   else fm1300_(&fm_slot(*slot), n, &FM__status);

@@ -81,7 +81,8 @@ bool wf_read_before_end(const int32_t* id, int64_t bytes, void* buffer);
 // The words from the current position to the end of its page, for reading in place: n gets
 // their count. A position at the end of a page that another page follows moves on to that
 // page first; at the end of the last page n is 0. The position stays where it is otherwise,
-// and the words stay where they are until the file is cleared or deleted.
+// and the words stay where they are until the file is cleared or deleted or their page is
+// given back.
 const int32_t* wf_view_words(const int32_t* id, int32_t* n);
 // Writes n words starting at word `word` (from 1) of the record.
 void wf_write_in_record(const int32_t* id, const int32_t* record, const int32_t* word, const int32_t* n,
@@ -93,6 +94,12 @@ void wf_skip_in_record(const int32_t* id, const int32_t* n);
 void wf_skip_chars(const int32_t* id, const int32_t* n);
 void wf_skip_ints(const int32_t* id, const int32_t* n);
 void wf_skip_reals(const int32_t* id, const int32_t* n);
+
+// ---- Giving memory back ----
+// Frees the pages of a fixed-record file that lie before the current one, for a reader that
+// goes through the file once: their words are gone, and a transfer that reaches one of
+// their places later finds a new cleared page there.
+void wf_release_pages_behind(const int32_t* id);
 
 // ---- Other ----
 // Writes one line per work file in use to the system log; text may be null.

@@ -14,14 +14,16 @@ inline constexpr int32_t WF__TABLE_SIZE = WF_MAX_FILES + 1;  // entry 0 is never
 inline constexpr int32_t WF__PAGE_TABLE_STEP = 256;          // page-table slots added at a time
 
 struct WF__page {
-  WF__page* next;
-  int32_t number;  // from 1, in the order the pages were added to the file
+  WF__page* next;  // variable-record files: the chain in the order the pages were added
+  int32_t number;  // variable-record files: from 1, in the order the pages were added
   int32_t words[WF_PAGE_WORDS];
 };
 
+// A variable-record file holds its pages in the chain, a fixed-record file in its page table.
 struct WF__entry {
   WF__page** page_table;  // fixed-record files: page i of the record space; empty slots null
   int32_t page_table_capacity;
+  int32_t lowest_slot;  // fixed-record files: no slot below it holds a page
   WF__page* current_page;
   WF__page* first_page;
   WF__page* last_page;
@@ -31,7 +33,7 @@ struct WF__entry {
   int32_t integers_per_record;
   int32_t real_words_per_record;
   int32_t record_length;
-  int32_t page_count;
+  int32_t page_count;  // pages held
   char name[WF_NAME_LENGTH];
 };
 
@@ -69,8 +71,11 @@ inline bool WF__is_fixed(const WF__entry& entry) { return (entry.flags & WF__FIX
 
 // Page-table slot `index` of a fixed-record file, growing the table to cover it.
 WF__page*& WF__slot(WF__entry* entry, int32_t index);
-// Appends a cleared page to the chain; a fixed-record file files it in the current slot.
+// Adds a cleared page: to the end of the chain, or in a fixed-record file's current slot.
 WF__page* WF__append_page(WF__entry* entry);
+// Makes slot `index` of a fixed-record file current and answers its page, adding one when
+// the slot is empty.
+WF__page* WF__page_in_slot(WF__entry* entry, int32_t index);
 // Moves the position to offset 0 of the following page, appending one when there is none.
 void WF__next_page(WF__entry* entry);
 // Gives a file without pages its first page (and a fixed-record file its page table).

@@ -1,4 +1,5 @@
 // Pages of a work file: the chain, the page table of fixed-record files, and moving on.
+#include <algorithm>
 #include <cstring>
 
 #include "core/error/error.h"
@@ -33,26 +34,37 @@ WF__page*& WF__slot(WF__entry* entry, int32_t index) {
 }
 
 WF__page* WF__append_page(WF__entry* entry) {
+  // The slot first: a page table that cannot grow leaves no page behind.
+  WF__page** slot = WF__is_fixed(*entry) ? &WF__slot(entry, entry->page_index) : nullptr;
   // Cleared, so nothing left over in the heap can reach a file's data.
   auto* page = static_cast<WF__page*>(SM_calloc_persistent(1, WF__PAGE_BYTES));
   if (page == nullptr) WF__out_of_memory();
-  if (WF__is_fixed(*entry)) WF__slot(entry, entry->page_index) = page;
+  ++entry->page_count;
+  if (slot != nullptr) {
+    *slot = page;
+    entry->lowest_slot = std::min(entry->lowest_slot, entry->page_index);
+    return page;
+  }
   if (entry->last_page != nullptr) entry->last_page->next = page;
   else entry->first_page = page;
   entry->last_page = page;
-  page->number = ++entry->page_count;
+  page->number = entry->page_count;
   return page;
 }
 
+WF__page* WF__page_in_slot(WF__entry* entry, int32_t index) {
+  WF__page* page = WF__slot(entry, index);
+  entry->page_index = index;
+  return page != nullptr ? page : WF__append_page(entry);
+}
+
 void WF__next_page(WF__entry* entry) {
-  WF__page* next;
   if (WF__is_fixed(*entry)) {
-    ++entry->page_index;
-    next = WF__slot(entry, entry->page_index);
+    entry->current_page = WF__page_in_slot(entry, entry->page_index + 1);
   } else {
-    next = entry->current_page->next;
+    WF__page* next = entry->current_page->next;
+    entry->current_page = next != nullptr ? next : WF__append_page(entry);
   }
-  entry->current_page = next != nullptr ? next : WF__append_page(entry);
   entry->word_offset = 0;
 }
 
@@ -63,14 +75,19 @@ void WF__add_first_page(WF__entry* entry) {
 }
 
 void WF__free_pages(WF__entry* entry) {
-  for (WF__page* page = entry->first_page; page != nullptr;) {
-    WF__page* next = page->next;
-    SM_free(page);
-    page = next;
+  if (WF__is_fixed(*entry)) {
+    for (int32_t index = 0; index < entry->page_table_capacity; ++index) SM_free(entry->page_table[index]);
+  } else {
+    for (WF__page* page = entry->first_page; page != nullptr;) {
+      WF__page* next = page->next;
+      SM_free(page);
+      page = next;
+    }
   }
   SM_free(entry->page_table);
   entry->page_table = nullptr;
   entry->page_table_capacity = 0;
+  entry->lowest_slot = 0;
   entry->first_page = entry->last_page = entry->current_page = nullptr;
   entry->page_count = 0;
   entry->page_index = 0;
@@ -83,8 +100,27 @@ void WF__reset_entry(WF__entry* entry) {
   std::memset(entry->name, ' ', sizeof entry->name);
 }
 
+// A fixed-record file whose first page was given back gets a new one.
 void WF__rewind(WF__entry* entry) {
-  entry->page_index = 0;
-  entry->current_page = WF__is_fixed(*entry) ? WF__slot(entry, 0) : entry->first_page;
+  if (WF__is_fixed(*entry)) {
+    entry->current_page = WF__page_in_slot(entry, 0);
+  } else {
+    entry->page_index = 0;
+    entry->current_page = entry->first_page;
+  }
   entry->word_offset = 0;
+}
+
+void wf_release_pages_behind(const int32_t* id) {
+  WF__entry* entry = WF__positioned_entry(*id);
+  if (!WF__is_fixed(*entry))
+    ERROR_internal(__FILE__, __LINE__, "Pages given back in work file %d, which has no fixed records", *id);
+  for (int32_t index = entry->lowest_slot; index < entry->page_index; ++index) {
+    WF__page*& page = entry->page_table[index];
+    if (page == nullptr) continue;
+    SM_free(page);
+    page = nullptr;
+    --entry->page_count;
+  }
+  entry->lowest_slot = entry->page_index;
 }

@@ -65,9 +65,7 @@ void WF__seek_record(int32_t id, int32_t record) {
   const int64_t word = int64_t{entry->record_length} * (record - 1);
   // An index beyond int32 cannot be covered by a page table: WF__slot reports it as memory.
   const int32_t index = static_cast<int32_t>(std::min<int64_t>(word / WF_PAGE_WORDS, INT32_MAX));
-  WF__page* page = WF__slot(entry, index);
-  entry->page_index = index;
-  entry->current_page = page != nullptr ? page : WF__append_page(entry);
+  entry->current_page = WF__page_in_slot(entry, index);
   entry->word_offset = static_cast<int32_t>(word % WF_PAGE_WORDS);
 }
 

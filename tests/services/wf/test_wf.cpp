@@ -313,6 +313,43 @@ TEST_F(WorkFiles, ClearStartsTheFileAgain) {
   EXPECT_EQ(read(id, 4), std::vector<int32_t>(4, 0));
 }
 
+// A reader that goes through a fixed-record file once gives back the pages behind it: their
+// memory returns to the storage manager, the words at and after the position stay, and a
+// place given back is a new cleared page when it is reached again, by a rewind too.
+TEST_F(WorkFiles, PagesBehindThePositionAreGivenBack) {
+  const auto persistent_bytes = [] {
+    SM_statistics statistics{};
+    SM_ask_statistics(&statistics);
+    return int64_t{statistics.persistent_bytes_in_use};
+  };
+  const int32_t id = create_open("ONCE", 512);
+  const auto data = counting(3 * WF_PAGE_WORDS);
+  write(id, data);
+  const int64_t written = persistent_bytes();
+  int32_t index = 0, offset = 0;
+  record_position(id, 18, &index, &offset);  // word 8704, on the third page
+  wf_release_pages_behind(&id);
+  const int64_t page_bytes = written - persistent_bytes();
+  EXPECT_GE(page_bytes, 2 * 4 * WF_PAGE_WORDS);
+  EXPECT_EQ(read(id, 8), std::vector<int32_t>(data.begin() + 8704, data.begin() + 8712));
+
+  wf_rewind(&id);
+  EXPECT_EQ(tell(id).page, 1);
+  EXPECT_EQ(read(id, 4), std::vector<int32_t>(4, 0));
+  wf_rewind(&id);
+  write(id, counting(4, 500));
+  wf_rewind(&id);
+  EXPECT_EQ(read(id, 4), counting(4, 500));
+  record_position(id, 18, &index, &offset);
+  wf_release_pages_behind(&id);
+  EXPECT_EQ(persistent_bytes(), written - page_bytes);
+  EXPECT_EQ(read(id, 8), std::vector<int32_t>(data.begin() + 8704, data.begin() + 8712));
+
+  RaiseCatcher catcher;
+  const int32_t variable = create_open("CHAIN");
+  EXPECT_TRUE(catcher.raises([&] { wf_release_pages_behind(&variable); }, 65));
+}
+
 TEST_F(WorkFiles, RaisedErrors) {
   RaiseCatcher catcher;
   const int32_t a = create_open("A");
