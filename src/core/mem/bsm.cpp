@@ -147,19 +147,6 @@ void count_free(int32_t pool, uint32_t size) {
   p.overhead -= BSM_BLOCK_DESCRIPTOR_SIZE;
 }
 
-// Rounds up to whole megabytes in 64 bits; a result beyond 32 bits is refused.
-void* alloc_whole_megabytes(int32_t pool, uint32_t size, uint32_t* granted, int32_t* status) {
-  uint64_t rounded = (uint64_t{size} + (BSM_MEGABYTE - 1)) & ~uint64_t{BSM_MEGABYTE - 1};
-  if (rounded == 0) rounded = BSM_MEGABYTE;
-  if (rounded > UINT32_MAX) {
-    *granted = 0;
-    *status = BSM_OUT_OF_MEMORY;
-    return nullptr;
-  }
-  *granted = static_cast<uint32_t>(rounded);
-  return BSM__pool_alloc_block_core(pool, *granted, status);
-}
-
 }  // namespace
 
 // ---- Start and end ------------------------------------------------------------
@@ -207,7 +194,20 @@ void BSM__reset_module() {
 
 namespace {
 
-void* pool_alloc(int32_t pool, uint32_t size, bool cleared, int32_t* status) {
+// How a block is mapped: as the system's zero-filled mapping or the cached block, the same
+// cleared, or in huge pages (BSM__os_alloc_huge).
+enum class mapping { plain, cleared, huge };
+
+void* os_alloc(uint32_t size, mapping kind, int32_t* status) {
+  switch (kind) {
+    case mapping::cleared: return BSM_os_alloc_cleared(size, status);
+    case mapping::huge: return BSM__os_alloc_huge(size, status);
+    case mapping::plain: break;
+  }
+  return BSM_os_alloc(size, status);
+}
+
+void* pool_alloc(int32_t pool, uint32_t size, mapping kind, int32_t* status) {
   BSM_init_module();
   *status = BSM_OK;
   if (!pool_in_use(pool)) {
@@ -215,8 +215,7 @@ void* pool_alloc(int32_t pool, uint32_t size, bool cleared, int32_t* status) {
     return nullptr;
   }
   if (g.block_count == g.block_capacity && grow_block_table(status) != 0) return nullptr;
-  auto* start =
-      static_cast<char*>(cleared ? BSM_os_alloc_cleared(size, status) : BSM_os_alloc(size, status));
+  auto* start = static_cast<char*>(os_alloc(size, kind, status));
   if (start == nullptr) return nullptr;
   int32_t index = lower_bound(start);
   insert_descriptor(index, BSM_block{start, start + size, nullptr, nullptr, size, pool, {0, 0}});
@@ -230,10 +229,24 @@ void* pool_alloc(int32_t pool, uint32_t size, bool cleared, int32_t* status) {
   return start;
 }
 
+// Rounds up to whole units (a power of two) in 64 bits; a result beyond 32 bits is refused.
+void* alloc_whole_units(int32_t pool, uint32_t size, uint32_t unit, mapping kind, uint32_t* granted,
+                        int32_t* status) {
+  uint64_t rounded = (uint64_t{size} + (unit - 1)) & ~uint64_t{unit - 1};
+  if (rounded == 0) rounded = unit;
+  if (rounded > UINT32_MAX) {
+    *granted = 0;
+    *status = BSM_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  *granted = static_cast<uint32_t>(rounded);
+  return pool_alloc(pool, *granted, kind, status);
+}
+
 }  // namespace
 
 void* BSM__pool_alloc_block_core(int32_t pool, uint32_t size, int32_t* status) {
-  return pool_alloc(pool, size, false, status);
+  return pool_alloc(pool, size, mapping::plain, status);
 }
 
 void* BSM_alloc(uint32_t size, int32_t* status) {
@@ -241,7 +254,7 @@ void* BSM_alloc(uint32_t size, int32_t* status) {
 }
 
 void* BSM_alloc_cleared(uint32_t size, int32_t* status) {
-  return pool_alloc(BSM_DEFAULT_POOL, size, true, status);
+  return pool_alloc(BSM_DEFAULT_POOL, size, mapping::cleared, status);
 }
 
 void* BSM_pool_alloc(int32_t pool, uint32_t size, int32_t* status) {
@@ -249,11 +262,15 @@ void* BSM_pool_alloc(int32_t pool, uint32_t size, int32_t* status) {
 }
 
 void* BSM_alloc_block(uint32_t size, uint32_t* granted, int32_t* status) {
-  return alloc_whole_megabytes(BSM_DEFAULT_POOL, size, granted, status);
+  return alloc_whole_units(BSM_DEFAULT_POOL, size, BSM_MEGABYTE, mapping::plain, granted, status);
 }
 
 void* BSM_pool_alloc_block(int32_t pool, uint32_t size, uint32_t* granted, int32_t* status) {
-  return alloc_whole_megabytes(pool, size, granted, status);
+  return alloc_whole_units(pool, size, BSM_MEGABYTE, mapping::plain, granted, status);
+}
+
+void* BSM_pool_alloc_huge_block(int32_t pool, uint32_t size, uint32_t* granted, int32_t* status) {
+  return alloc_whole_units(pool, size, BSM_HUGE_PAGE, mapping::huge, granted, status);
 }
 
 // ---- Release -----------------------------------------------------------------------

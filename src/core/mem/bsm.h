@@ -22,6 +22,10 @@ inline constexpr int32_t BSM_ITERATION_START = -2;  // and end, for BSM_next_poo
 inline constexpr uint32_t BSM_MEGABYTE = 1048576;
 // The largest block the one-block cache holds back.
 inline constexpr uint32_t BSM_CACHE_LIMIT = BSM_MEGABYTE;
+// A huge page of the system: a block of whole huge pages on their boundary can be backed by
+// them, one fault and one resident 2 MiB for each instead of 512 small pages.
+inline constexpr uint32_t BSM_HUGE_PAGE = 2 * BSM_MEGABYTE;
+static_assert(BSM_CACHE_LIMIT < BSM_HUGE_PAGE, "the cache never holds a block of huge pages");
 inline constexpr int32_t BSM_POOL_NAME_SIZE = 32;  // 31 characters and a zero
 inline constexpr const char* BSM_LIMIT_VARIABLE = "BSM_PSEUDO_VM_LIMIT";
 
@@ -82,7 +86,7 @@ using BSM_block_fn = void (*)(const BSM_block* block, void* data);
 using BSM_print_fn = int (*)(FILE* stream, const char* format, ...);
 
 // ---- Operating-system layer -------------------------------------------------
-void* BSM__virtual_alloc(uint32_t size, int32_t* status);
+void* BSM__virtual_alloc(uint32_t size, bool huge, int32_t* status);
 int32_t BSM__virtual_free(void* address, uint32_t size);
 // The same with the pseudo memory limit and the one-block cache.
 void* BSM_os_alloc(uint32_t size, int32_t* status);
@@ -102,6 +106,9 @@ void* BSM_alloc_cleared(uint32_t size, int32_t* status);
 void* BSM_alloc_block(uint32_t size, uint32_t* granted, int32_t* status);
 void* BSM_pool_alloc(int32_t pool, uint32_t size, int32_t* status);
 void* BSM_pool_alloc_block(int32_t pool, uint32_t size, uint32_t* granted, int32_t* status);
+// The same in whole huge pages (0 becomes one), on a huge-page boundary and backed by huge
+// pages where the system gives them: the first touch of each makes all of it resident.
+void* BSM_pool_alloc_huge_block(int32_t pool, uint32_t size, uint32_t* granted, int32_t* status);
 // True when the block last handed out came new from the operating system and so holds
 // only zero bytes; a block from the one-block cache holds what it held before.
 bool BSM_ask_last_block_zeroed();
@@ -148,7 +155,9 @@ void BSM_print_statistics();
 // ---- Test support ---------------------------------------------------------------
 // The calls that map and unmap address space; tests install counting or failing ones.
 struct BSM_os_layer {
-  void* (*map)(size_t size);  // zero-filled, as a new anonymous mapping is; null on refusal
+  // Zero-filled, as a new anonymous mapping is; null on refusal. huge: size is whole huge
+  // pages, and the mapping starts on a huge-page boundary and asks for huge pages.
+  void* (*map)(size_t size, bool huge);
   bool (*unmap)(void* address, size_t size);
 };
 // Installs layer (null restores the system's) and returns the previous one.

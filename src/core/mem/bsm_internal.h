@@ -37,3 +37,5 @@ extern BSM_pool BSM__static_pools[2];
 
 // Empties the one-block cache, releasing its block.
 void BSM__drop_cache();
+// BSM_os_alloc for a block of whole huge pages (see BSM_os_layer); the cache never holds one.
+void* BSM__os_alloc_huge(uint32_t size, int32_t* status);

@@ -10,12 +10,29 @@
 
 namespace {
 
-void* system_map(size_t size) {
+void* anonymous_map(size_t size) {
   void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return address == MAP_FAILED ? nullptr : address;
 }
 
 bool system_unmap(void* address, size_t size) { return munmap(address, size) == 0; }
+
+// A mapping one huge page longer has a boundary within its first huge page: the parts before
+// the boundary and after the block go back at once. Where the system has no huge pages the
+// advice is refused and the block is one of small pages.
+void* huge_page_map(size_t size) {
+  const size_t extra = BSM_HUGE_PAGE;
+  char* mapped = static_cast<char*>(anonymous_map(size + extra));
+  if (mapped == nullptr) return nullptr;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(mapped);
+  char* block = mapped + ((extra - at % extra) % extra);
+  if (block != mapped) system_unmap(mapped, static_cast<size_t>(block - mapped));
+  system_unmap(block + size, static_cast<size_t>(mapped + extra - block));
+  madvise(block, size, MADV_HUGEPAGE);
+  return block;
+}
+
+void* system_map(size_t size, bool huge) { return huge ? huge_page_map(size) : anonymous_map(size); }
 
 constexpr BSM_os_layer system_layer = {system_map, system_unmap};
 BSM_os_layer os_layer = system_layer;
@@ -28,8 +45,8 @@ BSM_os_layer BSM__set_os_layer(const BSM_os_layer* layer) {
   return previous;
 }
 
-void* BSM__virtual_alloc(uint32_t size, int32_t* status) {
-  void* address = size == 0 ? nullptr : os_layer.map(size);
+void* BSM__virtual_alloc(uint32_t size, bool huge, int32_t* status) {
+  void* address = size == 0 ? nullptr : os_layer.map(size, huge);
   *status = address != nullptr ? BSM_OK : BSM_OUT_OF_MEMORY;
   return address;
 }
@@ -50,7 +67,9 @@ void BSM__drop_cache() {
   BSM__global.cache_size = 0;
 }
 
-void* BSM_os_alloc(uint32_t size, int32_t* status) {
+namespace {
+
+void* os_alloc(uint32_t size, bool huge, int32_t* status) {
   // The counters are 32-bit: the memory taken must stay within their range even
   // without a limit. Summed in 64 bits so that no request wraps past the cap.
   const BSM_statistics& counts = BSM__global.statistics;
@@ -71,8 +90,14 @@ void* BSM_os_alloc(uint32_t size, int32_t* status) {
   }
   BSM__drop_cache();
   BSM__global.last_zeroed = true;
-  return BSM__virtual_alloc(size, status);
+  return BSM__virtual_alloc(size, huge, status);
 }
+
+}  // namespace
+
+void* BSM_os_alloc(uint32_t size, int32_t* status) { return os_alloc(size, false, status); }
+
+void* BSM__os_alloc_huge(uint32_t size, int32_t* status) { return os_alloc(size, true, status); }
 
 bool BSM_ask_last_block_zeroed() { return BSM__global.last_zeroed; }
 

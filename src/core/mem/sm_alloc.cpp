@@ -123,6 +123,19 @@ bool started() {
   return false;
 }
 
+// An area that grows in whole megabytes and holds this much already grows by huge pages
+// for the requests a megabyte would hold: the first touch of a huge page makes all of it
+// resident, and beside what such an area holds that rounding is small, while the faults
+// it saves are most of the cost of a growing area's memory.
+constexpr uint32_t SM_HUGE_GROWTH_MINIMUM = 2 * BSM_HUGE_PAGE;
+
+bool grows_by_huge_pages(const SM_area* area, int64_t wanted) {
+  if (wanted > BSM_MEGABYTE) return false;
+  BSM_pool_statistics pool{};
+  BSM_ask_pool_statistics(area->pool, &pool);
+  return pool.n_bytes >= SM_HUGE_GROWTH_MINIMUM;
+}
+
 // Gets a new operating-system block for a payload of s bytes; nothing changes on refusal.
 // The block's one free chunk holds s and a whole chunk more, so that it fits s
 // even when the block is exactly the size wanted.
@@ -134,8 +147,10 @@ void grow_area(SM_area* area, int64_t s) {
   if (area->chunk_size == 0) {
     if (wanted > SM_MAX_BLOCK_SIZE) return;
     uint32_t granted = 0;
-    block = static_cast<char*>(
-        BSM_pool_alloc_block(area->pool, static_cast<uint32_t>(wanted), &granted, &status));
+    const auto asked = static_cast<uint32_t>(wanted);
+    block = static_cast<char*>(grows_by_huge_pages(area, wanted)
+                                   ? BSM_pool_alloc_huge_block(area->pool, asked, &granted, &status)
+                                   : BSM_pool_alloc_block(area->pool, asked, &granted, &status));
     size = granted;
   } else {
     BSM_pool_statistics pool{};

@@ -18,7 +18,7 @@ struct os_calls {
 };
 os_calls calls;
 
-void* counting_map(size_t size) {
+void* counting_map(size_t size, bool) {
   ++calls.maps;
   if (calls.refuse_map) return nullptr;
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -103,6 +103,36 @@ TEST_F(BsmTest, WholeMegabyteRounding) {
     EXPECT_EQ(BSM__pool_locate_block_p(block)->size, c.granted);
     EXPECT_EQ(BSM_free(block), BSM_OK);
   }
+}
+
+// Huge blocks come from the system's own layer: whole huge pages on their boundary,
+// zero-filled, and not kept by the cache when released.
+TEST_F(BsmTest, HugeBlocksAreWholeHugePagesOnTheirBoundary) {
+  BSM__set_os_layer(nullptr);
+  BSM_init_module();
+  const struct {
+    uint32_t asked;
+    uint32_t granted;
+  } cases[] = {{0, BSM_HUGE_PAGE}, {1, BSM_HUGE_PAGE}, {BSM_HUGE_PAGE + 1, 2 * BSM_HUGE_PAGE}};
+  for (const auto& c : cases) {
+    uint32_t granted = 0;
+    int32_t status = -1;
+    auto* block = static_cast<unsigned char*>(
+        BSM_pool_alloc_huge_block(BSM_DEFAULT_POOL, c.asked, &granted, &status));
+    ASSERT_NE(block, nullptr) << c.asked;
+    EXPECT_EQ(granted, c.granted) << c.asked;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % BSM_HUGE_PAGE, 0u) << c.asked;
+    EXPECT_TRUE(BSM_ask_last_block_zeroed());
+    EXPECT_EQ(block[0] | block[granted - 1], 0) << c.asked;
+    block[0] = block[granted - 1] = 1;
+    EXPECT_EQ(BSM_free(block), BSM_OK);
+  }
+  EXPECT_EQ(statistics().bytes_in_use, 0u);
+  uint32_t granted = 0;
+  int32_t status = -1;
+  EXPECT_EQ(BSM_pool_alloc_huge_block(BSM_DEFAULT_POOL, 0xFFF00001u, &granted, &status), nullptr);
+  EXPECT_EQ(status, BSM_OUT_OF_MEMORY);
+  EXPECT_EQ(granted, 0u);
 }
 
 TEST_F(BsmTest, OneBlockCacheServesTheSameSizeAgain) {

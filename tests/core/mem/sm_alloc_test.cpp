@@ -115,6 +115,29 @@ TEST_F(AllocTest, WholeBlocksGoBackExceptTheLastTransientOne) {
   EXPECT_EQ(SM_validate_all(), 0);
 }
 
+// Growth by megabytes until the area holds 4 MB; then a request a megabyte would hold
+// grows it by a huge page, on its boundary, and a larger one still by whole megabytes.
+TEST_F(AllocTest, AGrownSystemAreaGrowsByHugePages) {
+  const auto pool_bytes = [] { return pool_of_area(SM_PERSISTENT_AREA).n_bytes; };
+  const int32_t page = 16 * 1024;
+  std::vector<void*> chunks;
+  while (pool_bytes() < 4 * BSM_MEGABYTE) chunks.push_back(SM_alloc_persistent(page));
+  EXPECT_EQ(pool_of_area(SM_PERSISTENT_AREA).n_blocks, 4u);
+  const uint32_t held = pool_bytes();
+  while (pool_bytes() == held) chunks.push_back(SM_alloc_persistent(page));
+  ASSERT_NE(BSM__pool_locate_block_p(chunks.back()), nullptr);
+  const BSM_block huge = *BSM__pool_locate_block_p(chunks.back());
+  EXPECT_EQ(huge.size, BSM_HUGE_PAGE);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(huge.start) % BSM_HUGE_PAGE, 0u);
+
+  const auto large = static_cast<int32_t>(2 * BSM_MEGABYTE + BSM_MEGABYTE / 2);
+  chunks.push_back(SM_alloc_persistent(large));
+  EXPECT_EQ(BSM__pool_locate_block_p(chunks.back())->size, 3 * BSM_MEGABYTE);
+  for (void* chunk : chunks) SM_free(chunk);
+  EXPECT_EQ(pool_of_area(SM_PERSISTENT_AREA).n_blocks, 0u);
+  EXPECT_TRUE(take_errors().empty());
+}
+
 TEST_F(AllocTest, UserAreasGrowInDoublingSteps) {
   const int32_t a = SM_create_area("stepped", 1024);
   EXPECT_EQ(area(a).chunk_size, MACH_ask_allocation_size());
