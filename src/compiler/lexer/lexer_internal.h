@@ -63,7 +63,10 @@ inline bool LEX__is_name_character(unsigned char character) {
 // The line's character at a column; the zero byte at and beyond the line's end.
 inline unsigned char LEX__at(int32_t column) {
   const COMPILER_line_buffer& line = compiler_state.line_buffer;
-  return column >= 0 && column < line.length ? static_cast<unsigned char>(line.text[column]) : 0;
+  // One unsigned comparison: a negative column wraps round past every length.
+  return static_cast<uint32_t>(column) < static_cast<uint32_t>(line.length)
+             ? static_cast<unsigned char>(line.text[column])
+             : 0;
 }
 
 inline int32_t LEX__class_at(int32_t column) { return LEX__class_of(LEX__at(column)); }
