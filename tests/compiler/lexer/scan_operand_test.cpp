@@ -131,14 +131,14 @@ TEST_F(ScanOperandTest, OnlyKeywordTypesNeedTheSlash) {
       {30, true}, {0, true},   {5, true},    {6, true},   {7, true},   {-9, true},  {-8, true},
       {-7, true}, {1, false},  {4, false},   {8, false},  {-6, false}, {-10, false}, {24, false},
       {29, false}, {31, false}, {INT32_MAX, false}, {INT32_MIN, false}};
-  char name[7] = {};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto [type, keyword] = cases[i];
-    std::snprintf(name, sizeof name, "K%-5zu", i);
-    add_definition(name, {type, 300, 1, 0, 0});
+    std::string name = "K" + std::to_string(i);
+    name.resize(SYM_NAME_LENGTH, ' ');
+    add_definition(name.c_str(), {type, 300, 1, 0, 0});
     compiler_state.operand_stack_top = OPSTACK_TOP_AFTER_BOTTOM;
     compiler_state.error_count = 0;
-    set_line(std::string(name) + " A");
+    set_line(name + " A");
     scan_operand();
     EXPECT_EQ(compiler_state.error_count, keyword ? 1 : 0) << type;
   }
