@@ -79,7 +79,7 @@ std::string CL__token(const ic_instruction& instruction) {
       std::snprintf(text, sizeof text, "%8g", TOKEN_double(&constant));
       return text;
     }
-    case 32: return "&" + std::to_string(w[1]);
+    case 32: return std::string(1, '&').append(std::to_string(w[1]));
     case IC_OP_RELATION: return w[1] >= 1 && w[1] <= 6 ? CL_relations[w[1] - 1] : "$";
     default: return "$";
   }

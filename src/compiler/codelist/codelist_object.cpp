@@ -242,7 +242,7 @@ bool CL_object_lister::plain_operand(std::string_view description) {
 bool CL_object_lister::plain_value(std::string_view description) {
   const int32_t value = read_word();
   std::string text(description);
-  if (!text.empty()) text += " " + std::to_string(value);
+  if (!text.empty()) text.append(1, ' ').append(std::to_string(value));
   code_line(value, ' ', text);
   ++code_location_;
   return !failed_;

@@ -33,27 +33,37 @@ void set_constant_value(int32_t* words, double value) { std::memcpy(&words[1], &
 bool last_is_constant() { return instruction_count() >= 1 && last()[0] == IC_OP_CONSTANT; }
 
 // The statement's instructions as they stand in the file, so that folding looks back
-// without reading the file: the first written_count of them, up to KEPT_MAXIMUM.
+// without reading the file: the first written_count of them, up to KEPT_MAXIMUM. They are
+// gathered here and handed to IC__pending only when something else is to follow them there
+// (a name trailer, a record) or the statement is flushed: the first handed_count of them
+// have been. Only the statement's latest instructions wait here: while any do,
+// written_count is the statement's instruction count.
 constexpr int32_t KEPT_MAXIMUM = 1024;
-ic_instruction written[KEPT_MAXIMUM];
+int32_t written[KEPT_MAXIMUM * IC_INSTRUCTION_WORDS];
 int32_t written_count = 0;
+int32_t handed_count = 0;
+
+int32_t* written_at(int32_t index) { return &written[index * IC_INSTRUCTION_WORDS]; }
 
 void keep_written(int32_t index, const int32_t* words) {
   if (index >= KEPT_MAXIMUM) return;
-  std::memcpy(written[index].word, words, sizeof(ic_instruction));
+  std::memcpy(written_at(index), words, sizeof(ic_instruction));
   written_count = index + 1;
 }
 
 // Instruction `index` of the statement.
 ic_instruction instruction_at(int32_t index) {
-  if (index < written_count) return written[index];
+  ic_instruction instruction{};
+  if (index < written_count) {
+    std::memcpy(instruction.word, written_at(index), sizeof instruction);
+    return instruction;
+  }
   // Only a statement that ic_emit did not write from its start, or one longer than what is
   // kept: read it back.
   ic_flush();
   FM_position end{};
   fm_ftn_ask_position(&IC__SLOT, &end);
   IC__seek_instruction(index);
-  ic_instruction instruction{};
   IC__read_instruction(&instruction);
   fm_ftn_set_position(&IC__SLOT, &end);
   return instruction;
@@ -116,6 +126,11 @@ void rewrite_in_file(int32_t back) {
 // after it, with the last instruction; the writing goes on just after it. Constants have no
 // trailer, so the instruction lies a whole number of instructions back from the end.
 void rewrite_last_at(int32_t index) {
+  if (index >= handed_count && index < written_count) {
+    keep_written(index, last());  // the instructions from index on are still only here
+    return;
+  }
+  IC__hand_over();
   const int32_t back = (instruction_count() - index) * IC_INSTRUCTION_WORDS;
   if (IC__pending.size() >= back) {
     IC__pending.drop(back);
@@ -124,6 +139,7 @@ void rewrite_last_at(int32_t index) {
     rewrite_in_file(back);
   }
   if (written_count >= index) keep_written(index, last());
+  handed_count = written_count;
 }
 
 // x op y for two constants: the result replaces the earlier constant.
@@ -194,7 +210,13 @@ bool written_shifted(int32_t opcode) { return opcode <= -7 || opcode > 33; }
 }  // namespace
 
 void ic_emit(const int32_t* instruction) {
-  written_count = std::min(written_count, instruction_count());
+  if (written_count > instruction_count()) {
+    // The count was set back: a new statement, whose instructions take the places of those
+    // kept, which go to the file first.
+    IC__hand_over();
+    written_count = instruction_count();
+    handed_count = written_count;
+  }
   int32_t words[IC_INSTRUCTION_WORDS];
   std::memcpy(words, instruction, sizeof words);
   const int32_t opcode = words[0];
@@ -207,12 +229,25 @@ void ic_emit(const int32_t* instruction) {
   } else if (written_shifted(opcode)) {
     words[0] = static_cast<int32_t>(static_cast<int64_t>(opcode) + 14);
   }
-  IC__write_words(words);
-  if (written_count == instruction_count()) keep_written(written_count, words);
+  if (written_count == instruction_count() && written_count < KEPT_MAXIMUM) {
+    keep_written(written_count, words);
+  } else {
+    IC__hand_over();
+    IC__write_words(words);
+  }
   ++instruction_count();
   std::memcpy(last(), words, sizeof words);
   // The statement is whole: the file gets it in one transfer.
   if (words[0] == IC_OP_END_OF_STATEMENT) ic_flush();
 }
 
-void IC__reset_written() { written_count = 0; }
+void IC__hand_over() {
+  if (handed_count >= written_count) return;
+  IC__pending.append(written_at(handed_count), (written_count - handed_count) * IC_INSTRUCTION_WORDS);
+  handed_count = written_count;
+}
+
+void IC__reset_written() {
+  written_count = 0;
+  handed_count = 0;
+}

@@ -22,7 +22,10 @@ void skip_call_name_trailer() {
 
 }  // namespace
 
-void ic_flush() { IC__pending.flush(); }
+void ic_flush() {
+  IC__hand_over();
+  IC__pending.flush();
+}
 
 void ic_skip(int32_t n) {
   ic_flush();
@@ -50,6 +53,7 @@ void IC__read_instruction(ic_instruction* instruction) {
 
 void ic_write_label_record(int32_t label_symbol) {
   const int32_t record[2] = {IC_RECORD_LABEL, label_symbol};
+  IC__hand_over();
   IC__pending.append(record, 2);
 }
 
@@ -57,6 +61,7 @@ void ic_write_statement_record(double line_number) {
   int32_t record[3] = {IC_RECORD_STATEMENT};
   static_assert(sizeof line_number == 2 * sizeof(int32_t));
   std::memcpy(&record[1], &line_number, sizeof line_number);
+  IC__hand_over();
   IC__pending.append(record, 3);
   compiler_state.statement_instruction_count = 0;
   std::copy_n(ic_end_of_statement.word, IC_INSTRUCTION_WORDS, compiler_state.last_instruction);
@@ -65,6 +70,7 @@ void ic_write_statement_record(double line_number) {
 }
 
 void ic_write_end_record() {
+  IC__hand_over();
   IC__pending.append_word(IC_RECORD_END);
   ic_flush();
   FM_position end{};
@@ -78,6 +84,7 @@ void ic_emit_call_name(const char* name, int32_t length) {
   // The characters packed four to a word, a last partial word padded with zero bytes.
   int32_t trailer[1 + (IC_CALL_NAME_MAXIMUM + 3) / 4] = {kept};
   std::memcpy(&trailer[1], name, static_cast<size_t>(kept));
+  IC__hand_over();
   IC__pending.append(trailer, 1 + (kept + 3) / 4);
 }
 
@@ -85,6 +92,6 @@ COMPILER_position ic_statement_start() { return statement_start; }
 
 void IC__reset_state() {
   statement_start = {};
-  IC__pending.discard();
   IC__reset_written();
+  IC__pending.discard();
 }

@@ -19,5 +19,8 @@ void IC__seek_instruction(int32_t index);
 void IC__read_instruction(ic_instruction* instruction);
 // Writes five words after those already written; counts nothing.
 inline void IC__write_words(const int32_t* words) { IC__pending.append(words, IC_INSTRUCTION_WORDS); }
+// Hands the statement's instructions that ic_emit still gathers to IC__pending, for
+// whatever is to follow them in the file.
+void IC__hand_over();
 // Forgets the statement's instructions kept for folding (IC__reset_state).
 void IC__reset_written();

@@ -100,16 +100,22 @@ void name_scan(int32_t kind) {
 
 void number_scan() {
   COMPILER_token_record& token = compiler_state.token_record;
-  int32_t& column = compiler_state.line_buffer.column;
+  const COMPILER_line_buffer& line = compiler_state.line_buffer;
   LEX__error_token();
   LEX_number number;
+  // The scan runs on locals, stored back once: the stores into the text would otherwise make
+  // every step read the column and the line length again.
+  const int32_t line_length = line.length;
+  int32_t column = line.column;
   int32_t length = 0;
+  char* const text = token.text;
+  const auto at = [&](int32_t c) { return LEX__at_of(line.text, line_length, c); };
+  const auto class_here = [&] { return LEX__class_of(at(column)); };
   // Appends the character at the column to the text and moves on.
   const auto take = [&] {
-    token.text[length++] = static_cast<char>(LEX__upper(LEX__at(column)));
+    text[length++] = static_cast<char>(LEX__upper(at(column)));
     ++column;
   };
-  const auto class_here = [&] { return LEX__class_at(column); };
   // A run of digits, at least one, is taken as the given part.
   const auto take_digits = [&](LEX_digits& digits) {
     digits.first = length;
@@ -117,14 +123,15 @@ void number_scan() {
     digits.last = length - 1;
   };
   const auto invalid = [&] {
-    token.text[length] = '\0';
+    text[length] = '\0';
+    compiler_state.line_buffer.column = column;
     syntax_error_at(column, LEX_ERROR_INVALID_CHARACTER);
   };
   // The constant begins with a digit or with a period that does not begin "..".
   bool point = true;
   if (class_here() != CHAR_PERIOD) {
     take_digits(number.integer);
-    point = class_here() == CHAR_PERIOD && LEX__at(column + 1) != '.';
+    point = class_here() == CHAR_PERIOD && at(column + 1) != '.';
   }
   if (point) {
     take();
@@ -135,7 +142,7 @@ void number_scan() {
       return;
     }
   }
-  if (LEX__upper(LEX__at(column)) == 'E') {
+  if (LEX__upper(at(column)) == 'E') {
     take();
     const int32_t sign = class_here();
     if (sign == CHAR_PLUS || sign == CHAR_MINUS) {
@@ -148,7 +155,8 @@ void number_scan() {
     }
     take_digits(number.exponent);
   }
-  token.text[length] = '\0';
+  text[length] = '\0';
+  compiler_state.line_buffer.column = column;
   token.word[TOKEN_TYPE] = TOKEN_NUMBER;
   TOKEN_set_double(&token, LEX__value_of(number));
 }

@@ -60,10 +60,18 @@ inline bool LEX__is_name_character(unsigned char character) {
   return LEX_name_characters[character] != 0;
 }
 
-// The line's character at a column; the zero byte at and beyond the line's end.
+// The character at a column of a text of `length` characters; the zero byte at and beyond
+// its end. One unsigned comparison: a negative column wraps round past every length.
+inline unsigned char LEX__at_of(const char* text, int32_t length, int32_t column) {
+  return static_cast<uint32_t>(column) < static_cast<uint32_t>(length)
+             ? static_cast<unsigned char>(text[column])
+             : static_cast<unsigned char>(0);
+}
+
+// The line's character at a column.
 inline unsigned char LEX__at(int32_t column) {
   const COMPILER_line_buffer& line = compiler_state.line_buffer;
-  return column >= 0 && column < line.length ? static_cast<unsigned char>(line.text[column]) : 0;
+  return LEX__at_of(line.text, line.length, column);
 }
 
 inline int32_t LEX__class_at(int32_t column) { return LEX__class_of(LEX__at(column)); }

@@ -6,7 +6,7 @@
 #include "compiler/messages/vanter.h"
 #include "compiler/parser/parser_internal.h"
 
-void PARSE__clear_stack() { PARSE__set_depth(0); }
+void PARSE__clear_stack() { PARSE__set_used_words(0); }
 
 int32_t* PARSE__scratch_entry() {
   static int32_t scratch[OPSTACK_ENTRY_WORDS];

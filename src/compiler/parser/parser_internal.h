@@ -53,37 +53,37 @@ inline constexpr int32_t PARSE_ERROR_TABLE = 523;
 // The lookups and pushes of every token are inline; what is rare stays in opstack.cpp.
 
 void PARSE__clear_stack();
-// Entries on the stack; a top below the first word counts as empty.
-inline int32_t PARSE__depth() {
+// Words the entries take; a top below the first word counts as empty. In pass 2 only the
+// parser moves the top, always by whole entries, so the words are a whole number of
+// entries and no division is needed to find one; the bounds hold for any top.
+inline int32_t PARSE__used_words() {
   const int32_t top = compiler_state.operand_stack_top;
-  return top > 1 ? static_cast<int32_t>(static_cast<uint32_t>(top - 1) / OPSTACK_ENTRY_WORDS) : 0;
+  return top > 1 ? top - 1 : 0;
 }
-inline void PARSE__set_depth(int32_t entries) {
-  compiler_state.operand_stack_top = 1 + entries * OPSTACK_ENTRY_WORDS;
-}
+inline void PARSE__set_used_words(int32_t words) { compiler_state.operand_stack_top = 1 + words; }
 // A scratch entry of zeros.
 int32_t* PARSE__scratch_entry();
 // Words of the entry `down` places below the top (0 the top). When the stack holds no such
 // entry, a scratch entry of zeros, so that a lookup never reaches outside the stack.
 inline int32_t* PARSE__entry(int32_t down) {
-  const int32_t index = PARSE__depth() - 1 - down;
-  if (index < 0 || down < 0) return PARSE__scratch_entry();
-  return &compiler_state.operand_stack[index * OPSTACK_ENTRY_WORDS];
+  const int64_t first = int64_t{PARSE__used_words()} - (int64_t{down} + 1) * OPSTACK_ENTRY_WORDS;
+  if (first < 0 || down < 0) return PARSE__scratch_entry();
+  return &compiler_state.operand_stack[first];
 }
 inline int32_t* PARSE__top() { return PARSE__entry(0); }
 // Reports the full stack (error 104); false.
 bool PARSE__stack_full();
 // opstack_push that tells whether the entry fitted.
 inline bool PARSE__push(const opstack_entry& entry) {
-  const int32_t entries = PARSE__depth();
-  if (entries >= OPSTACK_CAPACITY) return PARSE__stack_full();
-  int32_t* words = &compiler_state.operand_stack[entries * OPSTACK_ENTRY_WORDS];
+  const int32_t used = PARSE__used_words();
+  if (used + OPSTACK_ENTRY_WORDS > OPSTACK_CAPACITY * OPSTACK_ENTRY_WORDS) return PARSE__stack_full();
+  int32_t* words = &compiler_state.operand_stack[used];
   words[OPSTACK_CODE] = entry.code;
   words[OPSTACK_VALUE] = entry.value;
   words[OPSTACK_COUNT] = entry.count;
   words[OPSTACK_SUBRANGE] = 0;
   words[OPSTACK_SEEN] = 0;
-  PARSE__set_depth(entries + 1);
+  PARSE__set_used_words(used + OPSTACK_ENTRY_WORDS);
   return true;
 }
 // The first three words of a token (type, value, word 3) as a new entry.
@@ -94,11 +94,11 @@ inline bool PARSE__push_token(const int32_t* token) {
 bool PARSE__stack_empty(opstack_entry* entry);
 // opstack_pop that tells whether there was an entry to take.
 inline bool PARSE__pop(opstack_entry* entry) {
-  const int32_t entries = PARSE__depth();
-  if (entries == 0) return PARSE__stack_empty(entry);
-  const int32_t* words = &compiler_state.operand_stack[(entries - 1) * OPSTACK_ENTRY_WORDS];
+  const int32_t used = PARSE__used_words();
+  if (used < OPSTACK_ENTRY_WORDS) return PARSE__stack_empty(entry);
+  const int32_t* words = &compiler_state.operand_stack[used - OPSTACK_ENTRY_WORDS];
   *entry = {words[OPSTACK_CODE], words[OPSTACK_VALUE], words[OPSTACK_COUNT], words[OPSTACK_SUBRANGE], 0};
-  PARSE__set_depth(entries - 1);
+  PARSE__set_used_words(used - OPSTACK_ENTRY_WORDS);
   return true;
 }
 // Writes an entry taken off the stack as an instruction.

@@ -24,13 +24,11 @@ bool SYM__is_eda_or_gpa(const symbol_entry& entry) {
          (type == SYM_TYPE_GPA || type == SYM_TYPE_EDA);
 }
 
-// The first entry of the name's bucket with the name that `wanted` accepts, 0 when there is
-// none. The entry the walk ends on becomes the current symbol: the state that every visited
-// entry becoming current in turn leaves behind.
+// The walk along a chain from entry `at` on: the first entry with the name that `wanted`
+// accepts, 0 when there is none. The entry the walk ends on becomes the current symbol:
+// the state that every visited entry becoming current in turn leaves behind.
 template <class Wanted>
-int32_t SYM__walk_bucket(const SYM_table& table, const char* name, Wanted wanted) {
-  int32_t at = table.heads[SYM__bucket_index(name)];
-  if (at == 0) return 0;
+int32_t SYM__walk_chain(const SYM_table& table, int32_t at, const char* name, Wanted wanted) {
   // The chain's entries are the table's own (numbered with the sign of its next_free): they
   // are indexed directly, any other number as SYM__entry finds it.
   const bool positive = table.next_free > 0;
@@ -46,6 +44,31 @@ int32_t SYM__walk_bucket(const SYM_table& table, const char* name, Wanted wanted
     }
     at = entry.link;
   }
+}
+
+// The first entry of the name's bucket with the name that `wanted` accepts, 0 when there is
+// none, with the current symbol that the walk along the bucket's chain leaves. The entries
+// before the name's first are of other names, so the name index lets the walk start at its
+// first entry; when the name has none, the walk ends on the bucket's last entry.
+template <class Wanted>
+int32_t SYM__walk_bucket(const SYM_table& table, const char* name, Wanted wanted) {
+  if (!table.index_valid) {
+    const int32_t head = table.heads[SYM__bucket_index(name)];
+    return head == 0 ? 0 : SYM__walk_chain(table, head, name, wanted);
+  }
+  const uint16_t first = table.first_of_name[SYM__index_find(table, name)];
+  if (first == 0) {
+    const int32_t last = table.tails[SYM__bucket_index(name)];
+    if (last != 0) SYM__make_current(last, *SYM__entry(last));
+    return 0;
+  }
+  const int32_t at = table.next_free > 0 ? first : -int32_t{first};
+  const symbol_entry& entry = SYM__at_position(table, first);
+  if (wanted(entry) || entry.link == 0) {
+    SYM__make_current(at, entry);
+    return wanted(entry) ? at : 0;
+  }
+  return SYM__walk_chain(table, entry.link, name, wanted);
 }
 
 // The lookup of the program and definitions tables; `skip_eda_gpa` for the latter.

@@ -6,8 +6,8 @@
 #include "compiler/symbols/symtab_internal.h"
 #include "services/state/state.h"
 
-SYM_table SYM_definitions{{}, {}, 1};
-SYM_table SYM_program{{}, {}, -1};
+SYM_table SYM_definitions{{}, {}, {}, 1, {}, true};
+SYM_table SYM_program{{}, {}, {}, -1, {}, true};
 
 namespace {
 
@@ -15,7 +15,10 @@ constexpr int32_t SYM_ERROR_TABLE_FULL = 105;
 
 void SYM__clear(SYM_table& table, int32_t first) {
   std::fill(std::begin(table.heads), std::end(table.heads), 0);
+  std::fill(std::begin(table.tails), std::end(table.tails), 0);
+  std::fill(std::begin(table.first_of_name), std::end(table.first_of_name), 0);
   table.next_free = first;
+  table.index_valid = true;
 }
 
 void SYM__insert(SYM_table& table, int32_t step, const char* name, const int32_t* attributes,
@@ -26,7 +29,8 @@ void SYM__insert(SYM_table& table, int32_t step, const char* name, const int32_t
   }
   const int32_t entry_number = table.next_free;
   table.next_free += step;
-  int32_t& head = table.heads[SYM__bucket_index(name)];
+  const int32_t bucket = SYM__bucket_index(name);
+  int32_t& head = table.heads[bucket];
   if (head == 0) {
     head = entry_number;
   } else {
@@ -34,11 +38,15 @@ void SYM__insert(SYM_table& table, int32_t step, const char* name, const int32_t
     while (last->link != 0) last = SYM__entry(last->link);
     last->link = entry_number;
   }
+  table.tails[bucket] = entry_number;
   symbol_entry* entry = SYM__entry(entry_number);
   entry->link = 0;
   std::memset(entry->name, ' ', sizeof entry->name);
   std::memcpy(entry->name, name, SYM_NAME_LENGTH);
   std::copy_n(attributes, SYM_ATTRIBUTE_COUNT, entry->attributes);
+  // An earlier entry of the name stays the first.
+  uint16_t& first = table.first_of_name[SYM__index_find(table, name)];
+  if (first == 0) first = static_cast<uint16_t>(entry_number * step);
   *number = entry_number;
 }
 
@@ -81,6 +89,7 @@ void symtab_read_entry(int32_t number, char* name, int32_t* link, int32_t* attri
 void symtab_write_entry(int32_t number, const char* name, const int32_t* attributes) {
   symbol_entry* entry = SYM__entry(number);
   if (entry == nullptr) return;
+  if (std::memcmp(entry->name, name, SYM_NAME_LENGTH) != 0) SYM__table_of(number).index_valid = false;
   std::memcpy(entry->name, name, SYM_NAME_LENGTH);
   std::copy_n(attributes, SYM_ATTRIBUTE_COUNT, entry->attributes);
 }
@@ -91,7 +100,10 @@ void symtab_get_link(int32_t number, int32_t* link) {
 }
 
 void symtab_set_link(int32_t number, int32_t link) {
-  if (symbol_entry* entry = SYM__entry(number)) entry->link = link;
+  symbol_entry* entry = SYM__entry(number);
+  if (entry == nullptr) return;
+  entry->link = link;
+  SYM__table_of(number).index_valid = false;  // the chains are no longer in insertion order
 }
 
 void symtab_next_program(int32_t* cursor, char* name, int32_t* attributes, int32_t* number) {

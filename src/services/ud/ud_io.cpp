@@ -45,13 +45,32 @@ int32_t pass_over_line(FILE* stream, int c) {
   return c == EOF && std::ferror(stream) ? udSysErr(-1) : 0;
 }
 
+// A whole line that the stream's buffer already holds, taken straight from the buffer as
+// getc_unlocked takes a byte: its length when the line and its line feed are there and the
+// line fits the caller's n bytes, else -1 and nothing is taken (read_line then reads it).
+int32_t buffered_line(FILE* stream, int32_t n, char* buffer) {
+  char* const start = stream->_IO_read_ptr;
+  const ptrdiff_t held = stream->_IO_read_end - start;
+  if (held <= 0) return -1;
+  const size_t searched = static_cast<size_t>(std::min<ptrdiff_t>(held, ptrdiff_t{n} + 1));
+  const char* line_feed = static_cast<const char*>(std::memchr(start, '\n', searched));
+  if (line_feed == nullptr) return -1;
+  int32_t length = static_cast<int32_t>(line_feed - start);
+  std::memcpy(buffer, start, static_cast<size_t>(length));
+  stream->_IO_read_ptr = start + length + 1;
+  if (length > 0 && buffer[length - 1] == '\r') --length;
+  return length;
+}
+
 // One text line: the line feed and a carriage return right before it are not stored,
 // and the rest of a line longer than n is passed over without being kept. Zero bytes
 // are kept like any other byte, so a reader can tell a file that holds them. No read of
 // a device or of a file without line ends goes on for ever (pass_over_line). The line
-// comes from the stream's buffer in pieces of fgets, the last one a byte longer than
-// the caller's room so that it shows whether the line goes on.
+// comes from the stream's buffer at once when the buffer holds it whole, else in pieces
+// of fgets, the last one a byte longer than the caller's room so that it shows whether
+// the line goes on.
 int32_t read_line(FILE* stream, int32_t n, char* buffer) {
+  if (const int32_t length = buffered_line(stream, n, buffer); length >= 0) return length;
   char piece[LINE_PIECE + 2];
   int32_t stored = 0;
   for (bool first = true;; first = false) {

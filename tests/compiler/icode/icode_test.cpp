@@ -132,6 +132,19 @@ TEST_F(IcodeTest, ConstantArithmeticFoldsIntoOneConstant) {
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
+TEST_F(IcodeTest, AFoldReachesBackPastAFlushInsideTheStatement) {
+  // A reader's flush between the two constants sends the first one on before the fold.
+  ic_write_statement_record(compiler_state.line_number);
+  emit_all({number(X), ic_mark, constant(2)});
+  ic_flush();
+  emit_all({constant(3), op(IC_OP_MULTIPLY, 42), constant(4), op(IC_OP_ADD, 43)});
+  ic_flush();
+  emit_all({op(IC_OP_ASSIGN, 61), ic_end_of_statement});
+  EXPECT_EQ(statement_words(),
+            cat({number(X), ic_mark, constant(10), op(IC_OP_ASSIGN, 61), ic_end_of_statement}));
+  EXPECT_EQ(compiler_state.statement_instruction_count, 5);
+}
+
 // A statement longer than the writers gather is handed to the file in parts, and folding
 // keeps no more than a thousand of its instructions: a fold whose first constant went out
 // already reads it back from the file and rewrites the file.

@@ -126,6 +126,24 @@ TEST_F(ScanOperandTest, KeywordsTakeTheirSlash) {
   }
 }
 
+TEST_F(ScanOperandTest, OnlyKeywordTypesNeedTheSlash) {
+  const std::pair<int32_t, bool> cases[] = {
+      {30, true}, {0, true},   {5, true},    {6, true},   {7, true},   {-9, true},  {-8, true},
+      {-7, true}, {1, false},  {4, false},   {8, false},  {-6, false}, {-10, false}, {24, false},
+      {29, false}, {31, false}, {INT32_MAX, false}, {INT32_MIN, false}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto [type, keyword] = cases[i];
+    std::string name = "K" + std::to_string(i);
+    name.resize(SYM_NAME_LENGTH, ' ');
+    add_definition(name.c_str(), {type, 300, 1, 0, 0});
+    compiler_state.operand_stack_top = OPSTACK_TOP_AFTER_BOTTOM;
+    compiler_state.error_count = 0;
+    set_line(name + " A");
+    scan_operand();
+    EXPECT_EQ(compiler_state.error_count, keyword ? 1 : 0) << type;
+  }
+}
+
 TEST_F(ScanOperandTest, ASlashAfterAnInteractiveEntryMakesTheModuleInteractive) {
   add_definition("PICK  ", {5, -301, 1, 0, 0});
   set_line("PICK");

@@ -102,6 +102,29 @@ TEST_F(SymtabTest, NamesOfOneBucketAreChainedInInsertionOrder) {
   EXPECT_EQ(compiler_state.symbol_info.number, fourth);
 }
 
+TEST_F(SymtabTest, TheFirstEntryOfANameIsFoundAndARenamedEntryStaysInItsChain) {
+  const int32_t first = add_program("AB    ", {24, 0, 0, 0, 0});
+  const int32_t other = add_program("BA    ", {24, 2, 0, 0, 0});
+  const int32_t again = add_program("AB    ", {24, 4, 0, 0, 0});
+  int32_t number = 0;
+  Attributes attributes{};
+  symtab_lookup_program("AB    ", &number, attributes.data());
+  EXPECT_EQ(number, first);
+  // Renamed, the first entry no longer answers to its old name, nor to the new one, whose
+  // bucket it is not in.
+  symtab_write_entry(first, "XY    ", attributes.data());
+  symtab_lookup_program("AB    ", &number, attributes.data());
+  EXPECT_EQ(number, again);
+  symtab_lookup_program("XY    ", &number, attributes.data());
+  EXPECT_EQ(number, 0);
+  symtab_lookup_program("BA    ", &number, attributes.data());
+  EXPECT_EQ(number, other);
+  // Renamed back, it is the first of its name again.
+  symtab_write_entry(first, "AB    ", attributes.data());
+  symtab_lookup_program("AB    ", &number, attributes.data());
+  EXPECT_EQ(number, first);
+}
+
 TEST_F(SymtabTest, OnlyTheFirstSixNameBytesCount) {
   const int32_t number = add_program("LENGTH", {24, 0, 0, 0, 0});
   int32_t found = 0;

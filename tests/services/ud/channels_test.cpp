@@ -254,6 +254,23 @@ TEST_F(ChannelsTest, TextLines) {
   }
 }
 
+TEST_F(ChannelsTest, TextLinesAcrossTheStreamBuffer) {
+  // Lines of every length around the caller's room, some ended by CR LF, run over many
+  // stream buffers, so that lines and line ends fall across every buffer boundary.
+  constexpr int32_t n = 40;
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int32_t i = 0; bytes.size() < 5 * 4096; ++i) {
+    std::string line(static_cast<size_t>(i % (n + 4)), static_cast<char>('a' + i % 26));
+    if (i % 3 == 0) line += '\r';
+    bytes += line + '\n';
+    if (line.size() > static_cast<size_t>(n)) line.resize(n);
+    else if (!line.empty() && line.back() == '\r') line.pop_back();
+    expected.push_back(line);
+  }
+  EXPECT_EQ(read_lines(bytes, n), expected);
+}
+
 TEST_F(ChannelsTest, ARunWithoutLineEndPastTheBoundIsNotText) {
   // Within the bound the rest of the line is passed over; past it the input is not text.
   const std::string long_line(UD_LINE_SKIP_MAX + 10, 'x');
