@@ -26,9 +26,9 @@ inline constexpr std::size_t ENV__READ_SIZE = 4096;
 // including file's read where it was).
 struct ENV__open_file {
   int descriptor = -1;
+  char* buffer = nullptr;    // ENV__READ_SIZE bytes
   std::size_t buffered = 0;  // bytes in the buffer
   std::size_t taken = 0;     // of which read already
-  char buffer[ENV__READ_SIZE];
   const char* path = nullptr;
   std::string line;          // the current line, whole, with its line end
   std::string include_name;  // the name of an #include as written
@@ -51,6 +51,9 @@ struct ENV__state {
   std::string expansion;    // the text ENV_expand_name is working on
   std::string name;         // the reference it is looking up
   std::string search_path;  // the path ENV_ko_init is trying
+  // The files' read buffers, apart from the records so that only the buffers in use are
+  // ever touched.
+  char read_buffers[ENV__MAX_OPEN_FILES][ENV__READ_SIZE];
 };
 
 extern ENV__state ENV__module;

@@ -29,7 +29,7 @@ bool ENV__is_trusted(const struct stat& status) {
 // an untrusted file under the ownership rule; a note says so. The open does not wait,
 // and the file is judged by its descriptor before a byte is read (reads of a regular file
 // never wait, so the flag can stay).
-ENV__open_result ENV__open(const char* path, ENV__open_file& file) {
+ENV__open_result ENV__open(const char* path, ENV__open_file& file, char* buffer) {
   int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return ENV__open_result::missing;
   struct stat status {};
@@ -48,6 +48,7 @@ ENV__open_result ENV__open(const char* path, ENV__open_file& file) {
     return result;
   }
   file.descriptor = descriptor;
+  file.buffer = buffer;
   file.buffered = file.taken = 0;
   return result;
 }
@@ -57,7 +58,7 @@ int ENV__next_byte(ENV__open_file& file) {
   if (file.taken == file.buffered) {
     ssize_t got;
     do {
-      got = read(file.descriptor, file.buffer, sizeof file.buffer);
+      got = read(file.descriptor, file.buffer, ENV__READ_SIZE);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) return EOF;
     file.buffered = static_cast<std::size_t>(got);
@@ -238,7 +239,7 @@ ENV__open_result ENV__load(const char* path) {
                path);
   }
   ENV__open_file& file = ENV__module.files[ENV__module.depth - 1];
-  ENV__open_result result = ENV__open(path, file);
+  ENV__open_result result = ENV__open(path, file, ENV__module.read_buffers[ENV__module.depth - 1]);
   if (result != ENV__open_result::opened) {
     --ENV__module.depth;
     return result;
