@@ -54,12 +54,20 @@ void ERROR_init_module_no_log_file() {
   s.startup = ERROR__STARTED_NO_LOG;
 }
 
-void ERROR_init_module() {
+namespace {
+
+void init_module_with_log(bool header_now) {
   if (ERROR__state.startup == ERROR__STARTED_WITH_LOG) return;
   ERROR_init_module_no_log_file();
-  ERROR__open_system_log();
+  ERROR__open_system_log(header_now);
   ERROR__state.startup = ERROR__STARTED_WITH_LOG;
 }
+
+}  // namespace
+
+void ERROR_init_module() { init_module_with_log(true); }
+
+void ERROR_init_module_with_deferred_header() { init_module_with_log(false); }
 
 void ERROR__reset_module() {
   ERROR__close_log_stream();
@@ -81,6 +89,10 @@ FILE* ERROR_ask_system_log_stream() { return ERROR_system_log; }
 void ERROR_set_log_file_status(int32_t rule) {
   ERROR__state.keep_rule = rule;
   ERROR__state.summary = true;
+  // A log that stays whatever the run counts takes its header now, as at its opening.
+  const bool kept_by_counts =
+      rule == ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS || rule == ERROR_LOG_KEEP_ON_ERRORS;
+  if (!kept_by_counts && ERROR__state.opened_log != nullptr) ERROR__flush_log(ERROR__state.opened_log);
 }
 
 int32_t ERROR_ask_log_file_status() { return ERROR__state.keep_rule; }

@@ -54,6 +54,9 @@ using ERROR_signal_handler_fn = int (*)(int signal_number);
 // ---- Start-up and shut-down ---------------------------------------------
 void ERROR_init_module_no_log_file();
 void ERROR_init_module();
+// As ERROR_init_module, but the log's header is written with the first line that
+// goes to the log, or when a keep rule makes the log stay whatever the run counts.
+void ERROR_init_module_with_deferred_header();
 void ERROR_exit_module();
 // For a signal handler about to _exit: keeps or removes the log by the keep
 // rule and writes the end line and summary using async-signal-safe calls only.
@@ -137,8 +140,9 @@ void ERROR_log_file_to_stdout();
 void ERROR__log_error_lines(const char* kind, const char* file, int32_t line, const char* message);
 void ERROR__trace_back_to_log();
 [[noreturn]] void ERROR__run_handlers(int32_t type);
-void ERROR__open_system_log();
-void ERROR__write_log_header();
+// Opens the log; its header is written at once or, without header_now, owed until the
+// log is first used.
+void ERROR__open_system_log(bool header_now);
 [[noreturn]] void ERROR__unix_internal(const char* format, ...) ERROR_PRINTF(1);
 void ERROR__set_signal_handlers();
 void general_fault_handler(int signal_number, int32_t code);

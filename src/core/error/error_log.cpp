@@ -108,15 +108,6 @@ void add_signal_safe_date(SafeText& text, long utc_offset) {
   text.add("\n");
 }
 
-// The runtime library's 24-character date and time with its newline.
-void format_local_date(char (&buffer)[32]) {
-  std::time_t now = std::time(nullptr);
-  struct tm local;
-  if (localtime_r(&now, &local) == nullptr || asctime_r(&local, buffer) == nullptr) {
-    std::strcpy(buffer, "(unknown time)\n");
-  }
-}
-
 const char* plural(int32_t count) { return count == 1 ? "" : "s"; }
 
 const char* shown_log_name() {
@@ -206,7 +197,7 @@ FILE* create_log_file() {
   for (int variant = 1;; ++variant) {
     int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      FILE* stream = fdopen(fd, "w+");
+      FILE* stream = ERROR__open_log_stream(fd);
       if (stream == nullptr) {
         close(fd);
         unlink(name);
@@ -222,27 +213,6 @@ FILE* create_log_file() {
       return nullptr;
     }
   }
-}
-
-long local_utc_offset() {
-  std::time_t now = std::time(nullptr);
-  struct tm local;
-  return localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
-}
-
-// The log that could not take its header is of no use: it is removed (this process
-// created it) rather than left behind empty.
-[[noreturn]] void abandon_log_on_header_failure() {
-  ERROR__close_log_stream();
-  remove_created_log();
-  ERROR__state.keep_rule = ERROR_LOG_KEEP_NONE;
-  std::fprintf(stderr,
-               "%s\nError writing the header information to the log file\n"
-               "\"%s\" even though the file could be\n"
-               "opened. This could be because there is no disk space\n"
-               "available. Startup aborted.\n%s\n",
-               kRule52, ERROR__state.log_name, kRule52);
-  std::exit(1);
 }
 
 // After a failed write the log restarts behind its header with a banner. The
@@ -261,6 +231,21 @@ void rewind_log_after_failed_write(FILE* log) {
 
 }  // namespace
 
+// The log that could not take its header is of no use: it is removed (this process
+// created it) rather than left behind empty. The stream is left open: this may run
+// inside its write, and the exit drops what it holds.
+void ERROR__abandon_log_on_header_failure() {
+  remove_created_log();
+  ERROR__state.keep_rule = ERROR_LOG_KEEP_NONE;
+  std::fprintf(stderr,
+               "%s\nError writing the header information to the log file\n"
+               "\"%s\" even though the file could be\n"
+               "opened. This could be because there is no disk space\n"
+               "available. Startup aborted.\n%s\n",
+               kRule52, ERROR__state.log_name, kRule52);
+  std::exit(1);
+}
+
 int lprintf(const char* format, ...) {
   if (ERROR_system_log == nullptr) {
     std::fputs("*** ERROR system never initialised, sending output to stderr ***\n", stderr);
@@ -273,14 +258,16 @@ int lprintf(const char* format, ...) {
   va_copy(again, args);
   int written = std::vfprintf(log, format, args);
   va_end(args);
-  std::fflush(log);
-  if (std::ferror(log)) {
-    if (ERROR__state.writing_header) abandon_log_on_header_failure();
-    rewind_log_after_failed_write(log);
-    if (written < 0) written = std::vsnprintf(nullptr, 0, format, again);
-  }
+  if (ERROR__flush_log(log) && written < 0) written = std::vsnprintf(nullptr, 0, format, again);
   va_end(again);
   return written;
+}
+
+bool ERROR__flush_log(FILE* log) {
+  std::fflush(log);
+  if (!std::ferror(log)) return false;
+  rewind_log_after_failed_write(log);
+  return true;
 }
 
 void ERROR__close_log_stream() {
@@ -294,23 +281,7 @@ void ERROR__close_log_stream() {
   ERROR_system_log = nullptr;
 }
 
-void ERROR__write_log_header() {
-  const char* login = posix::cuserid(nullptr);
-  if (login == nullptr || login[0] == '\0') login = "unknown";
-  posix::utsname host;
-  posix::uname(&host);
-  char date[32];
-  format_local_date(date);
-  // One write for the whole header.
-  lprintf(
-      "*** system log created by %s on %s\n"
-      "Node Name    :- %s\n"
-      "Machine type :- %s\n"
-      "OS           :- %s %s %s\n",
-      login, date, host.nodename, host.machine, host.sysname, host.release, host.version);
-}
-
-void ERROR__open_system_log() {
+void ERROR__open_system_log(bool header_now) {
   ERROR__state_record& s = ERROR__state;
   if (s.log_name[0] == '\0') ERROR__copy_tail(s.log_name, sizeof s.log_name, ERROR_DEFAULT_LOG_NAME);
   FILE* log = create_log_file();
@@ -335,13 +306,12 @@ void ERROR__open_system_log() {
   }
   s.keep_rule = ERROR_LOG_KEEP;
   s.opened_log = log;
-  s.utc_offset_seconds = local_utc_offset();
   ERROR_system_log = log;
-  s.writing_header = true;
-  ERROR__write_log_header();
-  s.writing_header = false;
-  lprintf("error was compiled without CHECKING_COMPILE\n");
+  ERROR__begin_log_header();
+  // Waits in the buffer behind the owed header, so that the first write pays for both.
+  std::fputs("error was compiled without CHECKING_COMPILE\n", log);
   ERROR_trace_set_output(log);
+  if (header_now) ERROR__flush_log(log);
 }
 
 void ERROR_exit_module() {
@@ -350,8 +320,8 @@ void ERROR_exit_module() {
   if (!decide_end_of_session(kept)) return;
   if (kept) {
     if (ERROR_system_log != nullptr) {
-      char date[32];
-      format_local_date(date);
+      char date[ERROR__DATE_SIZE];
+      ERROR__format_local_date(date, std::time(nullptr));
       std::fprintf(ERROR_system_log, "@@@ End of session %s", date);
       std::fflush(ERROR_system_log);
     }
@@ -362,6 +332,8 @@ void ERROR_exit_module() {
       std::fputs(summary.text(), stderr);
     }
   } else {
+    // What waits in the buffer (the owed header with it) goes with the file.
+    if (s.opened_log != nullptr) __fpurge(s.opened_log);
     ERROR__close_log_stream();
     remove_created_log();
   }
@@ -373,6 +345,8 @@ void ERROR_exit_module_signal_safe() {
   bool kept = false;
   if (!decide_end_of_session(kept)) return;
   if (kept) {
+    // A kept log has its header: a rule that keeps it whatever is counted writes the header
+    // when it is set, and what is counted was logged.
     if (s.opened_log_fd >= 0) {
       SafeText end_line;
       end_line.add("@@@ End of session ");

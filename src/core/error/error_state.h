@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "core/error/error.h"
 
@@ -42,10 +43,9 @@ struct ERROR__state_record {
   // The stream this process opened on the log (the only one it may close).
   FILE* opened_log = nullptr;
   int opened_log_fd = -1;
-  long utc_offset_seconds = 0;  // local time offset, for the signal-safe end line
+  long utc_offset_seconds = 0;  // local time offset, for the signal-safe end line (set with the header)
 
   int32_t rewind_count = 0;
-  bool writing_header = false;
   int32_t collapse_depth = 0;
   int32_t traceback_depth = 0;
 
@@ -79,6 +79,25 @@ void ERROR__copy_tail(char* buffer, std::size_t size, const char* text);
 // Closes the log stream this process opened (never the error stream) and
 // forgets it.
 void ERROR__close_log_stream();
+
+// Opens the log's stream on the log file; the header is owed until the first byte
+// goes through the stream. Null when no stream can be made.
+FILE* ERROR__open_log_stream(int fd);
+
+// Writes the header's lead, which needs no look-up, to the opened log; when the file
+// cannot take it the header has failed.
+void ERROR__begin_log_header();
+
+// Sends the log's buffered lines to its file (paying the header when it is owed); a
+// failed write rewinds the log behind its header. True when the write failed.
+bool ERROR__flush_log(FILE* log);
+
+// The header could not be written: the log is removed and the run ends with status 1.
+[[noreturn]] void ERROR__abandon_log_on_header_failure();
+
+// The runtime library's 24-character date and time with its newline.
+inline constexpr std::size_t ERROR__DATE_SIZE = 32;
+void ERROR__format_local_date(char (&buffer)[ERROR__DATE_SIZE], std::time_t when);
 
 // Puts back the signal actions that were in place before the module started.
 void ERROR__restore_signal_handlers();

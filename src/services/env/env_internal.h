@@ -19,9 +19,16 @@ inline constexpr int ENV__MAX_OPEN_FILES = 10;
 // reference as undefined; only a value that refers to itself needs more.
 inline constexpr int ENV__MAX_SUBSTITUTIONS = 100;
 
-// One environment file being read.
+// Bytes of an environment file read at a time.
+inline constexpr std::size_t ENV__READ_SIZE = 4096;
+
+// One environment file being read, through a buffer of its own (an #include leaves the
+// including file's read where it was).
 struct ENV__open_file {
-  FILE* stream = nullptr;
+  int descriptor = -1;
+  char* buffer = nullptr;    // ENV__READ_SIZE bytes
+  std::size_t buffered = 0;  // bytes in the buffer
+  std::size_t taken = 0;     // of which read already
   const char* path = nullptr;
   std::string line;          // the current line, whole, with its line end
   std::string include_name;  // the name of an #include as written
@@ -44,6 +51,9 @@ struct ENV__state {
   std::string expansion;    // the text ENV_expand_name is working on
   std::string name;         // the reference it is looking up
   std::string search_path;  // the path ENV_ko_init is trying
+  // The files' read buffers, apart from the records so that only the buffers in use are
+  // ever touched.
+  char read_buffers[ENV__MAX_OPEN_FILES][ENV__READ_SIZE];
 };
 
 extern ENV__state ENV__module;
@@ -53,6 +63,8 @@ ENV_variable_node* ENV__find(ENV_variable_node* list, const char* name, std::siz
 // ENV_load_file under the ownership rule, for the file found in the current directory and
 // what it includes.
 int ENV__load_trusted_only(const char* path);
+// Closes the file when it is open.
+void ENV__close_file(ENV__open_file& file);
 // Abandons a running load: closes its files, drops the list it built, depth back to 0.
 void ENV__discard_load();
 // Abandons a running load, then raises number with the formatted message.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/mach/mach.h"
@@ -25,8 +27,9 @@ bool ENV__is_trusted(const struct stat& status) {
 // Opens path for reading. A directory counts as missing. Anything but a regular file (a
 // FIFO would hold start-up for ever, a device never ends) is not read, and neither is
 // an untrusted file under the ownership rule; a note says so. The open does not wait,
-// and the file is judged by its descriptor before a byte is read.
-ENV__open_result ENV__open(const char* path, FILE** stream) {
+// and the file is judged by its descriptor before a byte is read (reads of a regular file
+// never wait, so the flag can stay).
+ENV__open_result ENV__open(const char* path, ENV__open_file& file, char* buffer) {
   int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return ENV__open_result::missing;
   struct stat status {};
@@ -39,11 +42,29 @@ ENV__open_result ENV__open(const char* path, FILE** stream) {
                "and not be writable by group or others\n",
                path);
     result = ENV__open_result::unsafe;
-  } else if (fcntl(descriptor, F_SETFL, 0) != 0 || (*stream = fdopen(descriptor, "r")) == nullptr) {
-    result = ENV__open_result::missing;
   }
-  if (result != ENV__open_result::opened) close(descriptor);
+  if (result != ENV__open_result::opened) {
+    close(descriptor);
+    return result;
+  }
+  file.descriptor = descriptor;
+  file.buffer = buffer;
+  file.buffered = file.taken = 0;
   return result;
+}
+
+// The file's next byte, or EOF at its end or when it cannot be read.
+int ENV__next_byte(ENV__open_file& file) {
+  if (file.taken == file.buffered) {
+    ssize_t got;
+    do {
+      got = read(file.descriptor, file.buffer, ENV__READ_SIZE);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return EOF;
+    file.buffered = static_cast<std::size_t>(got);
+    file.taken = 0;
+  }
+  return static_cast<unsigned char>(file.buffer[file.taken++]);
 }
 
 // Reads the next line whole, with its line end; false at the end of the file. A line
@@ -51,7 +72,7 @@ ENV__open_result ENV__open(const char* path, FILE** stream) {
 bool ENV__read_line(ENV__open_file& file) {
   file.line.clear();
   int c;
-  while ((c = getc_unlocked(file.stream)) != EOF) {
+  while ((c = ENV__next_byte(file)) != EOF) {
     if (file.line.size() == ENV_LINE_MAXIMUM) {
       ENV__RAISE(ENV_LINE_TOO_LONG, "Line %d of file %s is longer than %d characters\n",
                  file.line_number + 1, file.path, ENV_LINE_MAXIMUM);
@@ -218,7 +239,7 @@ ENV__open_result ENV__load(const char* path) {
                path);
   }
   ENV__open_file& file = ENV__module.files[ENV__module.depth - 1];
-  ENV__open_result result = ENV__open(path, &file.stream);
+  ENV__open_result result = ENV__open(path, file, ENV__module.read_buffers[ENV__module.depth - 1]);
   if (result != ENV__open_result::opened) {
     --ENV__module.depth;
     return result;
@@ -230,8 +251,7 @@ ENV__open_result ENV__load(const char* path) {
     ++file.line_number;
     ENV__parse_line(file);
   }
-  std::fclose(file.stream);
-  file.stream = nullptr;
+  ENV__close_file(file);
   --ENV__module.depth;
   if (file.open_ifs > 0) {
     ENV__RAISE(ENV_IF_WITHOUT_ENDIF, "A #if in file %s has no #endif\n", path);

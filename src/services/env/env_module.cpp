@@ -1,4 +1,6 @@
 // The environment module's state, start-up, error numbers and reset.
+#include <unistd.h>
+
 #include <cstdarg>
 
 #include "services/env/env.h"
@@ -36,11 +38,13 @@ void ENV_init_module() {
                             ENV__error_texts);
 }
 
+void ENV__close_file(ENV__open_file& file) {
+  if (file.descriptor >= 0) close(file.descriptor);
+  file.descriptor = -1;
+}
+
 void ENV__discard_load() {
-  for (ENV__open_file& file : ENV__module.files) {
-    if (file.stream != nullptr) std::fclose(file.stream);
-    file.stream = nullptr;
-  }
+  for (ENV__open_file& file : ENV__module.files) ENV__close_file(file);
   ENV__module.load_head = nullptr;
   ENV__module.load_tail = nullptr;
   ENV__module.depth = 0;

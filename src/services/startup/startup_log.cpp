@@ -78,7 +78,7 @@ void SYS__open_logfile(const char* directory, const char* program_name) {
   char name[ERROR_LOG_NAME_SIZE];
   SYS__choose_log_name(directory, program_name, SYS__time_stamp(), name);
   ERROR_set_system_log(name);
-  ERROR_init_module();
+  ERROR_init_module_with_deferred_header();
   ERROR_set_traceback(1);
   ERROR_set_log_file_status(ENV_translate_variable(SYS_KEEP_LOG_VARIABLE) != nullptr
                                 ? ERROR_LOG_KEEP

@@ -27,6 +27,14 @@ void open_log(const char* name) {
   ERROR_init_module();
 }
 
+// The header and the line that follows it, as the log begins.
+const std::regex header_layout(
+    "\\*\\*\\* system log created by .+ on \\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n\n"
+    "Node Name    :- .*\nMachine type :- .*\nOS           :- .* .* .*\n"
+    "error was compiled without CHECKING_COMPILE\n");
+
+constexpr const char* header_lead = "*** system log created by ";
+
 TEST(SystemLog, CreatedPrivateWithHeader) {
   TempDir dir(true);
   RaiseCatcher catcher;
@@ -39,11 +47,55 @@ TEST(SystemLog, CreatedPrivateWithHeader) {
   ASSERT_EQ(stat("run.syslog", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   std::string header = read_file("run.syslog");
-  std::regex layout(
-      "\\*\\*\\* system log created by .+ on \\w{3} \\w{3} [ \\d]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n\n"
-      "Node Name    :- .*\nMachine type :- .*\nOS           :- .* .* .*\n"
-      "error was compiled without CHECKING_COMPILE\n");
-  EXPECT_TRUE(std::regex_match(header, layout)) << header;
+  EXPECT_TRUE(std::regex_match(header, header_layout)) << header;
+}
+
+// Opened with the header deferred: only the header's lead is in the file until the
+// log is used; then the log reads as if the header had been written at its opening.
+void open_log_with_deferred_header(const char* name) {
+  ERROR_set_system_log(name);
+  ERROR_init_module_with_deferred_header();
+}
+
+TEST(SystemLog, DeferredHeaderComesBeforeTheFirstUse) {
+  TempDir dir(true);
+  RaiseCatcher catcher;
+  open_log_with_deferred_header("d.syslog");
+  ERROR_set_log_file_status(ERROR_LOG_KEEP_ON_ERRORS);
+  EXPECT_EQ(read_file("d.syslog"), header_lead);
+  lprintf("first line\n");
+  std::string log = read_file("d.syslog");
+  std::smatch header;
+  ASSERT_TRUE(std::regex_search(log, header, header_layout)) << log;
+  EXPECT_EQ(header.position(0), 0);
+  EXPECT_EQ(log.substr(header.length(0)), "first line\n");
+}
+
+TEST(SystemLog, DeferredHeaderIsReadBackFromAnUnusedLog) {
+  TempDir dir(true);
+  RaiseCatcher catcher;
+  open_log_with_deferred_header("r.syslog");
+  ERROR_set_log_file_status(ERROR_LOG_KEEP_ON_ERRORS);
+  char* copied = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&copied, &size);
+  ERROR_log_file_to_stream(100000, out);
+  std::fclose(out);
+  std::string tail(copied, size);
+  std::free(copied);
+  EXPECT_TRUE(std::regex_match(tail, header_layout)) << tail;
+}
+
+TEST(SystemLog, RuleThatKeepsTheLogWhateverIsCountedWritesTheDeferredHeader) {
+  for (int32_t rule : {ERROR_LOG_KEEP, ERROR_LOG_KEEP_NONE}) {
+    SCOPED_TRACE(rule);
+    TempDir dir(true);
+    RaiseCatcher catcher;
+    open_log_with_deferred_header("k.syslog");
+    ERROR_set_log_file_status(rule);
+    const std::string log = read_file("k.syslog");
+    EXPECT_TRUE(std::regex_match(log, header_layout)) << log;
+  }
 }
 
 TEST(SystemLog, ExistingFileOrLinkIsLeftAloneAndANewNameTaken) {
@@ -237,6 +289,23 @@ TEST(SystemLogDeathTest, HeaderThatCannotBeWrittenAbortsStartUp) {
               "the file could be\nopened. This could be because there is no disk space\n"
               "available. Startup aborted.\n");
   // The empty log the child created is not left behind.
+  EXPECT_EQ(access("h.syslog", F_OK), -1);
+}
+
+TEST(SystemLogDeathTest, DeferredHeaderThatCannotBeWrittenEndsTheRunAtItsFirstUse) {
+  TempDir dir(true);
+  EXPECT_EXIT(with_file_size_limit(40,
+                                   [] {
+                                     ERROR__reset_module();
+                                     open_log_with_deferred_header("h.syslog");
+                                     ERROR_set_log_file_status(ERROR_LOG_KEEP_ON_ERRORS);
+                                     lprintf("first line\n");
+                                     std::exit(0);
+                                   }),
+              ::testing::ExitedWithCode(1),
+              "Error writing the header information to the log file\n\"h.syslog\" even though "
+              "the file could be\nopened. This could be because there is no disk space\n"
+              "available. Startup aborted.\n");
   EXPECT_EQ(access("h.syslog", F_OK), -1);
 }
 

@@ -68,6 +68,24 @@ TEST_F(EnvLoad, FirstDefinitionWinsAlsoThroughAnInclude) {
   EXPECT_EQ(translation("Z"), "included");
 }
 
+// The file is read a buffer at a time: definitions on both sides of the buffer's ends,
+// and an #include between them after which the including file goes on where it was.
+TEST_F(EnvLoad, LongFileWithAnIncludeIsReadWhole) {
+  write("inc.dat", "INNER=inner\n");
+  std::string text;
+  for (int i = 0; i < 800; ++i) {
+    text += "V" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
+    if (i == 400) text += "#include inc.dat\n";
+  }
+  ASSERT_GT(text.size(), 2 * 4096u);
+  write("env.dat", text);
+  ASSERT_EQ(ENV_load_file("env.dat"), 0);
+  for (int i = 0; i < 800; ++i) {
+    EXPECT_EQ(translation(("V" + std::to_string(i)).c_str()), "value" + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(translation("INNER"), "inner");
+}
+
 TEST_F(EnvLoad, IncludeNameIsExpandedAndNestsTenDeep) {
   set("ENV_TEST_SUBDIR", "sub");
   mkdir("sub", 0755);
