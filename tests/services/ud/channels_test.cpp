@@ -219,6 +219,22 @@ TEST_F(ChannelsTest, HeldBackWritesReachTheFileInOrderAndTheirFailureDiscardsIt)
   EXPECT_EQ(list_names(cwd()), "held.bin kept.bin tmp");
 }
 
+// A directory put in the old file's place while the replacement is written is never
+// swapped out of its place: the replacement fails and leaves nothing behind.
+TEST_F(ChannelsTest, ADirectoryInTheOldFilesPlaceRefusesTheReplacement) {
+  write_file("data.txt", "old");
+  const int32_t channel = open("data", UD_ORG_TEXT, UD_ACC_REPLACE, 79);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 3, "new"), 0);
+  ASSERT_EQ(unlink("data.txt"), 0);
+  ASSERT_EQ(mkdir("data.txt", 0700), 0);
+  EXPECT_LT(udClose(channel, 0), 0);
+  struct stat status {};
+  ASSERT_EQ(lstat("data.txt", &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(list_names(cwd()), "data.txt tmp");
+}
+
 TEST_F(ChannelsTest, ScratchFilesLeaveNothingBehind) {
   int32_t channel = open("", UD_ORG_BINARY, UD_ACC_SCRATCH);
   ASSERT_GE(channel, 0);
