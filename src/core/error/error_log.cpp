@@ -53,15 +53,7 @@ class SafeText {
 
   const char* text() const { return buffer_; }
 
-  void write_to(int fd) const {
-    std::size_t done = 0;
-    while (done < length_) {
-      ssize_t written = write(fd, buffer_ + done, length_ - done);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;
-      done += static_cast<std::size_t>(written);
-    }
-  }
+  void write_to(int fd) const { ERROR__write_what_fits(fd, buffer_, length_); }
 
  private:
   char buffer_[512] = {};
@@ -69,7 +61,7 @@ class SafeText {
 };
 
 // "Sun Dec 27 14:28:03 2026\n" from the local time offset recorded when the
-// log was opened (localtime is not async-signal-safe).
+// log's header was written (localtime is not async-signal-safe).
 void add_signal_safe_date(SafeText& text, long utc_offset) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

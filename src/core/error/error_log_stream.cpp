@@ -34,18 +34,6 @@ constexpr std::size_t kHeaderLeadSize = sizeof kHeaderLead - 1;
 // Room for the header with every field at its longest.
 constexpr std::size_t kHeaderSize = 256 + posix::USERNAME_SIZE + 5 * posix::UTSNAME_FIELD_SIZE;
 
-// Writes what the file takes of the text; stops at the first failure.
-std::size_t write_what_fits(int fd, const char* text, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t written = write(fd, text + done, size - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    done += static_cast<std::size_t>(written);
-  }
-  return done;
-}
-
 long utc_offset_at(std::time_t when) {
   struct tm local;
   return localtime_r(&when, &local) != nullptr ? local.tm_gmtoff : 0;
@@ -76,13 +64,13 @@ void pay_owed_header() {
                                    kHeaderLead, login, date, host.nodename, host.machine, host.sysname,
                                    host.release, host.version);
   const std::size_t rest = static_cast<std::size_t>(length) - kHeaderLeadSize;
-  if (write_what_fits(log_file.fd, header + kHeaderLeadSize, rest) != rest) abandon_log();
+  if (ERROR__write_what_fits(log_file.fd, header + kHeaderLeadSize, rest) != rest) abandon_log();
 }
 
 ssize_t write_log(void*, const char* data, std::size_t size) {
   if (log_file.abandoned) return static_cast<ssize_t>(size);
   pay_owed_header();
-  return static_cast<ssize_t>(write_what_fits(log_file.fd, data, size));
+  return static_cast<ssize_t>(ERROR__write_what_fits(log_file.fd, data, size));
 }
 
 ssize_t read_log(void*, char* data, std::size_t size) {
@@ -110,6 +98,17 @@ int close_log(void*) {
 
 }  // namespace
 
+std::size_t ERROR__write_what_fits(int fd, const char* text, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t written = write(fd, text + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  return done;
+}
+
 FILE* ERROR__open_log_stream(int fd) {
   FILE* stream = fopencookie(nullptr, "w+", {read_log, write_log, seek_log, close_log});
   if (stream == nullptr) return nullptr;
@@ -118,7 +117,7 @@ FILE* ERROR__open_log_stream(int fd) {
 }
 
 void ERROR__begin_log_header() {
-  if (write_what_fits(log_file.fd, kHeaderLead, kHeaderLeadSize) != kHeaderLeadSize) abandon_log();
+  if (ERROR__write_what_fits(log_file.fd, kHeaderLead, kHeaderLeadSize) != kHeaderLeadSize) abandon_log();
 }
 
 void ERROR__format_local_date(char (&buffer)[ERROR__DATE_SIZE], std::time_t when) {

@@ -80,6 +80,10 @@ void ERROR__copy_tail(char* buffer, std::size_t size, const char* text);
 // forgets it.
 void ERROR__close_log_stream();
 
+// Writes what the file takes of the text, stopping at the first failure: the count
+// written. Only write(2) is used, so a signal handler may call it.
+std::size_t ERROR__write_what_fits(int fd, const char* text, std::size_t size);
+
 // Opens the log's stream on the log file; the header is owed until the first byte
 // goes through the stream. Null when no stream can be made.
 FILE* ERROR__open_log_stream(int fd);
