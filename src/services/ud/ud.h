@@ -159,9 +159,10 @@ struct udFcb {
   // the channel writes at once.
   char* write_behind;
   int32_t held;  // bytes in write_behind
-  // The file the terminate signal removes, while there is one: a replacement or print
-  // file, or the new file a replacement request created where none was.
+  // The file the terminate signal removes, while there is one: a replacement's side
+  // file or a print file.
   const char* volatile terminate_removes;
+  mode_t final_mode;  // replacements: the mode the side file takes when kept
 };
 
 extern udFcb CFI_null_udfcb;
@@ -169,8 +170,8 @@ extern udFcb* udFcbTbl[UD_CHANNEL_COUNT];
 
 int32_t udAlcChn();
 // Inside the terminate signal: removes the files of open channels that are not yet what
-// they are to be (replacement and print files, new files of replacement requests;
-// async-signal-safe), so that an ended run leaves none behind.
+// they are to be (replacements' side files and print files; async-signal-safe), so that
+// an ended run leaves none behind.
 void UD_remove_temporaries_signal_safe();
 void udFcbInit(udFcb* block, int32_t organisation, int32_t access);
 // The open block of channel, or null when the channel is out of range or free.

@@ -7,7 +7,7 @@
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 
-udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false, nullptr, 0, nullptr};
+udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false, nullptr, 0, nullptr, 0};
 udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
 
 void UD__free_channel_slots() {
@@ -30,6 +30,7 @@ void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
   block->terminate_removes = nullptr;
   block->write_behind = nullptr;
   block->held = 0;
+  block->final_mode = 0;
 }
 
 int32_t udAlcChn() {

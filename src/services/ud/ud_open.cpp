@@ -153,11 +153,13 @@ bool status_of_name(const char* path, struct stat* status, bool* is_link) {
   return !*is_link || UD__retry([&] { return stat(path, status); }) == 0;
 }
 
-// The permissions of a replacement: those of the regular file it replaces. A name that
-// is a symbolic link gets a new file in the link's place, with the mode a new file
-// gets under the umask, never that of whatever the link pointed at.
-mode_t replacement_mode(bool name_is_link, const struct stat& target) {
-  if (!name_is_link) return target.st_mode & 07777;
+// The permissions of a replacement: those of the file it replaces when that is a regular
+// file of the user's own, less the set-user-ID, set-group-ID and sticky bits. Anything
+// else (no old file, a symbolic link in the name's place, a file of another user) gives
+// the mode a new file gets under the umask: a replacement never takes on a mode that
+// someone else chose, nor that of whatever a link pointed at.
+mode_t replacement_mode(const struct stat* old) {
+  if (old != nullptr && old->st_uid == geteuid()) return old->st_mode & 0777;
   const mode_t mask = umask(0);
   umask(mask);
   return NEW_FILE_MODE & ~mask;
@@ -233,27 +235,24 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
       }
       break;
     case UD_ACC_REPLACE: {
-      // The name's own status tells a regular file at once; only a link is followed.
+      // Whether or not the file exists, the new one is written under a side name in its
+      // directory and takes the name only when it is whole (udClose). The name's own
+      // status tells a regular file at once; only a link is followed.
       struct stat old {};
       bool name_is_link = false;
-      if (!status_of_name(block->spec.text, &old, &name_is_link)) {
-        block->access = UD_ACC_NEW;
-        break;
+      const bool replaces = status_of_name(block->spec.text, &old, &name_is_link);
+      if (replaces && UD__retry([&] { return access(block->spec.text, W_OK); }) != 0) return udSysErr(-1);
+      if (replaces && S_ISDIR(old.st_mode)) {
+        errno = EACCES;
+        return udSysErr(-1);
       }
-      if (UD__retry([&] { return access(block->spec.text, W_OK); }) != 0) return udSysErr(-1);
-      {
-        if (S_ISDIR(old.st_mode)) {
-          errno = EACCES;
-          return udSysErr(-1);
-        }
-        CMSG dir;
-        CMSG name;
-        status = udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_SPLIT, &dir, &name);
-        if (status < 0) return status;
-        status = create_unique(block, &dir, "", form.flags);
-        if (status < 0) return status;
-        fchmod(block->fd, replacement_mode(name_is_link, old));
-      }
+      CMSG dir;
+      CMSG name;
+      status = udSetSpec(&block->spec, UD_TYPE_NO_FOLD, UD_OP_SPLIT, &dir, &name);
+      if (status < 0) return status;
+      status = create_unique(block, &dir, "", form.flags);
+      if (status < 0) return status;
+      block->final_mode = replacement_mode(replaces && !name_is_link ? &old : nullptr);
       return 0;
     }
     case UD_ACC_PRINT: {
@@ -279,11 +278,8 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   const bool stream_append = access_mode == UD_ACC_APPEND && is_stream_organisation(block->organisation);
   const int flags = stream_append ? O_WRONLY | O_APPEND : form.flags;
   const mode_t mode = access_mode == UD_ACC_SCRATCH ? TEMPORARY_MODE : NEW_FILE_MODE;
-  // A replacement request that found no file writes the file itself: until it is kept
-  // it is no more than a replacement file.
   bool opened = false;
-  if (access_mode == UD_ACC_REPLACE) opened = create_removable(block, block->spec.text, flags, mode);
-  else if (looks_up_existing(access_mode)) opened = open_existing(block, flags, mode);
+  if (looks_up_existing(access_mode)) opened = open_existing(block, flags, mode);
   else opened = open_into(block, block->spec.text, flags, mode);
   if (!opened) {
     // Appending to a stream creates a missing file; a descriptor append needs it to
@@ -416,25 +412,26 @@ int close_file(udFcb* block, bool discard) {
   return rc;
 }
 
-// Puts the new file in the old one's place in one atomic step. Over an existing file or
-// link the two names are exchanged and the old file, now under the side name, removed:
-// renaming over a file makes some file systems (ext4) write the new file's data out
-// before the rename returns, which costs more than the whole write. A directory in the
-// target's place is exchanged back and refused as a rename over it would be refused;
-// anything else (no target, a file system without exchange) takes the plain rename and
-// its errors.
-bool replace_atomically(const char* side, const char* target) {
-  if (renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE) != 0) return rename(side, target) == 0;
-  if (unlink(side) == 0 || errno != EISDIR) return true;
-  renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE);
-  errno = EISDIR;
-  return false;
+// A kept side file just before it takes its name: every byte handed to the system, the
+// file's own mode, and the write-out of its data started. ext4 starts that write-out by
+// itself for a rename over an existing file only; starting it here gives a new name the
+// same order after a power cut, the data on disk before the name. False (errno set) when
+// the last bytes cannot be written.
+bool prepare_side_file(udFcb* block) {
+  if (block->stream != nullptr && fflush(block->stream) != 0) return false;
+  fchmod(block->fd, block->final_mode);
+  sync_file_range(block->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return true;
 }
 
-// Kept replacement: the new file takes the old one's place atomically, so a failure
-// leaves the old file as it was.
+// Kept replacement: the whole new file takes the name in one rename, over the old file
+// when there is one, so that every moment (a power cut included) finds the old file or
+// the new one under the name. Renaming over an existing file also makes ext4 write the
+// new file's data out with the rename, where exchanging names would leave the name on
+// a file whose data is not yet written. A failure removes the side file and leaves the
+// name as it was; a directory in the name's place refuses the rename.
 int32_t install_replacement(udFcb* block) {
-  const bool renamed = replace_atomically(block->temp_spec->text, block->spec.text);
+  const bool renamed = rename(block->temp_spec->text, block->spec.text) == 0;
   const int32_t status = renamed ? 0 : udSysErr(-1);
   if (!renamed) unlink(block->temp_spec->text);
   block->terminate_removes = nullptr;
@@ -464,11 +461,14 @@ int32_t udClose(int32_t channel, int32_t disposition) {
       block->terminate_removes = nullptr;  // printed and gone, or kept for the user
     }
   } else {
-    // A kept file is the file from now on, written whole or not.
-    if (!discard && block->terminate_removes == block->spec.text) block->terminate_removes = nullptr;
-    const bool closed = close_file(block, discard) == 0;
+    const bool replacing = block->access == UD_ACC_REPLACE && block->temp_spec != nullptr;
+    // A side file whose last bytes cannot be written is discarded as a failed write is.
+    const bool unwritten = replacing && !discard && !prepare_side_file(block);
+    const int unwritten_errno = errno;
+    const bool closed = close_file(block, discard || unwritten) == 0 && !unwritten;
+    if (unwritten) errno = unwritten_errno;
     status = closed ? 0 : udSysErr(-1);
-    if (block->access == UD_ACC_REPLACE && block->temp_spec != nullptr) {
+    if (replacing) {
       if (closed && !discard) {
         status = install_replacement(block);
       } else {

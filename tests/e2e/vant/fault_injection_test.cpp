@@ -1,8 +1,11 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
-// (a file size limit stands for a full file system), the terminate signal in the middle
-// of a run, and names that point where they must not.
+// (a file size limit stands for a full file system), runs ended in the middle, a power
+// cut after a run, and names that point where they must not.
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -31,6 +34,81 @@ class VantFaultTest : public VantTest {
   std::string work_file(const std::string& name) const { return work_ + "/" + name; }
 
   const std::string definitions_ = dir_.file("08.kof");
+};
+
+// ext4's request to shut the file system down, and its flag to do so without writing
+// the journal out: what a power cut leaves on the disk (from ext4's own header, which
+// the system's headers do not carry).
+constexpr unsigned long EXT4_SHUTDOWN_REQUEST = _IOR('X', 125, uint32_t);
+constexpr uint32_t EXT4_SHUTDOWN_NO_LOG_FLUSH = 0x2;
+
+// The path of a system program, or empty when the machine has none.
+std::string system_program(const std::string& name) {
+  for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
+    const std::string path = std::string(dir) + "/" + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// The work directory as an ext4 file system of its own, on a small image file through a
+// loop device, which the test can cut off as a power cut would. Skipped, saying why,
+// where it cannot be mounted.
+class VantPowerCutTest : public VantFaultTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a loop image needs root";
+    if (access("/dev/loop-control", F_OK) != 0) GTEST_SKIP() << "no loop devices on this machine";
+    const std::string make = system_program("mkfs.ext4");
+    if (make.empty() || system_program("mount").empty()) GTEST_SKIP() << "no mkfs.ext4 or mount";
+    const int image = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(image, 0);
+    ASSERT_EQ(ftruncate(image, 32 << 20), 0);
+    close(image);
+    const ProgramRun made = tool(make, {"mkfs.ext4", "-q", "-F", image_});
+    if (made.exit_code != 0) GTEST_SKIP() << "mkfs.ext4 failed: " << made.errors;
+    const ProgramRun mounted = mount_image();
+    if (mounted.exit_code != 0) GTEST_SKIP() << "cannot mount an ext4 loop image: " << mounted.errors;
+  }
+
+  void TearDown() override {
+    if (mounted_) umount2(work_.c_str(), 0);
+  }
+
+  ProgramRun tool(const std::string& path, const std::vector<std::string>& argv) {
+    return run_program(path, argv, {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, dir_.path());
+  }
+
+  ProgramRun mount_image() {
+    const ProgramRun run = tool(system_program("mount"), {"mount", "-o", "loop", image_, work_});
+    mounted_ = run.exit_code == 0;
+    return run;
+  }
+
+  void sync_work_directory() {
+    const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    EXPECT_EQ(syncfs(directory), 0);
+    close(directory);
+  }
+
+  // The journal's commit that comes some seconds after a run (a directory's fsync asks
+  // for it at once), then the cut: the file system stops with no more writes, and is
+  // mounted again, which replays the journal as after a power cut.
+  void cut_power() {
+    const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    EXPECT_EQ(fsync(directory), 0);
+    uint32_t flags = EXT4_SHUTDOWN_NO_LOG_FLUSH;
+    EXPECT_EQ(ioctl(directory, EXT4_SHUTDOWN_REQUEST, &flags), 0);
+    close(directory);
+    ASSERT_EQ(umount2(work_.c_str(), 0), 0);
+    mounted_ = false;
+    ASSERT_EQ(mount_image().exit_code, 0);
+  }
+
+  const std::string image_ = dir_.file("disk.img");
+  bool mounted_ = false;
 };
 
 const std::string source_v1 = "NUMBER/ A, B(3)\nA = 2 * 3\nB(2) = A\n";
@@ -131,6 +209,71 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
   }
   // The limits reached every stage: start-up, the compile's writes and the link's.
   for (const char* kind : {"start-up", "compile", "link"}) EXPECT_EQ(kinds.count(kind), 1u) << kind;
+}
+
+// A run ended at once in the middle of a write, with no clean-up (the file size signal at
+// its default action, as kill -9 would end it), leaves under the module's and the
+// executable's names what was there before or the whole new file, never a part:
+// whether the old files were there or not, each is written under a side name first.
+TEST_F(VantFaultTest, ARunEndedInTheMiddleOfAWriteLeavesNoPartOfAFileUnderItsName) {
+  write_file(work_file("prog.ves"), source_v1);
+  ASSERT_EQ(start_with({"-c", "-l", "-dev:null", "prog"}, {}).exit_code, 0);
+  const std::string old_module = read_file(work_file("prog.vei"));
+  const std::string old_executable = read_file(work_file("prog.vex"));
+  write_file(work_file("prog.ves"), source_v2());
+  ASSERT_EQ(start_with({"-c", "-l", "-dev:null", "prog"}, {}).exit_code, 0);
+  const std::string new_module = read_file(work_file("prog.vei"));
+  const std::string new_executable = read_file(work_file("prog.vex"));
+  int ended = 0;
+  for (bool old_files : {true, false}) {
+    for (rlim_t limit = 0; limit < new_executable.size(); limit += 61) {
+      SCOPED_TRACE((old_files ? "old files, " : "no old files, ") + std::string("file size limit ") +
+                   std::to_string(limit));
+      for (const auto& [name, bytes] :
+           {std::pair{"prog.vei", old_module}, std::pair{"prog.vex", old_executable}}) {
+        if (old_files) write_file(work_file(name), bytes);
+        else fs::remove(work_file(name));
+      }
+      RunOptions options;
+      options.file_size_limit = limit;
+      options.file_size_signal_kills = true;
+      const ProgramRun run = start_with({"-c", "-l", "-dev:null", "prog"}, options);
+      if (!run.exited) ++ended;
+      const std::string module = read_file(work_file("prog.vei"));
+      const std::string executable = read_file(work_file("prog.vex"));
+      EXPECT_TRUE(module == (old_files ? old_module : "") || module == new_module) << module.size();
+      EXPECT_TRUE(executable == (old_files ? old_executable : "") || executable == new_executable)
+          << executable.size();
+    }
+  }
+  EXPECT_GT(ended, 0);
+}
+
+// A power cut after a successful run finds each module and executable whole: the old
+// one or the new one where a file was replaced, none or the new one where there was none
+// before; never an empty or a cut file.
+TEST_F(VantPowerCutTest, EachOutputIsTheOldFileOrTheWholeNewOne) {
+  write_file(work_file("prog.ves"), source_v1);
+  ASSERT_EQ(start_with({"-c", "-l", "prog"}, {}).exit_code, 0);
+  sync_work_directory();
+  const std::map<std::string, std::string> old_files = {{"prog.vei", read_file(work_file("prog.vei"))},
+                                                        {"prog.vex", read_file(work_file("prog.vex"))}};
+  write_file(work_file("prog.ves"), source_v2());
+  write_file(work_file("first.ves"), source_v2());
+  write_file(work_file("both.lst"), "prog\nfirst\n");
+  ASSERT_EQ(start_with({"-c", "-l", "-list", "both.lst"}, {}).exit_code, 0);
+  std::map<std::string, std::string> new_files;
+  for (const char* name : {"prog.vei", "prog.vex", "first.vei", "first.vex"})
+    new_files[name] = read_file(work_file(name));
+  cut_power();
+  for (const auto& [name, bytes] : new_files) {
+    SCOPED_TRACE(name);
+    const auto old_file = old_files.find(name);
+    if (old_file == old_files.end() && !file_exists(work_file(name))) continue;
+    const std::string after = read_file(work_file(name));
+    EXPECT_TRUE(after == bytes || (old_file != old_files.end() && after == old_file->second))
+        << after.size() << " bytes";
+  }
 }
 
 TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {

@@ -23,6 +23,9 @@ struct RunOptions {
   // The largest file the program may write (RLIMIT_FSIZE, with SIGXFSZ ignored, so a
   // write past it fails as on a full file system).
   rlim_t file_size_limit = RLIM_INFINITY;
+  // Leaves SIGXFSZ at its default action instead: the write past the limit ends the
+  // program at once, with no clean-up, as kill -9 would.
+  bool file_size_signal_kills = false;
   // Called with the child's process id about every millisecond while it runs.
   std::function<void(pid_t)> while_running;
 };

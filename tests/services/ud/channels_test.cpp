@@ -171,11 +171,69 @@ TEST_F(ChannelsTest, ReplacementTakesThePlaceOfTheOldFileOnlyWhenKept) {
   EXPECT_EQ(read_file("data.txt"), "new\n");
   EXPECT_EQ(list_names(cwd()), "data.txt tmp");
 
-  // Replacing a file that does not exist creates it; discarding removes it.
-  channel = open("absent", UD_ORG_BINARY, UD_ACC_REPLACE, 79);
+}
+
+// A file that does not exist yet is written beside its name as a replacement is: the
+// name appears only with the whole file, a discarded file never takes away what another
+// run put under the name meanwhile, and a kept one goes over it.
+TEST_F(ChannelsTest, ANewFileTakesItsNameOnlyWhenWholeAndNeverRemovesAnotherRunsFile) {
+  int32_t channel = open("new.bin", UD_ORG_BINARY, UD_ACC_REPLACE);
   ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 4, "ours"), 4);
+  EXPECT_NE(access("new.bin", F_OK), 0);
+  EXPECT_NE(list_names(cwd()), "tmp");  // the side file beside it
+  write_file("new.bin", "theirs");
   EXPECT_EQ(udClose(channel, 1), 0);
-  EXPECT_EQ(list_names(cwd()), "data.txt tmp");
+  EXPECT_EQ(read_file("new.bin"), "theirs");
+  EXPECT_EQ(list_names(cwd()), "new.bin tmp");
+
+  ASSERT_EQ(unlink("new.bin"), 0);
+  channel = open("new.bin", UD_ORG_BINARY, UD_ACC_REPLACE);
+  ASSERT_GE(channel, 0);
+  EXPECT_EQ(udWrite(channel, 4, "ours"), 4);
+  write_file("new.bin", "theirs");
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(read_file("new.bin"), "ours");
+  EXPECT_EQ(list_names(cwd()), "new.bin tmp");
+}
+
+// The side file is the user's alone while it is written. Kept, it has the old file's
+// mode when the old file is the user's own, less the set-user-ID, set-group-ID and
+// sticky bits; else the mode a new file gets under the umask.
+TEST_F(ChannelsTest, AReplacementTakesOnlyTheModeOfTheUsersOwnFile) {
+  const struct {
+    const char* name;
+    bool exists;
+    bool other_user;
+    mode_t old_mode;
+    mode_t expected;
+  } cases[] = {
+      {"none.bin", false, false, 0, 0644},      {"own.bin", true, false, 0640, 0640},
+      {"setid.bin", true, false, 06755, 0755},  {"sticky.bin", true, false, 01777, 0777},
+      {"other.bin", true, true, 04666, 0644},   {"other_plain.bin", true, true, 0600, 0644},
+  };
+  const mode_t mask = umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_user && geteuid() != 0) continue;  // only root can give a file away
+    if (c.exists) {
+      write_file(c.name, "old");
+      if (c.other_user) {
+        ASSERT_EQ(chown(c.name, geteuid() + 4242, getegid()), 0);
+      }
+      ASSERT_EQ(chmod(c.name, c.old_mode), 0);
+    }
+    const int32_t channel = open(c.name, UD_ORG_BINARY, UD_ACC_REPLACE);
+    ASSERT_GE(channel, 0);
+    struct stat status {};
+    ASSERT_EQ(fstat(udFcbTbl[channel]->fd, &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(udClose(channel, 0), 0);
+    ASSERT_EQ(stat(c.name, &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.expected);
+    EXPECT_EQ(status.st_uid, geteuid());
+  }
+  umask(mask);
 }
 
 // Written bytes may be held back by the layer: they still reach the file in order
