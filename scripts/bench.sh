@@ -30,7 +30,9 @@ fi
 source_writer="$build/bench/bench_source"
 pair="$build/bench/bench_pair"
 
-work="$(mktemp -d)"
+# The runs work beside the build, on the disk that holds the tree (a temporary directory
+# may be in memory), so that what writing files to a disk costs is in the figures.
+work="$(mktemp -d "$build/run.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 : >"$work/env.dat"
 export PATH="/usr/bin:/bin" HOME="$work" KORA_TMP_DIR="$work" KORA_ENV_FILE="$work/env.dat" \
@@ -41,7 +43,10 @@ echo "load before: $(uptime)"
 printf '%-44s %13s %13s %7s %12s %12s\n' workload vant peer ratio "vant peak" "peer peak"
 
 # One compile and link of a generated program against one luac run on the same program.
-# The statement programs call the sub-program PART, compiled once beforehand.
+# The statement programs call the sub-program PART, compiled once beforehand. Every run
+# after the first replaces the program's module and executable, so these rows include
+# the write-out of their data that a replacement starts before it renames them into
+# place (what keeps each whole across a power cut).
 compile_pair() {
   local workload="$1" lines="$2" dir="$work/$1-$2"
   mkdir -p "$dir"
