@@ -277,6 +277,26 @@ TEST_F(ChannelsTest, HeldBackWritesReachTheFileInOrderAndTheirFailureDiscardsIt)
   EXPECT_EQ(list_names(cwd()), "held.bin kept.bin tmp");
 }
 
+// A text replacement whose lines wait in the stream's buffer until the close: when they
+// cannot be written then, the close fails as "disk full" and the old file stays.
+TEST_F(ChannelsTest, ATextReplacementWhoseLastLinesCannotBeWrittenKeepsTheOldFile) {
+  write_file("kept.txt", "old");
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{100, limit.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t channel = open("kept.txt", UD_ORG_TEXT, UD_ACC_REPLACE);
+  ASSERT_GE(channel, 0);
+  const std::string line(60, 'x');
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(udWrite(channel, 60, line.data()), 0);
+  EXPECT_EQ(udClose(channel, 0), CFI_DISK_FULL);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(read_file("kept.txt"), "old");
+  EXPECT_EQ(list_names(cwd()), "kept.txt tmp");
+}
+
 // A directory put in the old file's place while the replacement is written is never
 // swapped out of its place: the replacement fails and leaves nothing behind.
 TEST_F(ChannelsTest, ADirectoryInTheOldFilesPlaceRefusesTheReplacement) {
