@@ -1,16 +1,17 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
 // (a file size limit stands for a full file system), runs ended in the middle, a power
 // cut after a run, and names that point where they must not.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compiler/definitions/definitions_file_writer.h"
@@ -273,6 +274,34 @@ TEST_F(VantPowerCutTest, EachOutputIsTheOldFileOrTheWholeNewOne) {
     const std::string after = read_file(work_file(name));
     EXPECT_TRUE(after == bytes || (old_file != old_files.end() && after == old_file->second))
         << after.size() << " bytes";
+  }
+}
+
+// Runs that compile and link one new program at the same time all succeed: none finds
+// the name taken by another's file, and what stays is one run's whole module and
+// executable.
+TEST_F(VantFaultTest, ConcurrentFirstCompilesAllSucceedAndLeaveWholeFiles) {
+  write_file(work_file("prog.ves"), source_v2());
+  ASSERT_EQ(start_with({"-c", "-l", "-dev:null", "prog"}, {}).exit_code, 0);
+  const std::string module = read_file(work_file("prog.vei"));
+  const std::string executable = read_file(work_file("prog.vex"));
+  constexpr int RUNS = 8;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(work_file("prog.vei"));
+    fs::remove(work_file("prog.vex"));
+    std::vector<ProgramRun> runs(RUNS);
+    std::vector<std::thread> threads;
+    for (ProgramRun& run : runs)
+      threads.emplace_back([&] { run = start_with({"-c", "-l", "prog"}, {}); });
+    for (std::thread& thread : threads) thread.join();
+    for (const ProgramRun& run : runs) {
+      EXPECT_EQ(run.exit_code, 0) << run.output << run.errors;
+      EXPECT_TRUE(contains(run.output, "*** 1 VELT PROGRAM LINKED WITHOUT ERROR")) << run.output;
+    }
+    EXPECT_EQ(read_file(work_file("prog.vei")), module);
+    EXPECT_EQ(read_file(work_file("prog.vex")), executable);
+    EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"prog.vei", "prog.ves", "prog.vex"}));
   }
 }
 
