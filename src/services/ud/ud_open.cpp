@@ -67,7 +67,7 @@ void give_stream_buffer(const udFcb* block, FILE* stream) {
 // writer for ever); check_opened decides whether the file is of a kind that may be
 // used, and makes a descriptor that could wait block again.
 bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
-  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
+  int fd = UD__retry([&] { return UD__open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
   if (fd < 0) {
     if (errno == EISDIR) errno = EACCES;
     return false;
@@ -268,7 +268,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         if (status < 0) return status;
         status = create_unique(block, &dir, "ko", form.flags);
         if (status < 0) return status;
-        unlink(block->temp_spec->text);
+        UD__unlink(block->temp_spec->text);
         block->terminate_removes = nullptr;
         return 0;
       }
@@ -298,7 +298,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   }
   *created = creates;
   if (access_mode == UD_ACC_SCRATCH) {
-    unlink(block->spec.text);
+    UD__unlink(block->spec.text);
     *created = false;
   }
   return 0;
@@ -348,8 +348,8 @@ int32_t fail_open(int32_t channel, int32_t status, bool created) {
   const bool temp_created =
       block->temp_spec != nullptr && block->fd >= 0 && block->access != UD_ACC_SCRATCH;
   close_quietly(block);
-  if (created && block->spec.length > 0) unlink(block->spec.text);
-  if (temp_created) unlink(block->temp_spec->text);
+  if (created && block->spec.length > 0) UD__unlink(block->spec.text);
+  if (temp_created) UD__unlink(block->temp_spec->text);
   block->terminate_removes = nullptr;
   if (block->access == UD_ACC_READ && status == CFI_NO_WRITE_ACCESS) status = CFI_NO_READ_ACCESS;
   UD__release_channel(channel);
@@ -424,9 +424,9 @@ int close_file(udFcb* block, bool discard) {
 // anything else (no target, a file system without exchange) takes the plain rename and
 // its errors.
 bool replace_atomically(const char* side, const char* target) {
-  if (renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE) != 0) return rename(side, target) == 0;
-  if (unlink(side) == 0 || errno != EISDIR) return true;
-  renameat2(AT_FDCWD, side, AT_FDCWD, target, RENAME_EXCHANGE);
+  if (UD__rename(side, target, RENAME_EXCHANGE) != 0) return UD__rename(side, target, 0) == 0;
+  if (UD__unlink(side) == 0 || errno != EISDIR) return true;
+  UD__rename(side, target, RENAME_EXCHANGE);
   errno = EISDIR;
   return false;
 }
@@ -436,7 +436,7 @@ bool replace_atomically(const char* side, const char* target) {
 int32_t install_replacement(udFcb* block) {
   const bool renamed = replace_atomically(block->temp_spec->text, block->spec.text);
   const int32_t status = renamed ? 0 : udSysErr(-1);
-  if (!renamed) unlink(block->temp_spec->text);
+  if (!renamed) UD__unlink(block->temp_spec->text);
   block->terminate_removes = nullptr;
   return status;
 }
@@ -456,7 +456,7 @@ int32_t udClose(int32_t channel, int32_t disposition) {
   } else if (block->access == UD_ACC_PRINT && block->temp_spec != nullptr) {
     if (close_file(block, discard) != 0) {
       status = udSysErr(-1);
-      unlink(block->temp_spec->text);
+      UD__unlink(block->temp_spec->text);
       block->terminate_removes = nullptr;
     } else {
       status =
@@ -472,11 +472,11 @@ int32_t udClose(int32_t channel, int32_t disposition) {
       if (closed && !discard) {
         status = install_replacement(block);
       } else {
-        unlink(block->temp_spec->text);
+        UD__unlink(block->temp_spec->text);
         block->terminate_removes = nullptr;
       }
     } else if (closed && discard && block->access == UD_ACC_NEW && block->spec.length > 0) {
-      unlink(block->spec.text);
+      UD__unlink(block->spec.text);
     }
   }
   UD__release_channel(channel);
