@@ -131,4 +131,24 @@ TEST_F(CaseMatchTest, OwnChangesKeepTheListingAndOthersChangesRenewIt) {
   EXPECT_TRUE(exists("FOREIGN"));
 }
 
+// A directory whose names are more than a listing may keep keeps what it has answered:
+// a name asked again is answered without the directory being read, also after this
+// process changed another name in it.
+TEST_F(CaseMatchTest, ADirectoryTooLargeToKeepIsReadOncePerName) {
+  mkdir("big", 0700);
+  // 45,000 names of 200 bytes: more bytes than a kept listing holds.
+  const std::string stem = "big/" + std::string(190, 'n');
+  for (int k = 0; k < 45000; ++k) {
+    const int fd = ::open((stem + std::to_string(100000 + k)).c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  write_file("big/Sub1.vei", "one");
+  EXPECT_EQ(found("big/SUB1"), "big/Sub1.vei");
+  create("big/Other", UD_ACC_NEW);
+  const NoFreeDescriptors no_read;
+  EXPECT_TRUE(exists("big/SUB1"));
+  EXPECT_FALSE(exists("big/SUB2"));
+}
+
 }  // namespace
