@@ -31,7 +31,7 @@ constexpr int64_t UD__SETTLED_NANOSECONDS = 2'000'000'000;
 constexpr size_t UD__KEPT_NAMES_MAXIMUM = 262144;
 constexpr size_t UD__KEPT_BYTES_MAXIMUM = 8u << 20;
 // The most names whose hashes are kept; a larger directory is read once per name asked.
-constexpr size_t UD__KEPT_HASHES_MAXIMUM = 4u << 20;
+constexpr size_t UD__KEPT_HASHES_MAXIMUM = 2u << 20;
 // The most answers kept for a directory whose names are not kept.
 constexpr size_t UD__KEPT_ANSWERS_MAXIMUM = 1024;
 // A directory entry's name, with its zero byte.
@@ -299,7 +299,9 @@ bool UD__name_present(const char* path) {
 
 bool UD__match_without_case(CMSG* path) {
   char* name = const_cast<char*>(UD__last_component(path->text));
-  if (*name == '\0') return false;
+  // Without a letter no other name equals it without regard to case.
+  if (std::none_of(name, name + std::strlen(name), [](char c) { return UD__to_lower(c) != UD__to_upper(c); }))
+    return false;
   char dir[L_SPEC + 1];
   UD__directory_of(path->text, dir);
   UD__directory_key key;
