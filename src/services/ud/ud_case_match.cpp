@@ -298,7 +298,8 @@ bool UD__name_present(const char* path) {
 }  // namespace
 
 bool UD__match_without_case(CMSG* path) {
-  char* name = const_cast<char*>(UD__last_component(path->text));
+  char* slash = std::strrchr(path->text, '/');
+  char* name = slash ? slash + 1 : path->text;
   // Without a letter no other name equals it without regard to case.
   if (std::none_of(name, name + std::strlen(name), [](char c) { return UD__to_lower(c) != UD__to_upper(c); }))
     return false;
@@ -335,12 +336,11 @@ UD__change_watch UD__watch_names(const char* first, const char* second) {
     watch.present[watch.count] = UD__name_present(path);
     ++watch.count;
   }
-  watch.active = true;
   return watch;
 }
 
 void UD__note_names(const UD__change_watch& watch) {
-  if (!watch.active || !UD__kept.kept) return;
+  if (watch.count == 0 || !UD__kept.kept) return;
   for (int i = 0; i < watch.count && UD__kept.kept; ++i) {
     const bool present = UD__name_present(watch.names[i]);
     if (present != watch.present[i]) UD__follow_change(UD__last_component(watch.names[i]), present);
@@ -350,8 +350,11 @@ void UD__note_names(const UD__change_watch& watch) {
     UD__kept = UD__listing{};
     return;
   }
-  UD__kept.key = key;
-  UD__kept.settled = UD__settled(key);
+  // Changed just now: trusted until the change has settled, then read once more.
+  if (!(key == UD__kept.key)) {
+    UD__kept.key = key;
+    UD__kept.settled = false;
+  }
 }
 
 void UD__forget_case_listing() { UD__kept = UD__listing{}; }

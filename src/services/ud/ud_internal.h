@@ -58,10 +58,10 @@ bool UD__match_without_case(CMSG* path);
 void UD__forget_case_listing();
 
 // A change of names by this process, seen by the kept directory listing: which of at most
-// two names lie in the kept directory, and whether each existed before the change. The
-// listing then follows the change rather than being read again.
+// two names lie in the kept directory (none when nothing is kept, or what is kept is out of
+// date), and whether each existed before the change. The listing then follows the change
+// rather than being read again.
 struct UD__change_watch {
-  bool active = false;
   int count = 0;
   const char* names[2] = {};
   bool present[2] = {};
