@@ -163,6 +163,14 @@ void UD__sort_names(UD__listing& listing) {
             [text](uint32_t a, uint32_t b) { return UD__sorts_before(text + a, text + b); });
 }
 
+// The names read so far, too many to keep, become their hashes.
+void UD__names_to_hashes(UD__listing& listing) {
+  listing.hashes.reserve(listing.order.size());
+  for (const uint32_t offset : listing.order) listing.hashes.push_back(UD__folded_hash(listing.text.data() + offset));
+  listing.text = {};
+  listing.order = {};
+}
+
 // Reads the directory, matching name against each entry into best; with keep, its names
 // (or, when there are too many, their hashes) become what is kept of it. False when the
 // directory cannot be listed.
@@ -170,19 +178,25 @@ bool UD__search(const char* dir, const UD__directory_key& key, const char* name,
   posix::DIR* handle = posix::opendir(dir);
   if (handle == nullptr) return false;
   UD__listing fresh;
-  bool names_fit = keep;
-  bool hashes_fit = keep;
+  fresh.names_kept = keep;
+  fresh.hashes_kept = keep;
   while (const char* entry = posix::readdir(handle)) {
     const size_t length = std::strlen(entry) + 1;
     if (length <= UD__NAME_ROOM && UD__better_match(entry, name, best)) std::memcpy(best, entry, length);
-    names_fit = names_fit && fresh.order.size() < UD__KEPT_NAMES_MAXIMUM &&
-                fresh.text.size() + length <= UD__KEPT_BYTES_MAXIMUM;
-    if (names_fit) {
+    if (fresh.names_kept && (fresh.order.size() >= UD__KEPT_NAMES_MAXIMUM ||
+                             fresh.text.size() + length > UD__KEPT_BYTES_MAXIMUM)) {
+      fresh.names_kept = false;
+      UD__names_to_hashes(fresh);
+    }
+    if (fresh.names_kept) {
       fresh.order.push_back(static_cast<uint32_t>(fresh.text.size()));
       fresh.text.append(entry, length);
+    } else if (fresh.hashes_kept && fresh.hashes.size() >= UD__KEPT_HASHES_MAXIMUM) {
+      fresh.hashes_kept = false;
+      fresh.hashes = {};
+    } else if (fresh.hashes_kept) {
+      fresh.hashes.push_back(UD__folded_hash(entry));
     }
-    hashes_fit = hashes_fit && fresh.hashes.size() < UD__KEPT_HASHES_MAXIMUM;
-    if (hashes_fit) fresh.hashes.push_back(UD__folded_hash(entry));
   }
   posix::closedir(handle);
   if (!keep) return true;
@@ -190,15 +204,10 @@ bool UD__search(const char* dir, const UD__directory_key& key, const char* name,
   fresh.settled = UD__settled(key);
   fresh.key = key;
   fresh.dir = dir;
-  if (names_fit) {
-    fresh.names_kept = true;
-    fresh.hashes = {};
+  if (fresh.names_kept) {
+    fresh.hashes_kept = false;
     UD__sort_names(fresh);
   } else {
-    fresh.text = {};
-    fresh.order = {};
-    fresh.hashes_kept = hashes_fit;
-    if (!hashes_fit) fresh.hashes = {};
     std::sort(fresh.hashes.begin(), fresh.hashes.end());
   }
   UD__kept = std::move(fresh);
