@@ -81,6 +81,33 @@ for f in "$list_dir"/p*.lua; do echo "luac5.4 -o /dev/null $(basename "$f")"; do
 "$pair" "$runs" "list of 1000 (vs 1000 luac runs)" "$list_dir" "$work/list.cmd" \
   "$list_dir" "$work/luac_each.cmd"
 
+# Names in upper case, files in lower case, beside many unrelated files, each against the
+# same run in a clean directory: the example set's link (50,000 files), a list of 100
+# programs named in upper case (50,000 files), the example set compiled and linked
+# (300,000 files).
+add_unrelated_files() { (cd "$1" && seq -f 'other%06g.dat' "$2" | xargs touch); }
+for kind in clean crowd huge; do
+  mkdir -p "$work/examples-$kind"
+  cp "$root"/examples/*.ves "$root/examples/survey.lst" "$work/examples-$kind/"
+done
+add_unrelated_files "$work/examples-crowd" 50000
+add_unrelated_files "$work/examples-huge" 300000
+for kind in clean crowd; do (cd "$work/examples-$kind" && "$vant" -c -list -dev:null survey.lst >/dev/null); done
+echo "$vant -l -dev:null survey" >"$work/examples_link.cmd"
+"$pair" "$runs" "example set link, 50000 files beside (vs clean)" "$work/examples-crowd" \
+  "$work/examples_link.cmd" "$work/examples-clean" "$work/examples_link.cmd"
+mkdir -p "$work/upper-clean" "$work/upper-crowd"
+"$source_writer" assignments velt 20 1 100 "$work/upper-clean"
+tr '[:lower:]' '[:upper:]' <"$work/upper-clean/programs.lst" >"$work/upper-clean/upper.lst"
+cp "$work/upper-clean"/*.ves "$work/upper-clean/upper.lst" "$work/upper-crowd/"
+add_unrelated_files "$work/upper-crowd" 50000
+echo "$vant -c -l -list -dev:null upper.lst" >"$work/upper_list.cmd"
+"$pair" "$runs" "list of 100 in upper case, 50000 beside (vs clean)" "$work/upper-crowd" \
+  "$work/upper_list.cmd" "$work/upper-clean" "$work/upper_list.cmd"
+echo "$vant -c -l -list -dev:null survey.lst" >"$work/examples_build.cmd"
+"$pair" "$runs" "example set c+l, 300000 files beside (vs clean)" "$work/examples-huge" \
+  "$work/examples_build.cmd" "$work/examples-clean" "$work/examples_build.cmd"
+
 # Start-up: a compile and link of a missing program in an empty directory, 200 times,
 # against luac5.4 -v.
 empty_dir="$work/empty"

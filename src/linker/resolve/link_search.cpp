@@ -1,11 +1,15 @@
 // The reference loop: every call of a loaded module is checked against the module it
 // calls, which is loaded the first time it is called, from the current directory or
-// from a directory of the search list "VEI.SEA".
+// from a directory of the search list "VEI.SEA". Each called name is looked for once per
+// link: a loaded module is in the module table, and a name found nowhere is remembered,
+// so that its later calls are undefined without a search.
 #include <cstring>
+#include <vector>
 
 #include "linker/loader/loader.h"
 #include "linker/resolve/link_error.h"
 #include "linker/resolve/resolve.h"
+#include "services/bytes/bytes.h"
 #include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
@@ -25,6 +29,25 @@ struct LINK__search {
   int32_t table = -1;
 };
 LINK__search LINK__search_list_state;
+
+// The called names of this link found nowhere, at most as many as the module table could
+// hold of them.
+constexpr size_t LINK__UNDEFINED_NAMES_MAXIMUM = 4096;
+std::vector<CMSG> LINK__undefined_names;
+
+bool LINK__known_undefined(const CMSG* name) {
+  for (const CMSG& undefined : LINK__undefined_names) {
+    if (mcstr_(&undefined, name) == 0) return true;
+  }
+  return false;
+}
+
+// Error 6 for a called name found nowhere.
+void LINK__report_undefined(const CMSG* name, const CMSG* calling) {
+  if (!LINK__known_undefined(name) && LINK__undefined_names.size() < LINK__UNDEFINED_NAMES_MAXIMUM)
+    LINK__undefined_names.push_back(*name);
+  LINK_report(name, calling, LINK_ERROR_UNDEFINED);
+}
 
 enum class LINK__opened { loaded_file, absent, fatal };
 
@@ -127,11 +150,15 @@ void LINK__search_and_load(LINK_module* module, const LINK_arguments* call, cons
       }
     }
   }
-  LINK_report(&module->name, calling, LINK_ERROR_UNDEFINED);
+  LINK__report_undefined(&module->name, calling);
 }
 
 // The module of a called name that is not in the module table yet.
 void LINK__find_and_load(const CMSG* called, const LINK_arguments* call, const CMSG* calling) {
+  if (LINK__known_undefined(called)) {
+    LINK__report_undefined(called, calling);
+    return;
+  }
   static LINK_module module;
   module.name = *called;
   module.channel = -1;
@@ -171,4 +198,5 @@ void LINK_free_search_list() {
     vfmDelete(&search.table, &status);
   }
   search = LINK__search{};
+  LINK__undefined_names.clear();
 }

@@ -40,5 +40,6 @@ void link_resolve_forward_refs(const int32_t* foref, const int32_t* count, CMSG*
 
 // The reference loop of one link, after the main module is loaded.
 void LINK_reference_loop();
-// Frees the search list when it was read, so the next link reads it again.
+// Frees the search list when it was read, so the next link reads it again, and forgets
+// the names the link found nowhere.
 void LINK_free_search_list();

@@ -36,14 +36,14 @@ int32_t stat_existing(const CMSG* spec, int32_t type, CMSG* path, struct stat* i
 }
 
 bool rename_no_replace(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (UD__rename(from, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the flag: refuse an existing target by hand.
   if (access(to, F_OK) == 0) {
     errno = EEXIST;
     return false;
   }
-  return rename(from, to) == 0;
+  return UD__rename(from, to, 0) == 0;
 }
 
 int32_t rename_once(const CMSG* old_spec, int32_t type, const CMSG* new_spec) {
@@ -114,7 +114,7 @@ int32_t udCreDir(const CMSG* spec) {
   CMSG path;
   const int32_t status = udSetSpec(spec, 0, UD_OP_TERMINATE, &path, nullptr);
   if (status < 0) return status;
-  return mkdir(path.text, 0777) == 0 ? 0 : udSysErr(-1);
+  return UD__mkdir(path.text, 0777) == 0 ? 0 : udSysErr(-1);
 }
 
 int32_t udGetOSDate(const CMSG* spec, int32_t type, int32_t which, time_t* time) {

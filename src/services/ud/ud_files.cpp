@@ -31,13 +31,13 @@ int32_t delete_once(const CMSG* spec, int32_t type) {
   struct stat info;
   if (UD__retry([&] { return lstat(path.text, &info); }) != 0) return udSysErr(-1);
   if (S_ISDIR(info.st_mode)) {
-    if (rmdir(path.text) == 0) return 0;
+    if (UD__rmdir(path.text) == 0) return 0;
     if (errno == ENOTEMPTY || errno == EEXIST) errno = ENOTEMPTY;
     else if (errno != EACCES && errno != EPERM) errno = EINVAL;
     return udSysErr(-1);
   }
   // Permission to remove comes from the directory, so the file's own mode is left alone.
-  return unlink(path.text) == 0 ? 0 : udSysErr(-1);
+  return UD__unlink(path.text) == 0 ? 0 : udSysErr(-1);
 }
 
 }  // namespace

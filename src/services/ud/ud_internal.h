@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <sys/types.h>
+
 #include "services/ud/ud.h"
 
 // Mode bit of a directory in the POSIX layer's status record.
@@ -54,6 +56,26 @@ int32_t UD__stat_resolved(CMSG* path, posix::stat* info);
 bool UD__match_without_case(CMSG* path);
 // Drops the kept directory listing (tests; the layer's reset).
 void UD__forget_case_listing();
+
+// A change of names by this process, seen by the kept directory listing: which of at most
+// two names lie in the kept directory (none when nothing is kept, or what is kept is out of
+// date), and whether each existed before the change. The listing then follows the change
+// rather than being read again.
+struct UD__change_watch {
+  int count = 0;
+  const char* names[2] = {};
+  bool present[2] = {};
+};
+UD__change_watch UD__watch_names(const char* first, const char* second);
+void UD__note_names(const UD__change_watch& watch);
+// The system calls that add or remove names in a directory, for every such change this
+// process makes (not in a signal handler): each is the call of its name, watched.
+int UD__open(const char* path, int flags, mode_t mode);
+int UD__unlink(const char* path);
+int UD__rmdir(const char* path);
+int UD__mkdir(const char* path, mode_t mode);
+// renameat2 on two names relative to the current directory (flags 0: a plain rename).
+int UD__rename(const char* from, const char* to, unsigned flags);
 // The type for a second attempt with the name as given: 0, or 500 to keep "no folding".
 int32_t UD__plain_type(int32_t type);
 

@@ -1,6 +1,7 @@
-// Finding existing files: an exact name first, else the last component matched
-// without regard to case in its directory (names differing only in case, as a
-// case-insensitive file system would take them).
+// Finding existing files: an exact name first, then the last component in lower case
+// (the case in which files are named here), else the last component matched without
+// regard to case in its directory (names differing only in case, as a case-insensitive
+// file system would take them).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +19,30 @@ bool exists(const char* path) {
   return UD__retry([&] { return lstat(path, &status); }) == 0;
 }
 
+// The name with its last component in lower case, when that differs from the name and
+// exists: path becomes it. Costs one status call, where a search of the directory
+// would read all of it.
+bool match_lower_case(CMSG* path) {
+  char lowered[L_SPEC + 1];
+  std::strcpy(lowered, path->text);
+  char* slash = std::strrchr(lowered, '/');
+  bool differs = false;
+  for (char* c = slash ? slash + 1 : lowered; *c != '\0'; ++c) {
+    differs = differs || UD__to_lower(*c) != *c;
+    *c = UD__to_lower(*c);
+  }
+  if (!differs || !exists(lowered)) return false;
+  std::strcpy(path->text, lowered);
+  return true;
+}
+
 }  // namespace
 
 bool UD__find_existing(CMSG* path) {
   if (exists(path->text)) return true;
   if (errno != ENOENT) return false;
   const int saved = errno;
-  const bool found = UD__match_without_case(path);
+  const bool found = match_lower_case(path) || UD__match_without_case(path);
   if (!found) errno = saved;
   return found;
 }

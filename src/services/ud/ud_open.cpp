@@ -67,7 +67,7 @@ void give_stream_buffer(const udFcb* block, FILE* stream) {
 // writer for ever); check_opened decides whether the file is of a kind that may be
 // used, and makes a descriptor that could wait block again.
 bool open_into(udFcb* block, const char* path, int flags, mode_t mode) {
-  int fd = UD__retry([&] { return posix::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
+  int fd = UD__retry([&] { return UD__open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
   if (fd < 0) {
     if (errno == EISDIR) errno = EACCES;
     return false;
@@ -267,7 +267,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
         if (status < 0) return status;
         status = create_unique(block, &dir, "ko", form.flags);
         if (status < 0) return status;
-        unlink(block->temp_spec->text);
+        UD__unlink(block->temp_spec->text);
         block->terminate_removes = nullptr;
         return 0;
       }
@@ -294,7 +294,7 @@ int32_t open_named(udFcb* block, const OpenRequest& request, bool* created) {
   }
   *created = creates;
   if (access_mode == UD_ACC_SCRATCH) {
-    unlink(block->spec.text);
+    UD__unlink(block->spec.text);
     *created = false;
   }
   return 0;
@@ -344,8 +344,8 @@ int32_t fail_open(int32_t channel, int32_t status, bool created) {
   const bool temp_created =
       block->temp_spec != nullptr && block->fd >= 0 && block->access != UD_ACC_SCRATCH;
   close_quietly(block);
-  if (created && block->spec.length > 0) unlink(block->spec.text);
-  if (temp_created) unlink(block->temp_spec->text);
+  if (created && block->spec.length > 0) UD__unlink(block->spec.text);
+  if (temp_created) UD__unlink(block->temp_spec->text);
   block->terminate_removes = nullptr;
   if (block->access == UD_ACC_READ && status == CFI_NO_WRITE_ACCESS) status = CFI_NO_READ_ACCESS;
   UD__release_channel(channel);
@@ -431,9 +431,9 @@ bool prepare_side_file(udFcb* block) {
 // a file whose data is not yet written. A failure removes the side file and leaves the
 // name as it was; a directory in the name's place refuses the rename.
 int32_t install_replacement(udFcb* block) {
-  const bool renamed = rename(block->temp_spec->text, block->spec.text) == 0;
+  const bool renamed = UD__rename(block->temp_spec->text, block->spec.text, 0) == 0;
   const int32_t status = renamed ? 0 : udSysErr(-1);
-  if (!renamed) unlink(block->temp_spec->text);
+  if (!renamed) UD__unlink(block->temp_spec->text);
   block->terminate_removes = nullptr;
   return status;
 }
@@ -453,7 +453,7 @@ int32_t udClose(int32_t channel, int32_t disposition) {
   } else if (block->access == UD_ACC_PRINT && block->temp_spec != nullptr) {
     if (close_file(block, discard) != 0) {
       status = udSysErr(-1);
-      unlink(block->temp_spec->text);
+      UD__unlink(block->temp_spec->text);
       block->terminate_removes = nullptr;
     } else {
       status =
@@ -472,11 +472,11 @@ int32_t udClose(int32_t channel, int32_t disposition) {
       if (closed && !discard) {
         status = install_replacement(block);
       } else {
-        unlink(block->temp_spec->text);
+        UD__unlink(block->temp_spec->text);
         block->terminate_removes = nullptr;
       }
     } else if (closed && discard && block->access == UD_ACC_NEW && block->spec.length > 0) {
-      unlink(block->spec.text);
+      UD__unlink(block->spec.text);
     }
   }
   UD__release_channel(channel);

@@ -42,6 +42,6 @@ int32_t UD__print_file(const char* printer, const char* path) {
     ERROR_note(__FILE__, __LINE__, "Printing %s failed; the file is kept", path);
     return CFI_OPERATION_FAILED;
   }
-  unlink(path);
+  UD__unlink(path);
   return 0;
 }

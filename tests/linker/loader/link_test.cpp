@@ -36,6 +36,25 @@ ModuleSpec caller_of(const std::string& name, const ArgumentPairs& arguments, in
   return main;
 }
 
+// A main program that calls first, then second (no arguments).
+ModuleSpec caller_of_two(const std::string& first, const std::string& second) {
+  ModuleSpec main = caller_of(first, {});
+  main.calls.push_back({second, {}});
+  main.program_size = 9;
+  main.records.insert(main.records.end(), {4, 2});
+  return main;
+}
+
+// A sub-program of 5 code words that calls name once (no arguments).
+ModuleSpec sub_calling(const std::string& name) {
+  ModuleSpec sub;
+  sub.flag = 1;
+  sub.program_size = 5;
+  sub.calls = {{name, {}}};
+  sub.records = {4, 1};
+  return sub;
+}
+
 // A line of the link map: the name in 28 columns, then four numbers in 6 columns each.
 std::string map_line(const std::string& name, int32_t code_block, int32_t code_word, int32_t data_block,
                      int32_t data_word) {
@@ -117,15 +136,8 @@ TEST_F(LinkTest, TwoCallsOfALaterModuleArePatchedThroughOneChain) {
 }
 
 TEST_F(LinkTest, CallsOfALoadedModuleFromASubProgramAreResolvedAtOnce) {
-  ModuleSpec main = caller_of("A", {});
-  main.calls.push_back({"B", {}});
-  main.program_size = 9;
-  main.records.insert(main.records.end(), {4, 2});
-  ModuleSpec a;
-  a.flag = 1;
-  a.program_size = 5;
-  a.calls = {{"b", {}}};
-  a.records = {4, 1};
+  const ModuleSpec main = caller_of_two("A", "B");
+  const ModuleSpec a = sub_calling("b");
   ModuleSpec b;
   b.flag = 1;
   b.program_size = 2;
@@ -216,6 +228,28 @@ TEST_F(LinkTest, AModuleFoundNowhereIsAnUndefinedSymbol) {
   EXPECT_NE(lines.find("Undefined symbol NOPE referenced by prog\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("Undefined symbol NEVER referenced by prog\n"), std::string::npos);
   EXPECT_TRUE(executable("prog").empty());
+}
+
+// Called names are upper case, module files lower case: a call finds the lower-case file
+// before any other name that differs only in case (sub.vei before Sub.vei).
+TEST_F(LinkTest, UpperCaseCallNamesLinkTheLowerCaseModule) {
+  write_module("prog.vei", caller_of("SUB", {{24, 0}}));
+  write_module("sub.vei", one_argument_sub(3));
+  EXPECT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
+  const std::string alone = executable("prog");
+  write_module("Sub.vei", one_argument_sub(7));
+  EXPECT_EQ(link("prog"), LINK_RESULT_WRITTEN) << listing();
+  EXPECT_EQ(executable("prog"), alone);
+}
+
+// A name found nowhere is undefined for every module that calls it, each call listed.
+TEST_F(LinkTest, ANameFoundNowhereIsUndefinedForEachCaller) {
+  write_module("prog.vei", caller_of_two("NOPE", "A"));
+  write_module("a.vei", sub_calling("nope"));
+  EXPECT_EQ(link("prog"), 2);
+  const std::string lines = listing();
+  EXPECT_NE(lines.find("Undefined symbol NOPE referenced by prog\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Undefined symbol nope referenced by A\n"), std::string::npos) << lines;
 }
 
 TEST_F(LinkTest, KindSixSetsTheIndirectionBitAndSymbolsAreRelocated) {

@@ -95,8 +95,9 @@ TEST_F(ChannelsTest, ExistingFilesAreFoundWithoutRegardToCase) {
 
 // The match without regard to case is the first name in sorted order, and it follows the
 // directory's changes also when the directory had long been unchanged (its listing kept).
+// (No name here is in lower case, which would be taken first.)
 TEST_F(ChannelsTest, CaseMatchIsTheFirstInSortedOrderAndFollowsChanges) {
-  write_file("sub1.vei", "lower");
+  write_file("sUB1.vei", "lower");
   write_file("Sub1.vei", "mixed");
   const timespec hour_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
   const auto found = [this](const std::string& name) {
@@ -108,14 +109,14 @@ TEST_F(ChannelsTest, CaseMatchIsTheFirstInSortedOrderAndFollowsChanges) {
   for (int pass = 0; pass < 2; ++pass) {
     ASSERT_EQ(utimensat(AT_FDCWD, ".", hour_ago, 0), 0);
     EXPECT_EQ(found("SUB1"), "Sub1.vei");
-    EXPECT_EQ(found("sub1"), "sub1.vei");
+    EXPECT_EQ(found("sUB1"), "sUB1.vei");
   }
   write_file("SUb1.vei", "upper");
   EXPECT_EQ(found("SUB1"), "SUb1.vei");
   ASSERT_EQ(utimensat(AT_FDCWD, ".", hour_ago, 0), 0);
-  EXPECT_EQ(found("sUB1"), "SUb1.vei");
+  EXPECT_EQ(found("suB1"), "SUb1.vei");
   ASSERT_EQ(unlink("SUb1.vei"), 0);
-  EXPECT_EQ(found("sUB1"), "Sub1.vei");
+  EXPECT_EQ(found("suB1"), "Sub1.vei");
   EXPECT_EQ(found("sub2"), "missing");
 }
 
