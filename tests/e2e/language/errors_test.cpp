@@ -79,6 +79,9 @@ TEST_F(LanguageTest, LimitsAndErrorsOfTheStatements) {
       {"a read-only EDA item on the left", "NUMBER/X\nENTITY/E\n&LENGTH(E) = 1\n", {"12@3"}},
       {"a function after an operator needs parentheses", "NUMBER/X\nX = 1 + SIN/X\n", {"14@2"}},
       {"NOIMPL: undeclared names are errors", "OPTION/NOIMPL\nNUMBER/X\nX = Y\n", {"62@3"}},
+      {"a fifth operand of DO that is no step",
+       "NUMBER/I\nDO/L1:, I, 1, 10,\nDO/L1:, I, 1, 10, 'A'\nDO/L1:, I, 1, 10, L1:\nL1:\n",
+       {"70@2", "70@3", "70@4"}},
       {"called names that name no module file",
        "CALL/'A B'\nCALL/'" + std::string(27, 'N') + "'\nCALL/'" + std::string(30, 'N') + "'\nCALL/'" +
            std::string(26, 'N') + "'\nCALL/'A  '\n",
