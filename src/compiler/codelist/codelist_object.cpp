@@ -114,7 +114,9 @@ class CL_object_lister {
   // The body of a plain-word record whose kind has been read.
   bool plain_value(std::string_view description = {});
   bool counted_operands(int32_t fixed);
-  bool data_ref_operand();
+  // label_allowed: the one operand of an address push, which a label operand's reference
+  // may also be (PA, then the label).
+  bool data_ref_operand(bool label_allowed = false);
   bool record(int32_t kind);
   bool instruction();
   bool inline_double();
@@ -248,10 +250,11 @@ bool CL_object_lister::plain_value(std::string_view description) {
   return !failed_;
 }
 
-bool CL_object_lister::data_ref_operand() {
+bool CL_object_lister::data_ref_operand(bool label_allowed) {
   if (!more()) return false;
   const int32_t kind = read_word();
-  if (kind != OBJECT_CODE_DATA_ADDRESS && kind != OBJECT_CODE_ARGUMENT) {
+  const bool label = label_allowed && kind == OBJECT_CODE_LABEL;
+  if (kind != OBJECT_CODE_DATA_ADDRESS && kind != OBJECT_CODE_ARGUMENT && !label) {
     line_.put(CL_DESCRIPTION, "UNEXPECTED RELOCATION FLAG");
     pending_kind_ = kind;
     write();
@@ -307,7 +310,7 @@ bool CL_object_lister::instruction() {
     case CL_operands::none: return true;
     case CL_operands::word: return plain_operand(opcode == VM_LLN ? "LINE" : "");
     case CL_operands::two_words: return plain_operand() && plain_operand();
-    case CL_operands::data_ref: return data_ref_operand();
+    case CL_operands::data_ref: return data_ref_operand(true);
     case CL_operands::data_ref_word: return data_ref_operand() && plain_operand();
     case CL_operands::data_ref_label: {
       if (!data_ref_operand() || !more()) return false;

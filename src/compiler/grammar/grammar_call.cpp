@@ -14,9 +14,21 @@
 
 namespace {
 
-// Item codes with a role of their own.
+// Item codes: the operand classes, which accept one operand each, and the codes with a
+// role of their own.
 enum : int32_t {
   ITEM_RETURN = 1,
+  ITEM_NUM_VALUE = 2,
+  ITEM_NUM_ADDRESS = 3,
+  ITEM_NUM_VARIABLE = 4,
+  ITEM_ENT_VALUE = 5,
+  ITEM_ENT_ADDRESS = 6,
+  ITEM_ENT_VARIABLE = 7,
+  ITEM_STR_VALUE = 8,
+  ITEM_STR_ADDRESS = 9,
+  ITEM_STR_VARIABLE = 10,
+  ITEM_LABEL = 11,
+  ITEM_MARKER = 12,
   ITEM_DEFINITIONS_VALUE = 13,
   ITEM_SUB_GRAMMAR = 14,
   ITEM_HANDLER = 15,
@@ -43,7 +55,12 @@ enum : int32_t {
   ITEM_TEST_NEXT = 36,
   ITEM_EMIT_CODE = 37,
   ITEM_ERROR = 38,
-  ITEM_LAST = 43,
+  ITEM_BOOLEAN = 39,
+  ITEM_SUBRANGE = 40,
+  ITEM_NUM_SECTION = 41,
+  ITEM_ENT_SECTION = 42,
+  ITEM_STR_SECTION = 43,
+  ITEM_LAST = ITEM_STR_SECTION,
 };
 
 enum : int32_t {
@@ -103,8 +120,12 @@ bool operand_left() { return argument_pointer() < stack_top(); }
 int32_t operand_type() { return compiler_state.operand_stack[argument_pointer() - 1]; }
 int32_t operand_value() { return compiler_state.operand_stack[argument_pointer()]; }
 
+// The classes that alternatives and repetition may name.
+bool is_plain_operand_class(int32_t code) {
+  return code >= ITEM_NUM_VALUE && code <= ITEM_DEFINITIONS_VALUE;
+}
 bool is_operand_class(int32_t code) {
-  return code == 0 || (code >= 2 && code <= 13) || (code >= 39 && code <= ITEM_LAST);
+  return code == 0 || is_plain_operand_class(code) || (code >= ITEM_BOOLEAN && code <= ITEM_STR_SECTION);
 }
 bool is_register_code(int32_t code) {
   return code == ITEM_OPERAND_COUNT || code == ITEM_RELATION ||
@@ -114,24 +135,24 @@ bool is_register_code(int32_t code) {
 // Whether an operand of this type and value belongs to the class.
 bool class_accepts(int32_t operand_class, int32_t a1, int32_t type, int32_t value) {
   switch (operand_class) {
-    case 2: return type == CG_NUM_VALUE;
-    case 3: return type == CG_NUM_ADDRESS || type == CG_NUM_TEMP_ADDRESS;
-    case 4: return type == CG_NUM_ADDRESS;
-    case 5: return type == CG_ENT_VALUE;
-    case 6: return type == CG_ENT_ADDRESS || type == CG_ENT_TEMP_ADDRESS;
-    case 7: return type == CG_ENT_ADDRESS;
-    case 8: return type == CG_STR_VALUE;
-    case 9: return type == CG_STR_ADDRESS || type == CG_STR_TEMP_ADDRESS;
-    case 10: return type == CG_STR_ADDRESS;
-    case 11: return type == CG_LABEL;
-    case 12: return type == CG_MARKER;
+    case ITEM_NUM_VALUE: return type == CG_NUM_VALUE;
+    case ITEM_NUM_ADDRESS: return type == CG_NUM_ADDRESS || type == CG_NUM_TEMP_ADDRESS;
+    case ITEM_NUM_VARIABLE: return type == CG_NUM_ADDRESS;
+    case ITEM_ENT_VALUE: return type == CG_ENT_VALUE;
+    case ITEM_ENT_ADDRESS: return type == CG_ENT_ADDRESS || type == CG_ENT_TEMP_ADDRESS;
+    case ITEM_ENT_VARIABLE: return type == CG_ENT_ADDRESS;
+    case ITEM_STR_VALUE: return type == CG_STR_VALUE;
+    case ITEM_STR_ADDRESS: return type == CG_STR_ADDRESS || type == CG_STR_TEMP_ADDRESS;
+    case ITEM_STR_VARIABLE: return type == CG_STR_ADDRESS;
+    case ITEM_LABEL: return type == CG_LABEL;
+    case ITEM_MARKER: return type == CG_MARKER;
     case ITEM_DEFINITIONS_VALUE:
       return type == CG_DEFINITIONS_VALUE && std::abs(int64_t{value}) == std::abs(int64_t{a1});
-    case 39: return type == CG_BOOLEAN;
-    case 40: return type == CG_SUBRANGE;
-    case 41: return type == CG_NUM_SECTION;
-    case 42: return type == CG_ENT_SECTION;
-    case 43: return type == CG_STR_SECTION;
+    case ITEM_BOOLEAN: return type == CG_BOOLEAN;
+    case ITEM_SUBRANGE: return type == CG_SUBRANGE;
+    case ITEM_NUM_SECTION: return type == CG_NUM_SECTION;
+    case ITEM_ENT_SECTION: return type == CG_ENT_SECTION;
+    case ITEM_STR_SECTION: return type == CG_STR_SECTION;
     default: return false;  // class 0 accepts nothing
   }
 }
@@ -354,7 +375,7 @@ class GRAMMAR_interpreter {
     int32_t chosen = 0;
     for (int32_t k = 1; k <= n; ++k) {
       const GRAMMAR_item choice = GRAMMAR__decode(GRAMMAR__item_word(m_.ip + k - 1));
-      if (choice.code < 2 || choice.code > 13) {
+      if (!is_plain_operand_class(choice.code)) {
         fail(ERROR_NOT_AN_OPERAND_CLASS);
         return;
       }
@@ -374,7 +395,7 @@ class GRAMMAR_interpreter {
       return;
     }
     const GRAMMAR_item repeated = GRAMMAR__decode(GRAMMAR__item_word(m_.ip));
-    if (repeated.code < 2 || repeated.code > 13) {
+    if (!is_plain_operand_class(repeated.code)) {
       fail(ERROR_NOT_AN_OPERAND_CLASS);
       return;
     }

@@ -63,6 +63,10 @@ void digits_value(int32_t first, int32_t last, double* value);
 // lex_next_token and the symbol work: names become their symbols, labels and undeclared
 // names are entered, string literals allocated, keywords checked for their slash.
 void scan_operand();
+// scan_operand for the first token of the statement that a condition carries (IF/c, ...):
+// a keyword there that a comma follows is a field too many for the condition's keyword
+// (error 71), where at the start of a line it is a missing slash (error 7).
+void scan_operand_after_condition();
 // Completes an &name token from the definitions entries of the class: an EDA symbol when
 // "(" follows, else a GPA symbol; *number is 0 when none is found.
 void gpa_name_lookup(int32_t symbol_class, int32_t* number);

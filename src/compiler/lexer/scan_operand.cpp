@@ -13,6 +13,7 @@ namespace {
 
 constexpr int32_t SCAN_ERROR_MISSING_SLASH = 7;
 constexpr int32_t SCAN_ERROR_MISSING_COLON = 8;
+constexpr int32_t SCAN_ERROR_TOO_MANY_FIELDS = 71;
 constexpr int32_t SCAN_ERROR_UNDEFINED_VARIABLE = 62;
 constexpr int32_t SCAN_ERROR_UNDEFINED_GPA = 79;
 constexpr int32_t SCAN_ERROR_TOO_MANY_LABELS = 109;
@@ -21,6 +22,9 @@ constexpr int32_t RECORD_NUMBER_VARIABLE = 21;  // object data records
 constexpr int32_t RECORD_STRING_LITERAL = 28;
 constexpr int32_t OPTIONS_GIVEN = 1 << 0;        // option_bits: an options statement was seen
 constexpr int32_t OPTIONS_NO_IMPLICIT = 1 << 1;  // ... and forbade implicit declarations
+
+// True while the first token after a condition is scanned.
+bool SCAN__after_condition = false;
 
 COMPILER_token_record& SCAN__token() { return compiler_state.token_record; }
 int32_t& SCAN__column() { return compiler_state.line_buffer.column; }
@@ -87,11 +91,13 @@ void SCAN__keyword_slash() {
     return;
   }
   if (next == TOKEN_END) return;  // the end token does not move the column
-  if (next == TOKEN_COMMA && !(keyword.word[TOKEN_TYPE] != SYM_TYPE_DECLARATION && at_statement_start)) {
+  const bool heads_statement = keyword.word[TOKEN_TYPE] != SYM_TYPE_DECLARATION && at_statement_start;
+  if (next == TOKEN_COMMA && !heads_statement) {
     --SCAN__column();
     return;
   }
-  syntax_error_at(column - 2, SCAN_ERROR_MISSING_SLASH);
+  const bool field_too_many = next == TOKEN_COMMA && SCAN__after_condition;
+  syntax_error_at(column - 2, field_too_many ? SCAN_ERROR_TOO_MANY_FIELDS : SCAN_ERROR_MISSING_SLASH);
   LEX__error_token();
 }
 
@@ -197,6 +203,12 @@ void gpa_name_lookup(int32_t symbol_class, int32_t* number) {
   token.word[TOKEN_WORD3] = mbtout_(dim2, &low_byte, &byte_width);
   token.word[TOKEN_WORD4] = mbtout_(dim2, &high_byte, &byte_width);
   token.word[TOKEN_WORD5] = attributes[SYM_DIM3];
+}
+
+void scan_operand_after_condition() {
+  SCAN__after_condition = true;
+  scan_operand();
+  SCAN__after_condition = false;
 }
 
 void scan_operand() {

@@ -1,5 +1,4 @@
 // call_statement_parse: the subprogram name of a CALL and what may follow it.
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -8,20 +7,27 @@
 #include "compiler/module/module.h"
 #include "compiler/parser/parser_internal.h"
 #include "services/names/cfi_names.h"
+#include "services/ud/ud.h"
 
 namespace {
 
 // Characters a subprogram name may not begin with.
 constexpr std::string_view NAME_FORBIDDEN_FIRST = " !$%:@";
+// The module file of a name is the name and ".vei", one name component of at most
+// UD_NAME_MAX characters: a longer name could never be compiled or linked.
+constexpr int32_t MODULE_EXTENSION_LENGTH = 4;
+constexpr size_t MODULE_NAME_MAXIMUM = UD_NAME_MAX - MODULE_EXTENSION_LENGTH;
 
-// The call table keeps the name up to its first blank; the linker looks for a module file
-// under it, in the current directory and in those of the search list: it must be a valid
-// file name without a directory part.
+// The linker looks for a module file under the name, without its trailing blanks, in the
+// current directory and in those of the search list: it must be a valid file name without
+// a directory part (so without a blank), short enough to take its extension.
 bool names_a_module(const CMSG& literal) {
   if (NAME_FORBIDDEN_FIRST.find(literal.text[0]) != std::string_view::npos) return false;
   CMSG name = literal;
   const std::string_view text(literal.text, static_cast<size_t>(literal.length));
-  name.length = static_cast<int32_t>(std::min(text.find(' '), text.size()));
+  const size_t length = text.find_last_not_of(' ') + 1;
+  if (length > MODULE_NAME_MAXIMUM) return false;
+  name.length = static_cast<int32_t>(length);
   return CFI_is_name_component(&name, MODULE_TYPE_UNIVERSAL);
 }
 

@@ -100,18 +100,26 @@ PARSE_step comma_in_parentheses() {
   return PARSE_step::next;
 }
 
+bool is_relation_or_boolean(int32_t opcode) { return opcode >= -6 && opcode <= -3; }
+
+// The condition keyword that carries the statement after its comma (IFTHEN and ELSEIF
+// need none).
+bool is_logical_if(const int32_t* entry) {
+  return PARSE__is_condition_keyword(entry) && PARSE__entry_code(entry[OPSTACK_VALUE]) == PARSE_IF_CODE;
+}
+
 // The condition of a keyword that carries one ends at the comma: the keyword is written and
-// the rest of the statement starts afresh at the bottom.
+// the rest of the statement starts afresh at the bottom. IF's statement must follow.
 PARSE_step condition_complete() {
+  const bool statement_needed = is_logical_if(top());
   opstack_entry keyword{};
   if (!PARSE__pop_and_emit(&keyword)) return PARSE_step::end;
   top()[OPSTACK_SEEN] = 0;
   PARSE__set_previous(PARSE_BOTTOM_TOKEN);
-  scan_operand();
+  scan_operand_after_condition();
+  if (statement_needed && token_type() == TOKEN_END) return PARSE__fail(1, PARSE_ERROR_SYNTAX);
   return PARSE__statement_head(false);
 }
-
-bool is_relation_or_boolean(int32_t opcode) { return opcode >= -6 && opcode <= -3; }
 
 // 9
 PARSE_step comma_in_arguments() {
@@ -128,6 +136,10 @@ PARSE_step comma_in_arguments() {
 
 // 10
 PARSE_step arguments_end() {
+  // A complete condition of IF that the statement ends: the comma and the statement after
+  // it are missing.
+  if (is_logical_if(top()) && top_seen() && is_relation_or_boolean(last_opcode()))
+    return PARSE__fail(1, PARSE_ERROR_MISSING_COMMA);
   if (top_seen()) {
     if (!argument_closed()) return PARSE_step::end;
   } else if (PARSE__previous()[TOKEN_TYPE] == TOKEN_COMMA) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "compiler/handlers/handlers.h"
 #include "compiler/icode/icode.h"
 #include "compiler/messages/vanter.h"
 #include "compiler/parser/parser_internal.h"
@@ -34,7 +35,9 @@ bool previous_ends_nothing(const int32_t* previous) {
 void emit(const ic_instruction& instruction) { ic_emit(instruction.word); }
 
 // The condition keywords of the definitions file.
-bool is_condition_code(int32_t code) { return code == 179 || code == 499 || code == 1026; }
+bool is_condition_code(int32_t code) {
+  return code == PARSE_IF_CODE || code == HANDLER_CODE_IFTHEN || code == HANDLER_CODE_ELSEIF;
+}
 
 }  // namespace
 
@@ -49,6 +52,10 @@ int32_t PARSE__entry_code(int32_t number) {
 bool PARSE__is_condition_keyword(const int32_t* entry) {
   return entry[OPSTACK_CODE] == PARSE_CONDITION_TYPE &&
          is_condition_code(PARSE__entry_code(entry[OPSTACK_VALUE]));
+}
+
+bool PARSE__is_keyword_type(int32_t type) {
+  return type == 0 || (type >= 5 && type <= 7) || (type >= -9 && type <= -7);
 }
 
 int32_t is_call_like(int32_t code) { return code == 0 || code == 5 || code == 6 || code == 7 ? 0 : 1; }

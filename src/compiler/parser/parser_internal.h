@@ -22,6 +22,7 @@ inline constexpr int32_t PARSE_CALL_CODE = 197;
 inline constexpr int32_t PARSE_DO_TYPE = -7;
 inline constexpr int32_t PARSE_DO_CODE = 198;
 inline constexpr int32_t PARSE_CONDITION_TYPE = -8;
+inline constexpr int32_t PARSE_IF_CODE = 179;  // the condition keyword that carries one statement
 inline constexpr int32_t PARSE_KEYWORD_OPERAND_TYPE = 29;  // a keyword without arguments
 
 // The bottom entry's words, also the previous token of a statement's first token.
@@ -39,6 +40,7 @@ inline constexpr int32_t PARSE_ERROR_ADJACENT_OPERATORS = 17;
 inline constexpr int32_t PARSE_ERROR_NOT_AN_ARRAY = 18;
 inline constexpr int32_t PARSE_ERROR_AFTER_RANGE = 19;
 inline constexpr int32_t PARSE_ERROR_RANGE_USE = 20;
+inline constexpr int32_t PARSE_ERROR_MISSING_COMMA = 23;
 inline constexpr int32_t PARSE_ERROR_DECLARATION = 27;
 inline constexpr int32_t PARSE_ERROR_VARIABLE_SUBRANGE = 34;
 inline constexpr int32_t PARSE_ERROR_SUBPROGRAM_NAME = 35;
@@ -118,6 +120,8 @@ inline void PARSE__count_add(int32_t* entry, int64_t amount) {
 int32_t PARSE__entry_code(int32_t number);
 // True for an entry of a keyword whose condition ends at a comma.
 bool PARSE__is_condition_keyword(const int32_t* entry);
+// True for a token or entry type of a definitions keyword (a function or a statement).
+bool PARSE__is_keyword_type(int32_t type);
 
 // ---- Tokens (statement_parse.cpp) ---------------------------------------------------------
 
@@ -128,8 +132,8 @@ void PARSE__set_previous(const int32_t* words);
 void PARSE__advance();
 // Error `number` with its marker `back` columns before the scan column; the statement ends.
 PARSE_step PARSE__fail(int32_t back, int32_t number);
-// The head of a statement or of the rest after a condition: a CALL is parsed here; at the
-// start a declaration keyword, after a condition the DO keyword, ends it.
+// The head of a statement or of the statement a condition carries: a CALL is parsed here;
+// after a condition a loop or block statement (DO, IFTHEN, ELSEIF, ELSE, ENDIF) ends it.
 PARSE_step PARSE__statement_head(bool at_start);
 
 // ---- Precedence actions (parser_actions.cpp) --------------------------------

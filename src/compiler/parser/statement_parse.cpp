@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "compiler/handlers/handlers.h"
 #include "compiler/icode/icode.h"
 #include "compiler/lexer/lexer.h"
 #include "compiler/messages/vanter.h"
@@ -70,6 +71,12 @@ PARSE_step operand() {
 PARSE_step token_step() {
   const int32_t type = token_type();
   if (type == TOKEN_ERROR) return PARSE_step::end;
+  // A declaration keyword wherever it stands in an executable statement: only pass 1 takes
+  // declarations, and pass 3 has no rule for one.
+  if (type == SYM_TYPE_DECLARATION) {
+    compile_error(PARSE_ERROR_DECLARATION);
+    return PARSE_step::end;
+  }
   if (type != TOKEN_END) compiler_state.executable_seen = 1;
   if (type >= OPERAND_FIRST_TYPE) return operand();
   const int32_t row = PARSE__row(type);
@@ -83,6 +90,14 @@ PARSE_step token_step() {
     step = PARSE__perform(PARSE__action(row, column));
   }
   return step;
+}
+
+// The statements that open, split or close a loop or a block: a condition cannot carry
+// them, as the rest of the loop or block would not depend on it.
+bool loops_or_blocks(int32_t type, int32_t code) {
+  if (type == PARSE_DO_TYPE && code == PARSE_DO_CODE) return true;
+  return code == HANDLER_CODE_IFTHEN || code == HANDLER_CODE_ELSEIF || code == HANDLER_CODE_ELSE ||
+         code == HANDLER_CODE_ENDIF;
 }
 
 // Labels before the statement: one is written as the label record; a second is an error.
@@ -119,18 +134,13 @@ PARSE_step PARSE__fail(int32_t back, int32_t number) {
 
 PARSE_step PARSE__statement_head(bool at_start) {
   const int32_t type = token_type();
-  const bool keyword = type == PARSE_CALL_TYPE || type == PARSE_DO_TYPE;
+  const bool keyword = type == PARSE_CALL_TYPE || (!at_start && PARSE__is_keyword_type(type));
   const int32_t code = keyword ? PARSE__entry_code(PARSE__token()[TOKEN_VALUE]) : 0;
   if (type == PARSE_CALL_TYPE && code == PARSE_CALL_CODE) {
     call_statement_parse();
     return PARSE_step::next;
   }
-  if (at_start && type == SYM_TYPE_DECLARATION) {
-    compile_error(PARSE_ERROR_DECLARATION);
-    return PARSE_step::end;
-  }
-  if (!at_start && type == PARSE_DO_TYPE && code == PARSE_DO_CODE)
-    return PARSE__fail(1, PARSE_ERROR_SYNTAX);
+  if (!at_start && keyword && loops_or_blocks(type, code)) return PARSE__fail(1, PARSE_ERROR_SYNTAX);
   return PARSE_step::current;
 }
 

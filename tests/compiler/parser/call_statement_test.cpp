@@ -11,10 +11,12 @@ TEST_F(CallStatementTest, NameThenArguments) {
   EXPECT_EQ(parse("CALL/ 'SUB'"), "20:'SUB' 6:CALL 1");
   EXPECT_EQ(parse("CALL/ 'SUB', A, 2"), "20:'SUB' 24:A -2:33 21:2 -2:33 6:CALL:2 1");
   EXPECT_EQ(parse("CALL/ 'SUB', A,"), "20:'SUB' 24:A -2:33 31:37 6:CALL:2 1");
-  const std::string longest(30, 'N');
+  // The longest name whose module file, with ".vei", is one 30-character name component.
+  const std::string longest(26, 'N');
   EXPECT_EQ(parse("CALL/ '" + longest + "'"), "20:'" + longest + "' 6:CALL 1");
   EXPECT_EQ(parse("CALL/ 'SUB '"), "20:'SUB ' 6:CALL 1");
-  EXPECT_EQ(parse("CALL/ 'SUB X'"), "20:'SUB X' 6:CALL 1");
+  const std::string padded = longest + "    ";
+  EXPECT_EQ(parse("CALL/ '" + padded + "'"), "20:'" + padded + "' 6:CALL 1");
   EXPECT_EQ(compiler_state.error_count, 0);
 }
 
@@ -40,6 +42,10 @@ TEST_F(CallStatementTest, NameErrorsStillWriteTheKeyword) {
       {"CALL/", 35, 4, "6:CALL 1"},
       {"CALL/ ''", 35, 7, "6:CALL 1"},
       {"CALL/ '" + std::string(31, 'N') + "'", 36, 31, "6:CALL 1"},
+      // No module file can be named so: its name with ".vei" would pass 30 characters.
+      {"CALL/ '" + std::string(27, 'N') + "'", 39, 27, "6:CALL 1"},
+      {"CALL/ '" + std::string(30, 'N') + "'", 39, 30, "6:CALL 1"},
+      {"CALL/ 'SUB X'", 39, 5, "6:CALL 1"},
       {"CALL/ '!SUB'", 39, 4, "6:CALL 1"},
       {"CALL/ ' SUB'", 39, 4, "6:CALL 1"},
       {"CALL/ '@SUB'", 39, 4, "6:CALL 1"},

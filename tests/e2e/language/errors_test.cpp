@@ -79,6 +79,28 @@ TEST_F(LanguageTest, LimitsAndErrorsOfTheStatements) {
       {"a read-only EDA item on the left", "NUMBER/X\nENTITY/E\n&LENGTH(E) = 1\n", {"12@3"}},
       {"a function after an operator needs parentheses", "NUMBER/X\nX = 1 + SIN/X\n", {"14@2"}},
       {"NOIMPL: undeclared names are errors", "OPTION/NOIMPL\nNUMBER/X\nX = Y\n", {"62@3"}},
+      {"a loop or block opened, split or closed under a condition",
+       "NUMBER/X, Y\nIF/X > 1, IFTHEN/Y > 1\nIF/X > 1, ELSEIF/Y > 1\nIF/X > 1, ELSE\n"
+       "IF/X > 1, ENDIF\nIF/X > 1, DO/L1:, Y, 1, 2\nIFTHEN/X > 1, ENDIF\nELSEIF/X > 2, ELSE\n"
+       "ENDIF\nL1:\n",
+       {"1@2", "1@3", "1@4", "1@5", "1@6", "1@7", "1@8"}},
+      {"IF without its statement",
+       "NUMBER/X\nIF/X > 1\nIF/(X > 1)\nIF/X > 1, \nIF/X > 1, $\n\n",
+       {"23@2", "23@3", "1@4", "1@6"}},
+      {"a declaration in an executable statement, and the compile goes on",
+       "NUMBER/X\nIF/X > 1, NUMBER/Q\nIFTHEN/X > 1, DATA/X, 1\nENDIF\nX = STRING\nRETURN\n",
+       {"27@2", "27@3", "27@5", "77@6"}},
+      {"a second statement under a condition; a keyword's missing slash elsewhere",
+       "NUMBER/X\nIF/X > 1, STOP, STOP\nIF/X > 1, PRINT, X\nIFTHEN/X > 1, STOP, STOP\nENDIF\n"
+       "PRINT, X\n",
+       {"71@2", "71@3", "71@4", "7@6"}},
+      {"a fifth operand of DO that is no step",
+       "NUMBER/I\nDO/L1:, I, 1, 10,\nDO/L1:, I, 1, 10, 'A'\nDO/L1:, I, 1, 10, L1:\nL1:\n",
+       {"70@2", "70@3", "70@4"}},
+      {"called names that name no module file",
+       "CALL/'A B'\nCALL/'" + std::string(27, 'N') + "'\nCALL/'" + std::string(30, 'N') + "'\nCALL/'" +
+           std::string(26, 'N') + "'\nCALL/'A  '\n",
+       {"39@1", "39@2", "39@3"}},
   };
   for (const auto& c : cases) {
     compile("errors", c.source);

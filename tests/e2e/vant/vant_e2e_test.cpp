@@ -138,4 +138,22 @@ TEST_F(VantTest, CompilesASourceIntoAModule) {
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
+// A called name takes the module file's extension within one 30-character name component:
+// 26 characters compile, link and run; 27 are refused where the CALL is written.
+TEST_F(VantTest, CalledNamesAsLongAsAModuleFileCanBe) {
+  const std::vector<std::string> language{"KORA_08_FILE=" + built_file("lang/08.kof")};
+  const std::string longest(26, 'S');
+  write_file(work_ + "/" + longest + ".ves", "PROC/A\nRETURN\n");
+  write_file(work_ + "/main.ves", "NUMBER/X\nCALL/'" + longest + "', X\n");
+  write_file(work_ + "/over.ves", "NUMBER/X\nCALL/'" + longest + "T', X\n");
+  EXPECT_TRUE(
+      contains(run({"-c", longest}, language).output, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR"));
+  EXPECT_TRUE(
+      contains(run({"-c", "main"}, language).output, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR"));
+  EXPECT_TRUE(contains(run({"-l", "main"}, language).output, "*** 1 VELT PROGRAM LINKED WITHOUT ERROR"));
+  EXPECT_TRUE(contains(run({"-c", "over"}, language).output,
+                       "Error no. 39 in line no. 2: Invalid submodule name."));
+  EXPECT_FALSE(fs::exists(work_ + "/over.vei"));
+}
+
 }  // namespace
