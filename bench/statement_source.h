@@ -46,7 +46,8 @@ inline Statement straight_statement(std::mt19937& random) {
               lx + " = math.sin(" + ly + ") + math.cos(" + lz + ") * " + k};
     case 2:
       return {X + " = SQRT/(ABS/" + Y + ") + (MAX/" + Y + ", " + Z + ", " + k + ")",
-              lx + " = math.sqrt(math.abs(" + ly + ")) + math.max(" + ly + ", " + lz + ", " + k + ")"};
+              // SQRT's argument runs to the end of the line: the root of the whole sum.
+              lx + " = math.sqrt(math.abs(" + ly + ") + math.max(" + ly + ", " + lz + ", " + k + "))"};
     case 3: return {"S = SUBSTR/T, 1, " + k, "s = string.sub(t, 1, " + k + ")"};
     case 4: return {"T = (STR/" + X + ") + 'AB'", "t = tostring(" + lx + ") .. 'AB'"};
     case 5:

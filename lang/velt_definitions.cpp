@@ -31,20 +31,29 @@ bool read_bytes(const std::string& path, std::string* bytes, bool* too_large) {
   return static_cast<bool>(in);
 }
 
+// "PATH:LINE: message", or "PATH: message" for a problem of the whole source.
+std::string told(const std::string& path, const lang::Problem& problem) {
+  return path + (problem.line > 0 ? ":" + std::to_string(problem.line) : "") + ": " + problem.message;
+}
+
+// The source assembled into words; false with the problems when it is refused.
+bool assemble_source(std::istream& source, std::vector<int32_t>* words,
+                     std::vector<lang::Problem>* problems) {
+  lang::Definitions definitions;
+  return lang::read_checked_source(source, &definitions, problems) &&
+         lang::assemble(&definitions, words, problems);
+}
+
 int assemble_file(const std::string& source_path, const std::string& output_path) {
   std::ifstream source(source_path);
   if (!source) {
     std::cerr << source_path << ": cannot be read\n";
     return 1;
   }
-  lang::Definitions definitions;
   std::vector<lang::Problem> problems;
   std::vector<int32_t> words;
-  if (lang::parse_definitions(source, &definitions, &problems) &&
-      lang::check_definitions(definitions, &problems))
-    lang::assemble(&definitions, &words, &problems);
-  for (const lang::Problem& problem : problems)
-    std::cerr << source_path << ":" << problem.line << ": " << problem.message << "\n";
+  assemble_source(source, &words, &problems);
+  for (const lang::Problem& problem : problems) std::cerr << told(source_path, problem) << "\n";
   if (!problems.empty()) return 1;
   if (!lang::replace_file(output_path, lang::little_endian(words))) {
     std::cerr << output_path << ": cannot be written\n";
@@ -68,10 +77,20 @@ int list_file(const std::string& path) {
     return 1;
   }
   bool exact = false;
-  std::cout << lang::list_file(words, definitions, &exact);
-  // Said when the text would not assemble into this very file (a name with bytes after its
-  // sixth, or records the checks refuse).
-  if (!exact) std::cerr << path << ": note: this listing does not assemble into the same bytes\n";
+  const std::string listing = lang::list_file(words, definitions, &exact);
+  std::cout << listing;
+  // Said when the text would not assemble at all (the first check it fails, with its line
+  // of the listing), or not into this very file (a name with bytes after its sixth).
+  std::istringstream text(listing);
+  std::vector<int32_t> again;
+  std::vector<lang::Problem> problems;
+  if (!assemble_source(text, &again, &problems)) {
+    const lang::Problem& first = problems.front();
+    std::cerr << path << ": this listing will not assemble: "
+              << (first.line > 0 ? "line " + std::to_string(first.line) + ": " : "") << first.message
+              << "\n";
+  } else if (!exact)
+    std::cerr << path << ": note: this listing does not assemble into the same bytes\n";
   return 0;
 }
 

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <span>
 
 #include "compiler/codegen/codegen.h"
 #include "definitions_layout.h"
+#include "definitions_source.h"
 #include "grammar_check.h"
 #include "grammar_items.h"
 
@@ -65,6 +67,11 @@ bool is_legal_name(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
     return std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
   });
+}
+
+// Records of the classes the compiler loads.
+bool is_loaded(const Entry& e) {
+  return e.record_class == CLASS_PLAIN || e.record_class == CLASS_SYMBOLS;
 }
 
 // Types whose entries the statement parser writes as calls: each needs a grammar.
@@ -127,20 +134,29 @@ class Checker {
 
   void check_records() {
     std::set<std::pair<int, std::string>> names;
+    // Two entries of one code would compile as one: the compiler tells an entry's call by
+    // its code (plain entries, EDA and GPA symbols each have codes of their own).
+    std::map<std::pair<int, int64_t>, const Entry*> codes;
     bool proc_seen = false;
-    const auto loaded = std::count_if(d_.entries.begin(), d_.entries.end(), [](const Entry& e) {
-      return e.record_class == CLASS_PLAIN || e.record_class == CLASS_SYMBOLS;
-    });
+    const auto loaded = std::count_if(d_.entries.begin(), d_.entries.end(), is_loaded);
     if (loaded > LOADED_ENTRIES)
       bad(d_.entries[LOADED_ENTRIES].line,
           std::to_string(loaded) + " entries of classes 1 and 4: the compiler loads at most 3640");
     for (const Entry& e : d_.entries) {
       const int line = e.line;
       if (!is_legal_name(e.name))
-        bad(line, "bad name \"" + e.name + "\": 1 to 6 upper-case letters or digits, a letter first");
+        bad(line, "bad name " + quoted(e.name) + ": 1 to 6 upper-case letters or digits, a letter first");
       else if (!names.emplace(name_space(e), e.name).second)
-        bad(line, "name \"" + e.name + "\" defined twice");
+        bad(line, "name " + quoted(e.name) + " defined twice");
       if (e.type == RECORDS_END) bad(line, "TYPE -1 would end the records");
+      if (is_loaded(e)) {
+        const auto [first, unique] =
+            codes.emplace(std::pair(name_space(e), std::abs(int64_t{e.code})), &e);
+        if (!unique)
+          bad(line, "code " + std::to_string(std::abs(int64_t{e.code})) + " of " + quoted(e.name) +
+                        " is already that of " + quoted(first->second->name) + " (line " +
+                        std::to_string(first->second->line) + ")");
+      }
       for (const FixedRole& role : FIXED_ROLES) {
         if (std::abs(int64_t{e.code}) == role.code && e.type != role.type && name_space(e) == 0)
           bad(line, "code " + std::to_string(role.code) + " is " + role.what + ": its type is " +
@@ -158,9 +174,9 @@ class Checker {
       if (e.type == TYPE_OPERATOR && (e.code < 4 || e.code > 9))
         bad(line, "an operator name has the value 4 (prefix boolean), 5 or 6 (binary boolean) or 7 to 9");
       if (is_called_type(e) && !e.has_grammar)
-        bad(line, "entry \"" + e.name + "\" is called and needs a grammar");
+        bad(line, "entry " + quoted(e.name) + " is called and needs a grammar");
       if (!is_called_type(e) && e.has_grammar)
-        bad(line, "entry \"" + e.name + "\" is never called: no grammar");
+        bad(line, "entry " + quoted(e.name) + " is never called: no grammar");
       if (name_space(e) == 2) check_gpa(e);
     }
   }
@@ -185,7 +201,7 @@ class Checker {
     Block block;
     if (!resolve_grammar(e.grammar, &block, problems_)) return;
     GrammarCheck grammars(d_, subs_, problems_);
-    grammars.check_block(block, e.grammar, false, "the grammar of " + e.name);
+    grammars.check_block(block, e.grammar, false, "the grammar of " + shortened(e.name));
     const std::set<int32_t> kinds = grammars.walk_main(block, e.grammar);
     const int32_t code = static_cast<int32_t>(std::abs(int64_t{e.code}));
     for (size_t i = 0; i < block.words.size(); ++i) {
@@ -222,7 +238,49 @@ class Checker {
   }
 };
 
+// The statements whose codes the compiler fixes besides FIXED_ROLES: the handlers' own.
+constexpr FixedRole HANDLED_STATEMENTS[] = {
+    {1024, 6, "ELSE"},
+    {1025, 6, "ENDIF"},
+    {181, 6, "RETURN"},
+};
+
 }  // namespace
+
+bool check_fixed_entries(const Definitions& definitions, std::vector<Problem>* problems) {
+  std::set<int32_t> codes;
+  bool proc = false;
+  for (const Entry& e : definitions.entries) {
+    if (!is_loaded(e) || name_space(e) != 0) continue;
+    const auto code = static_cast<int32_t>(std::abs(int64_t{e.code}));
+    codes.insert(code);
+    if (e.type == TYPE_DECLARATION &&
+        std::none_of(std::begin(FIXED_ROLES), std::end(FIXED_ROLES),
+                     [code](const FixedRole& r) { return r.code == code; }))
+      proc = true;
+  }
+  std::string missing;
+  const auto lacks = [&missing](const std::string& what) {
+    missing += (missing.empty() ? "" : ", ") + what;
+  };
+  for (const std::span<const FixedRole> roles :
+       {std::span<const FixedRole>(FIXED_ROLES), std::span<const FixedRole>(HANDLED_STATEMENTS)})
+    for (const FixedRole& role : roles)
+      if (codes.count(role.code) == 0)
+        lacks(std::string(role.what) + " (" + std::to_string(role.code) + ")");
+  if (!proc) lacks("PROC (a declaration of another code)");
+  if (missing.empty()) return true;
+  problems->push_back({0, "the language lacks entries that the compiler needs: " + missing});
+  return false;
+}
+
+bool read_checked_source(std::istream& source, Definitions* definitions,
+                         std::vector<Problem>* problems) {
+  if (!parse_definitions(source, definitions, problems)) return false;
+  // Both checks, so that a source is told all that is wrong with it at once.
+  const bool grammars_run = check_definitions(*definitions, problems);
+  return check_fixed_entries(*definitions, problems) && grammars_run;
+}
 
 bool check_definitions(const Definitions& definitions, std::vector<Problem>* problems) {
   const size_t before = problems->size();

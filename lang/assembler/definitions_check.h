@@ -4,6 +4,7 @@
 // internal error.
 #pragma once
 
+#include <istream>
 #include <vector>
 
 #include "definitions_model.h"
@@ -19,5 +20,14 @@ inline constexpr int32_t PACK_BITS = 16;
 
 // false when anything is refused; each refusal in `problems` with the line it is about.
 bool check_definitions(const Definitions& definitions, std::vector<Problem>* problems);
+
+// false (one problem of line 0 naming them) when the language lacks an entry whose code
+// the compiler fixes: the declarations, OPTION, CALL, DO, IF, IFTHEN, ELSEIF, ELSE, ENDIF
+// and RETURN. Without them no program compiles.
+bool check_fixed_entries(const Definitions& definitions, std::vector<Problem>* problems);
+
+// A source as velt_definitions takes it: its lines read, then both checks above.
+bool read_checked_source(std::istream& source, Definitions* definitions,
+                         std::vector<Problem>* problems);
 
 }  // namespace lang

@@ -100,7 +100,7 @@ bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>*
   std::map<std::string, size_t> positions;
   for (const Label& label : grammar.labels) {
     if (!positions.emplace(label.name, label.position).second)
-      problems->push_back({label.line, "label \"" + label.name + "\" defined twice"});
+      problems->push_back({label.line, "label " + quoted(label.name) + " defined twice"});
   }
   std::vector<std::string> slots = grammar.table;
   if (slots.empty()) {
@@ -116,7 +116,7 @@ bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>*
     } else if (const auto found = positions.find(slot); found != positions.end()) {
       raw = static_cast<int32_t>(found->second + 1);
     } else {
-      problems->push_back({grammar.line, "label \"" + slot + "\" is not defined"});
+      problems->push_back({grammar.line, "label " + quoted(slot) + " is not defined"});
     }
     block->jumps.push_back(raw);
   }
@@ -126,9 +126,9 @@ bool resolve_grammar(const Grammar& grammar, Block* block, std::vector<Problem>*
     if (!item.target.empty()) {
       const auto slot = std::find(slots.begin(), slots.end(), item.target);
       if (slot == slots.end()) {
-        problems->push_back({item.line, "label \"" + item.target + "\" is not in the table"});
+        problems->push_back({item.line, "label " + quoted(item.target) + " is not in the table"});
       } else if (item.target[0] != '=' && positions.count(item.target) == 0) {
-        problems->push_back({item.line, "label \"" + item.target + "\" is not defined"});
+        problems->push_back({item.line, "label " + quoted(item.target) + " is not defined"});
       }
       a1 = static_cast<int32_t>(slot - slots.begin() + 1);
     }

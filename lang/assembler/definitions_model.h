@@ -111,4 +111,12 @@ struct Problem {
   std::string message;
 };
 
+// A token of the source as a message shows it: cut after its first 32 characters with
+// "..." so that a huge token does not make a huge message; quoted() puts it in double quotes.
+inline std::string shortened(const std::string& token) {
+  constexpr size_t shown = 32;
+  return token.size() <= shown ? token : token.substr(0, shown) + "...";
+}
+inline std::string quoted(const std::string& token) { return "\"" + shortened(token) + "\""; }
+
 }  // namespace lang

@@ -34,6 +34,21 @@ bool parse_number(const std::string& text, int32_t* value) {
   return error == std::errc() && stop == end;
 }
 
+// The next line of the source without its newline; of a longer line than any source line
+// may be, only the first SOURCE_LINE_MAXIMUM + 1 characters are kept (the rest is read and
+// dropped), so memory stays bounded whatever the file holds. false at the end of the source.
+bool read_bounded_line(std::istream& source, std::string* line) {
+  line->clear();
+  std::streambuf* in = source.rdbuf();
+  bool any = false;
+  for (int c = in->sbumpc(); c != std::char_traits<char>::eof(); c = in->sbumpc()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line->size() <= SOURCE_LINE_MAXIMUM) line->push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
 class SourceReader {
  public:
   SourceReader(Definitions* definitions, std::vector<Problem>* problems)
@@ -56,6 +71,12 @@ class SourceReader {
     } else {
       record_line(words);
     }
+  }
+
+  // A line that is refused unread: it still counts.
+  void skip_line(const std::string& why) {
+    ++line_;
+    bad(why);
   }
 
   void finish() {
@@ -82,7 +103,7 @@ class SourceReader {
 
   bool number(const std::string& text, const char* what, int32_t* value) {
     if (parse_number(text, value)) return true;
-    bad(std::string(what) + " \"" + text + "\" is not a 32-bit integer");
+    bad(std::string(what) + " " + quoted(text) + " is not a 32-bit integer");
     return false;
   }
 
@@ -164,7 +185,7 @@ class SourceReader {
     } else if (kind == "end") {
       bad("\"end\" outside a grammar");
     } else {
-      bad("unknown statement \"" + kind + "\"");
+      bad("unknown statement " + quoted(kind));
     }
   }
 
@@ -205,8 +226,8 @@ class SourceReader {
     if (!number(w[2], "CODE", &entry.code)) return;
     const auto access = number_by_name(w[3], GPA_ACCESS_NAMES, std::size(GPA_ACCESS_NAMES));
     const auto kind = number_by_name(w[4], GPA_KIND_NAMES, std::size(GPA_KIND_NAMES));
-    if (!access) return bad("ACCESS \"" + w[3] + "\" is none of read, write, readwrite, constant");
-    if (!kind) return bad("KIND \"" + w[4] + "\" is none of numeric, entity, string, array");
+    if (!access) return bad("ACCESS " + quoted(w[3]) + " is none of read, write, readwrite, constant");
+    if (!kind) return bad("KIND " + quoted(w[4]) + " is none of numeric, entity, string, array");
     entry.dim2 = *access | *kind << 8;
     if (w.size() == 6) number(w[5], "COUNT", &entry.dim3);
   }
@@ -246,7 +267,7 @@ class SourceReader {
 
   bool reg(const std::string& text, int32_t* value) {
     if (text.size() >= 2 && text[0] == 'R' && parse_number(text.substr(1), value)) return true;
-    bad("\"" + text + "\" is not a register R1 to R15");
+    bad(quoted(text) + " is not a register R1 to R15");
     return false;
   }
 
@@ -257,13 +278,13 @@ class SourceReader {
       return true;
     }
     if (parse_number(text, value)) return true;
-    bad("\"" + text + "\" is no " + what);
+    bad(quoted(text) + " is no " + what);
     return false;
   }
 
   void item_line(const std::vector<std::string>& w) {
     const auto name = item_by_mnemonic(w[0]);
-    if (!name) return bad("unknown item \"" + w[0] + "\"");
+    if (!name) return bad("unknown item " + quoted(w[0]));
     Item item;
     item.code = name->code;
     item.line = line_;
@@ -332,12 +353,12 @@ class SourceReader {
           if (entry.name == item.target && entry.type != TYPE_EDA && entry.type != TYPE_GPA)
             named = &entry;
         if (named == nullptr) {
-          bad(item.line, "item \"keyword\" names no entry \"" + item.target + "\"");
+          bad(item.line, "item \"keyword\" names no entry " + quoted(item.target));
           continue;
         }
         const int64_t code = std::abs(int64_t{named->code});
         if (code > 0xFFFF)
-          bad(item.line, "the code of \"" + item.target + "\" does not fit the item's 16 bits");
+          bad(item.line, "the code of " + quoted(item.target) + " does not fit the item's 16 bits");
         item.a1 = static_cast<int32_t>(code);
         item.target.clear();
       }
@@ -352,7 +373,13 @@ class SourceReader {
 bool parse_definitions(std::istream& source, Definitions* definitions, std::vector<Problem>* problems) {
   const size_t before = problems->size();
   SourceReader reader(definitions, problems);
-  for (std::string line; std::getline(source, line);) reader.line(line);
+  for (std::string line; read_bounded_line(source, &line);) {
+    if (line.size() > SOURCE_LINE_MAXIMUM) {
+      reader.skip_line("line longer than " + std::to_string(SOURCE_LINE_MAXIMUM) + " characters");
+      continue;
+    }
+    reader.line(line);
+  }
   reader.finish();
   return problems->size() == before;
 }

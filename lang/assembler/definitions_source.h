@@ -25,6 +25,9 @@
 
 namespace lang {
 
+// The longest line a source may have; a longer one is refused with its line number.
+inline constexpr size_t SOURCE_LINE_MAXIMUM = 1000;
+
 // Parses the whole source; false when a line is bad (each told in `problems`, with its
 // line number).
 bool parse_definitions(std::istream& source, Definitions* definitions, std::vector<Problem>* problems);

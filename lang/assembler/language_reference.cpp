@@ -70,6 +70,19 @@ std::string description_of(const Entry& e) {
   return text;
 }
 
+std::string code_text(const Entry& e) {
+  const int32_t code = static_cast<int32_t>(std::abs(int64_t{e.code}));
+  return std::to_string(code) + (e.code < 0 ? " (interactive)" : "");
+}
+
+std::string kind_text(const Entry& e) {
+  const int32_t kind = e.dim2 >> 8;
+  std::string text(gpa_kind_name(kind));
+  if (kind == GPA_ARRAY) text += " of " + std::to_string(e.dim3);
+  return text;
+}
+
+// The programmer's tables: what each entry is written as, gives and does.
 std::string vocabulary(const Definitions& d) {
   std::ostringstream out;
   std::string section = "\x01";
@@ -77,18 +90,12 @@ std::string vocabulary(const Definitions& d) {
     if (e.section != section) {
       section = e.section;
       out << "\n### " << (section.empty() ? "Other entries" : section) << "\n\n";
-      if (e.type == TYPE_GPA)
-        out << "| Symbol | Access | Kind | Code | Description |\n|---|---|---|---|---|\n";
-      else out << "| Syntax | Gives | Code | Description |\n|---|---|---|---|\n";
+      if (e.type == TYPE_GPA) out << "| Symbol | Access | Kind | Description |\n|---|---|---|---|\n";
+      else out << "| Syntax | Gives | Description |\n|---|---|---|\n";
     }
-    const int32_t code = static_cast<int32_t>(std::abs(int64_t{e.code}));
-    std::string code_text = std::to_string(code) + (e.code < 0 ? " (interactive)" : "");
     if (e.type == TYPE_GPA) {
-      const int32_t kind = e.dim2 >> 8;
-      std::string kind_text(gpa_kind_name(kind));
-      if (kind == GPA_ARRAY) kind_text += " of " + std::to_string(e.dim3);
-      out << "| `" << cell(syntax_of(e)) << "` | " << gpa_access_name(e.dim2 & 0xFF) << " | " << kind_text
-          << " | " << code_text << " | " << cell(description_of(e)) << " |\n";
+      out << "| `" << cell(syntax_of(e)) << "` | " << gpa_access_name(e.dim2 & 0xFF) << " | "
+          << kind_text(e) << " | " << cell(description_of(e)) << " |\n";
       continue;
     }
     std::string gives = e.has_grammar ? result_of(e) : "";
@@ -96,22 +103,63 @@ std::string vocabulary(const Definitions& d) {
     if (e.type == TYPE_OPERATOR) gives = "condition";
     if (e.type == TYPE_EDA)
       gives = gives.find("written") != std::string::npos ? "read and write" : "read only";
-    out << "| `" << cell(syntax_of(e)) << "` | " << gives << " | " << code_text << " | "
-        << cell(description_of(e)) << " |\n";
+    if (e.code < 0) gives += " (interactive)";
+    out << "| `" << cell(syntax_of(e)) << "` | " << gives << " | " << cell(description_of(e)) << " |\n";
   }
   return out.str();
 }
 
+// The implementer's table: every record of the source with the fields the file holds.
+std::string codes(const Definitions& d) {
+  std::ostringstream out;
+  out << "\n| Entry | Type | Code | Class | Grammar |\n|---|---|---|---|---|\n";
+  for (const Entry& e : d.entries) {
+    const bool symbol = name_space(e) != 0;
+    std::string grammar = e.has_grammar ? "yes" : "";
+    if (e.type == TYPE_GPA) grammar = std::string(gpa_access_name(e.dim2 & 0xFF)) + " " + kind_text(e);
+    out << "| `" << (symbol ? "&" : "") << e.name << "` | " << e.type << " | " << code_text(e) << " | "
+        << e.record_class << " | " << grammar << " |\n";
+  }
+  return out.str();
+}
+
+// What the message table alone cannot say of a message: that no source reaches it, or
+// where it is reported.
+struct MessageNote {
+  int32_t number;
+  const char* note;
+};
+constexpr const char* UNREACHED = "No source reaches it.";
+constexpr const char* AT_THE_END = "Found at the end of the program: reported at its last line.";
+constexpr MessageNote MESSAGE_NOTES[] = {
+    {23, UNREACHED},
+    {31, UNREACHED},
+    {32, UNREACHED},
+    {63, AT_THE_END},
+    {65, AT_THE_END},
+    {86, AT_THE_END},
+    {87, "No source reaches it: 500 blocks take the 1000 labels first (109)."},
+    {104, "Also shown for a fault inside the compiler."},
+    {106, "No source reaches it short of 2^31 words of program."},
+    {110, UNREACHED},
+};
+
+std::string note_of(int32_t number) {
+  for (const MessageNote& n : MESSAGE_NOTES)
+    if (n.number == number) return n.note;
+  return "";
+}
+
 std::string messages() {
   std::ostringstream out;
-  out << "\n| Number | Message |\n|---|---|\n";
+  out << "\n| Number | Message | Note |\n|---|---|---|\n";
   for (int32_t number = 1; number <= LAST_MESSAGE; ++number) {
     const std::string_view text = compile_error_text(number);
     if (text.empty()) continue;
     std::string flat;
     for (const char c : text)
       if (c != '\n' && c != '\t') flat += c;
-    out << "| " << number << " | " << cell(flat) << " |\n";
+    out << "| " << number << " | " << cell(flat) << " | " << note_of(number) << " |\n";
   }
   return out.str();
 }
@@ -155,7 +203,10 @@ std::string items() {
 }  // namespace
 
 std::map<std::string, std::string> reference_parts(const Definitions& definitions) {
-  return {{"vocabulary", vocabulary(definitions)}, {"messages", messages()}, {"items", items()}};
+  return {{"vocabulary", vocabulary(definitions)},
+          {"messages", messages()},
+          {"codes", codes(definitions)},
+          {"items", items()}};
 }
 
 bool fill_generated_parts(const std::string& page, const std::map<std::string, std::string>& parts,

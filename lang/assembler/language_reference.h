@@ -1,5 +1,6 @@
-// The parts of the language reference (docs/language.md) that come from the definitions
-// source and from the compiler's message table. The page marks each generated part:
+// The parts of the language reference (docs/language.md) and of the definitions page
+// (docs/definitions.md) that come from the definitions source and from the compiler's
+// message table. A page marks each generated part:
 //
 //   <!-- BEGIN generated NAME -->
 //   ...
@@ -16,8 +17,9 @@
 namespace lang {
 
 // "vocabulary": a table per section of the source (statements, functions, operators, EDA
-// and GPA symbols) with each entry's syntax, result, code and description; "messages":
-// every compile error number with its text.
+// and GPA symbols) with each entry's syntax, result and description; "messages": every
+// compile error number with its text and what else is to know of it; "codes": every record
+// with its type, code and class; "items": the grammar items and result kinds.
 std::map<std::string, std::string> reference_parts(const Definitions& definitions);
 
 // The page with its generated parts replaced; false with the reason when a part it marks

@@ -75,7 +75,8 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, TheLayoutHoldsProgramsDataDocumentsAndManualPages) {
   for (const char* file : {"bin/vant", "bin/tolma", "bin/velt_definitions", "share/velt/08.kof",
                            "share/velt/definitions.txt", "share/doc/velt/user-guide.md",
-                           "share/doc/velt/language.md", "share/man/man1/vant.1.gz",
+                           "share/doc/velt/language.md", "share/doc/velt/definitions.md",
+                           "share/man/man1/vant.1.gz",
                            "share/man/man1/tolma.1.gz", "share/man/man1/velt_definitions.1.gz"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ + "/" + file)) << file;
   }

@@ -85,22 +85,77 @@ TEST(BuiltDefinitions, TheExamplesUseEveryEntryOfTheLanguage) {
   EXPECT_GT(entries, 80);
 }
 
+// The entries besides NUMBER whose codes the compiler fixes, each with the least grammar.
+const char* const FIXED_ENTRIES =
+    "keyword ENTITY 30 201\nkeyword STRING 30 202\nkeyword DATA 30 203\nkeyword PROC 30 204\n"
+    "keyword OPTION 30 1028\n"
+    "entry CALL 6 197\n handler CALL\nend\nentry DO -7 198\n handler DO\nend\n"
+    "entry IF -8 179\n generate 0 none\nend\nentry IFTHEN -8 499\n handler IFTHEN\nend\n"
+    "entry ELSEIF -8 1026\n handler ELSEIF\nend\nentry ELSE 6 1024\n handler ELSE\nend\n"
+    "entry ENDIF 6 1025\n handler ENDIF\nend\nentry RETURN 6 181\n handler RETURN\nend\n";
+
 TEST(DefinitionsBuilder, WritesTheRecordsAndAnEmptyDirectory) {
   TempDir dir;
-  const ProgramRun result = run_builder(dir,
-                                        "# declarations\n"
-                                        "keyword NUMBER 30 200\n"
-                                        "\n"
-                                        "  keyword  NOT  34 4   # an operator\n");
+  const ProgramRun result = run_builder(dir, std::string("# declarations\n"
+                                                         "keyword NUMBER 30 200\n"
+                                                         "\n"
+                                                         "  keyword  NOT  34 4   # an operator\n") +
+                                                 FIXED_ENTRIES);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0) << result.errors;
   EXPECT_EQ(result.errors, "");
   DefinitionsFile expected;
   expected.records = {{30, 200, 1, 0, 0, "NUMBER"}, {34, 4, 1, 0, 0, "NOT"}};
-  expected.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
-  std::vector<int32_t> words = expected.words();
-  words[static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords + static_cast<size_t>(words[1])] = 0;
-  EXPECT_EQ(read_file(dir.file("08.kof")), little_endian_bytes(words));
+  const std::string first_records = little_endian_bytes(expected.words()).substr(16, 2 * 32);
+  const std::string file = read_file(dir.file("08.kof"));
+  ASSERT_GT(file.size(), 16u);
+  EXPECT_EQ(file.substr(16, 2 * 32), first_records);
+  // No sub-grammar: the directory after its skipped word is all zeros.
+  std::vector<int32_t> words(file.size() / 4);
+  for (size_t i = 0; i < words.size(); ++i)
+    words[i] = DefinitionsFile::little_endian_word(file.data() + 4 * i);
+  const size_t directory = static_cast<size_t>(words[0]) * DefinitionsFile::kBlockWords +
+                           static_cast<size_t>(words[1]) + 1;
+  ASSERT_LE(directory + DEFINITIONS_DIRECTORY_WORDS, words.size());
+  EXPECT_TRUE(std::all_of(words.begin() + static_cast<ptrdiff_t>(directory),
+                          words.begin() + static_cast<ptrdiff_t>(directory + DEFINITIONS_DIRECTORY_WORDS),
+                          [](int32_t w) { return w == 0; }));
+}
+
+// A source that cannot make a language in which programs compile, and lines too long for
+// any source, are refused in a few words.
+TEST(DefinitionsBuilder, AnIncompleteLanguageOrAHugeLineIsRefusedBriefly) {
+  const std::string lacks =
+      ": the language lacks entries that the compiler needs: NUMBER (200), ENTITY (201), STRING "
+      "(202), DATA (203), the options statement (1028), CALL (197), DO (198), the logical IF "
+      "(179), IFTHEN (499), ELSEIF (1026), ELSE (1024), ENDIF (1025), RETURN (181), PROC (a "
+      "declaration of another code)\n";
+  const struct {
+    std::string source;
+    std::string messages;
+  } cases[] = {
+      {"", lacks},
+      {"# only a comment\nkeyword NOT 34 4\n", lacks},
+      {std::string(FIXED_ENTRIES) + "keyword NUMBER 30 200\nentry X -9 300\n generate 0 numeric\nend\n"
+           "entry Y -9 300\n generate 0 numeric\nend\n",
+       ":34: code 300 of \"Y\" is already that of \"X\" (line 31)\n"},
+      {"keyword " + std::string(10 << 20, 'N') + " 30 200\n" + FIXED_ENTRIES,
+       ":1: line longer than 1000 characters\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const ProgramRun result = run_builder(dir, c.source);
+    ASSERT_TRUE(result.exited) << c.source.substr(0, 80);
+    EXPECT_EQ(result.exit_code, 1);
+    std::string expected;
+    for (size_t at = 0; at < c.messages.size();) {
+      const size_t end = c.messages.find('\n', at) + 1;
+      expected += dir.file("definitions.txt") + c.messages.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(result.errors, expected) << c.source.substr(0, 80);
+    EXPECT_FALSE(fs::exists(dir.file("08.kof")));
+  }
 }
 
 TEST(DefinitionsBuilder, BadLinesAreToldWithTheirNumbersAndNoFileIsWritten) {
@@ -109,7 +164,7 @@ TEST(DefinitionsBuilder, BadLinesAreToldWithTheirNumbersAndNoFileIsWritten) {
     std::string messages;
   } cases[] = {
       {"keyword NUMBER 30 200 1 0\n", ":1: expected keyword NAME TYPE CODE [CLASS]\n"},
-      {"# one\nkeyword number 30 200\nentry SIN -9 300\n  numval\nend\n",
+      {"# one\nkeyword number 30 200\nentry SIN -9 300\n  numval\nend\n" + std::string(FIXED_ENTRIES),
        ":2: bad name \"number\": 1 to 6 upper-case letters or digits, a letter first\n"
        ":3: a path runs past the last item without generate, a handler, an error or a return\n"},
   };
@@ -170,9 +225,28 @@ TEST(DefinitionsBuilder, AFileThatIsNoDefinitionsFileIsToldWhenListed) {
   }
 }
 
+// A file whose listing the checks refuse is listed all the same, and the reason is told.
+TEST(DefinitionsBuilder, AListingThatWillNotAssembleIsToldWithTheFirstReason) {
+  TempDir dir;
+  DefinitionsFile file;
+  file.records = {{30, 200, 1, 0, 0, "NUMBER"}, {-9, 300, 1, 0, 0, "SIN"}};
+  file.directory.assign(DEFINITIONS_DIRECTORY_WORDS, 0);
+  write_file(dir.file("other.kof"), little_endian_bytes(file.words()));
+  const ProgramRun result =
+      run_program(built_file("lang/velt_definitions"), {"velt_definitions", "--list", dir.file("other.kof")},
+                  {"PATH=/usr/bin:/bin"}, dir.path());
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.output.find("\nkeyword SIN -9 300\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.errors, dir.file("other.kof") +
+                               ": this listing will not assemble: line 3: entry \"SIN\" is called and "
+                               "needs a grammar\n");
+}
+
 TEST(DefinitionsBuilder, AFileThatCannotBeWrittenIsToldAndLeavesNothing) {
   TempDir dir;
-  const ProgramRun result = run_builder(dir, "keyword NOT 34 4\n", "absent/08.kof");
+  const ProgramRun result =
+      run_builder(dir, std::string("keyword NUMBER 30 200\n") + FIXED_ENTRIES, "absent/08.kof");
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.errors, dir.file("absent/08.kof") + ": cannot be written\n");

@@ -269,6 +269,14 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
       {"keyword NUMBERS 30 200\n", "bad name \"NUMBERS\""},
       {"keyword 9LIVES 30 200\n", "bad name \"9LIVES\""},
       {"keyword NOT 34 4\nkeyword NOT 34 5\n", "name \"NOT\" defined twice"},
+      {"entry SIN -9 300\n  numval\n  generate 0 numeric\nend\n"
+       "entry COS -9 300\n  numval\n  generate 0 numeric\nend\n",
+       "5: code 300 of \"COS\" is already that of \"SIN\" (line 1)"},
+      {"keyword PAUSE 29 185\nkeyword WAIT 29 -185\n", "code 185 of \"WAIT\" is already that of"},
+      {"keyword " + std::string(40, 'A') + " 30 200\n",
+       "bad name \"" + std::string(32, 'A') + "...\": 1 to 6"},
+      {"keyword K 29 1\n" + std::string(1001, '#') + "\nkeyword F -9\n",
+       "2: line longer than 1000 characters\n3: expected keyword"},
       {"gpa PI 1100 constant numeric\ngpa PI 1100 constant numeric\n", "name \"PI\" defined twice"},
       {"keyword X -1 5\n", "TYPE -1 would end the records"},
       {"keyword DO -8 198\n", "code 198 is DO: its type is -7"},
@@ -296,6 +304,31 @@ TEST(DefinitionsChecks, EveryLimitOfTheInterpreterIsRefused) {
     EXPECT_FALSE(a.good) << c.source;
     EXPECT_NE(a.problems.find(c.problem), std::string::npos) << c.source << "gave\n" << a.problems;
   }
+}
+
+// Without the entries whose codes the compiler fixes, no program would compile.
+TEST(DefinitionsChecks, ALanguageLacksNoEntryThatTheCompilerNeeds) {
+  std::ifstream file(std::string(VELT_SOURCE_DIR) + "/lang/definitions.txt");
+  lang::Definitions language;
+  std::vector<lang::Problem> problems;
+  ASSERT_TRUE(lang::parse_definitions(file, &language, &problems));
+  EXPECT_TRUE(lang::check_fixed_entries(language, &problems));
+  EXPECT_TRUE(problems.empty());
+  std::erase_if(language.entries, [](const lang::Entry& e) { return e.code == 1024 || e.code == 204; });
+  EXPECT_FALSE(lang::check_fixed_entries(language, &problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 0);
+  EXPECT_EQ(problems[0].message,
+            "the language lacks entries that the compiler needs: ELSE (1024), PROC (a declaration "
+            "of another code)");
+  problems.clear();
+  std::istringstream empty("");
+  lang::Definitions none;
+  EXPECT_FALSE(lang::read_checked_source(empty, &none, &problems));
+  ASSERT_EQ(problems.size(), 1u);
+  for (const char* what : {"NUMBER (200)", "CALL (197)", "DO (198)", "the logical IF (179)",
+                           "ELSEIF (1026)", "ENDIF (1025)", "RETURN (181)", "(1028)"})
+    EXPECT_NE(problems[0].message.find(what), std::string::npos) << what;
 }
 
 TEST(LanguageReference, GeneratedPartsAreReplacedBetweenTheirMarks) {
