@@ -132,7 +132,6 @@ struct MessageNote {
 constexpr const char* UNREACHED = "No source reaches it.";
 constexpr const char* AT_THE_END = "Found at the end of the program: reported at its last line.";
 constexpr MessageNote MESSAGE_NOTES[] = {
-    {23, UNREACHED},
     {31, UNREACHED},
     {32, UNREACHED},
     {63, AT_THE_END},
