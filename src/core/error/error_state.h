@@ -96,8 +96,16 @@ void ERROR__begin_log_header();
 // failed write rewinds the log behind its header. True when the write failed.
 bool ERROR__flush_log(FILE* log);
 
-// The header could not be written: the log is removed and the run ends with status 1.
+// Writes the owed header at once, as part of the start-up: when the file cannot take
+// it the start-up is aborted (ERROR__abandon_log_on_header_failure).
+void ERROR__write_log_header_now(FILE* log);
+
+// The header could not be written at the start-up: the log is removed and the run ends
+// with status 1.
 [[noreturn]] void ERROR__abandon_log_on_header_failure();
+// The header owed until the log's first use could not be written: the log is removed,
+// the failure told once on the error stream, and the run goes on without a log.
+void ERROR__drop_log_on_header_failure(int error);
 
 // The runtime library's 24-character date and time with its newline.
 inline constexpr std::size_t ERROR__DATE_SIZE = 32;

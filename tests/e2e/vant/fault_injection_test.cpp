@@ -1,5 +1,5 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
-// (a file size limit stands for a full file system), the terminate signal in the middle
+// (under a file size limit), the terminate signal in the middle
 // of a run, and names that point where they must not.
 #include <signal.h>
 #include <sys/stat.h>
@@ -110,7 +110,7 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
     EXPECT_TRUE(o.executable == executable_before || o.executable == new_executable);
     if (o.module == module_before) {
       EXPECT_TRUE(contains(o.run.output, "***ERROR*** COULD NOT COMPILE: prog")) << o.run.output;
-      EXPECT_TRUE(contains(o.run.output, "Disk full"));
+      EXPECT_TRUE(contains(o.run.output, "File too large"));
       EXPECT_TRUE(contains(o.run.output, "***ERROR*** NOT LINKED, COMPILATION FAILED: prog"));
       kinds.insert("compile");
     } else if (o.executable == executable_before) {
@@ -126,7 +126,7 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
     EXPECT_TRUE(contains(o.run.output, "TESSARIMATH VELT COMPILER")) << o.run.output;
     if (!o.run.errors.empty()) {
       EXPECT_TRUE(contains(o.run.errors, "Listing device write error\n"));
-      EXPECT_TRUE(contains(o.run.errors, "Disk full"));
+      EXPECT_TRUE(contains(o.run.errors, "File too large"));
     }
   }
   // The limits reached every stage: start-up, the compile's writes and the link's.
