@@ -44,6 +44,7 @@ inline size_t count_of(const std::string& text, const std::string& part) {
 struct TolmaRun {
   bool exited = false;
   int exit_code = -1;
+  int signal = 0;  // the signal that ended tolma (in time), else 0
   std::string output;
 };
 
@@ -103,6 +104,7 @@ inline TolmaRun finish(pid_t child, bool in_time, std::string output) {
   waitpid(child, &status, 0);
   run.exited = in_time && WIFEXITED(status);
   run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+  run.signal = in_time && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.output = std::move(output);
   return run;
 }
@@ -360,6 +362,7 @@ class TolmaTerminal {
     TolmaRun run;
     run.exited = in_time && WIFEXITED(status);
     run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+  run.signal = in_time && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.output = tolma_test::without_carriage_returns(output_);
     return run;
   }

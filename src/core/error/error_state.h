@@ -34,6 +34,10 @@ struct ERROR__state_record {
 
   int32_t failure_code = 0;
   int32_t signal_code = 0;
+  // The caught signal being raised as an error (0 for none), and that of the last raise:
+  // a run that a raised signal ends ends as that signal ends a run (ERROR_end_by_signal).
+  int raising_signal = 0;
+  int raised_signal = 0;
   int32_t last_type = 0;
   int32_t handlers_run = 0;
   bool pending = false;

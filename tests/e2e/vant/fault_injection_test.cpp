@@ -1,6 +1,6 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
-// (under a file size limit), the terminate signal in the middle
-// of a run, and names that point where they must not.
+// (under a file size limit), signals that end a run in its middle, and names that
+// point where they must not.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,7 +133,7 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
   for (const char* kind : {"start-up", "compile", "link"}) EXPECT_EQ(kinds.count(kind), 1u) << kind;
 }
 
-TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {
+TEST_F(VantFaultTest, ASignalThatEndsTheRunRemovesItsUnfinishedFilesAndEndsItAsTheSignalDoes) {
   write_file(work_file("prog.ves"), source_v2());
   ASSERT_EQ(start_with({"-c", "prog"}, {}).exit_code, 0);
   const std::string module = read_file(work_file("prog.vei"));
@@ -141,36 +141,46 @@ TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {
   for (int i = 0; i < 400; ++i) names += "prog\n";
   write_file(work_file("names.lst"), names);
   // Signalled as soon as a file beside the inputs and the collected listing shows: the
-  // module written anew, or a replacement of it.
+  // module written anew, or a replacement of it. Each signal keeps its own message: the
+  // terminate signal's line, the interrupt's error, none for the hang-up.
+  const struct {
+    int signal_number;
+    const char* told;
+  } cases[] = {
+      {SIGTERM, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n"},
+      {SIGINT, "Failed to handle error condition correctly - exiting"},
+      {SIGHUP, ""},
+  };
   int signals = 0;
-  for (bool module_exists : {false, true}) {
-    SCOPED_TRACE(module_exists ? "replacing the module" : "writing the module anew");
-    if (!module_exists) fs::remove(work_file("prog.vei"));
-    const size_t inputs = module_exists ? 3 : 2;
-    bool signalled = false;
-    RunOptions options;
-    options.while_running = [&](pid_t child) {
-      if (!signalled && entries_of(work_).size() > inputs + 1) {
-        kill(child, SIGTERM);
-        signalled = true;
+  for (const auto& c : cases) {
+    for (bool module_exists : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                   (module_exists ? ", replacing the module" : ", writing the module anew"));
+      if (!module_exists) fs::remove(work_file("prog.vei"));
+      const size_t inputs = module_exists ? 3 : 2;
+      bool signalled = false;
+      RunOptions options;
+      options.while_running = [&](pid_t child) {
+        if (!signalled && entries_of(work_).size() > inputs + 1) {
+          kill(child, c.signal_number);
+          signalled = true;
+        }
+      };
+      const ProgramRun run = start_with({"-c", "-list", "names.lst"}, options);
+      write_file(work_file("prog.vei"), module);
+      if (!signalled) continue;
+      ++signals;
+      EXPECT_EQ(run.signal, c.signal_number) << run.exit_code;
+      EXPECT_TRUE(contains(run.errors, c.told)) << run.errors;
+      // No collected listing, no replacement file, and no module but a whole one.
+      const std::vector<std::string> left = entries_of(work_);
+      EXPECT_TRUE(left == (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}) ||
+                  left == (std::vector<std::string>{"names.lst", "prog.ves"}))
+          << ::testing::PrintToString(left);
+      if (fs::exists(work_file("prog.vei"))) {
+        EXPECT_EQ(read_file(work_file("prog.vei")), module);
       }
-    };
-    const ProgramRun run = start_with({"-c", "-list", "names.lst"}, options);
-    if (!signalled) continue;
-    ++signals;
-    ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(contains(run.errors, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n"))
-        << run.errors;
-    // No collected listing, no replacement file, and no module but a whole one.
-    const std::vector<std::string> left = entries_of(work_);
-    EXPECT_TRUE(left == (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}) ||
-                left == (std::vector<std::string>{"names.lst", "prog.ves"}))
-        << ::testing::PrintToString(left);
-    if (fs::exists(work_file("prog.vei"))) {
-      EXPECT_EQ(read_file(work_file("prog.vei")), module);
     }
-    write_file(work_file("prog.vei"), module);
   }
   if (signals == 0) GTEST_SKIP() << "every run ended before the signal could be sent";
 }

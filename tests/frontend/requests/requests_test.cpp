@@ -186,8 +186,8 @@ TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
     terminal.type("\x03");
     ASSERT_TRUE(terminal.wait_for("Failed to handle error condition correctly - exiting")) << c.when;
     const TolmaRun run = terminal.finish();
-    EXPECT_TRUE(run.exited) << c.when;
-    EXPECT_EQ(run.exit_code, 1) << c.when;
+    // Ended as the interrupt ends a program, so that whoever started tolma sees it.
+    EXPECT_EQ(run.signal, SIGINT) << c.when;
     EXPECT_EQ(entries_of(session.work()), before) << c.when;
     const std::vector<std::string> left = entries_of(session.root(""));
     EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& name) {
