@@ -179,14 +179,29 @@ bool looks_up_existing(int32_t access_mode) {
   return access_mode == UD_ACC_READ || access_mode == UD_ACC_APPEND || access_mode == UD_ACC_UPDATE;
 }
 
+// The block's name as open_into opens it; a file appended to (a listing) is reached
+// through a symbolic link only as UD__may_follow_link allows, else refused as a file
+// without write access. The name is opened without following a link first, so a link
+// put in its place meanwhile is checked too.
+bool open_guarded(udFcb* block, int flags, mode_t mode) {
+  if (block->access != UD_ACC_APPEND) return open_into(block, block->spec.text, flags, mode);
+  if (open_into(block, block->spec.text, flags | O_NOFOLLOW, mode)) return true;
+  if (errno != ELOOP) return false;
+  if (!UD__may_follow_link(block->spec.text)) {
+    errno = EACCES;
+    return false;
+  }
+  return open_into(block, block->spec.text, flags, mode);
+}
+
 // Opens a file that should exist: the exact name first, and only when it is missing the
 // name found as UD__resolve_existing finds it, which then stays the block's name. The
 // open of a missing name creates nothing, so trying it first changes nothing but saves a
 // test of existence.
 bool open_existing(udFcb* block, int flags, mode_t mode) {
-  if (open_into(block, block->spec.text, flags, mode)) return true;
+  if (open_guarded(block, flags, mode)) return true;
   if (errno != ENOENT || !UD__find_existing(&block->spec)) return false;
-  return open_into(block, block->spec.text, flags, mode);
+  return open_guarded(block, flags, mode);
 }
 
 struct OpenRequest {

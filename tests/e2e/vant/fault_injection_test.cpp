@@ -226,6 +226,20 @@ TEST_F(VantFaultTest, AListingNeverGoesOverOneOfTheRunsFiles) {
   }
 }
 
+TEST_F(VantFaultTest, AListingLinkThatAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  write_file(work_file("prog.ves"), source_v1);
+  const std::string victim = dir_.file("private.txt");
+  write_file(victim, "the victim's\n");
+  ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+  ASSERT_EQ(symlink(victim.c_str(), work_file("out.lis").c_str()), 0);
+  ASSERT_EQ(lchown(work_file("out.lis").c_str(), 4242, 4242), 0);
+  const ProgramRun result = run({"-c", "-dev=osfile", "-name=out.lis", "prog"}, {"KORA_08_FILE=" + definitions_});
+  EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n No write access\n\n\n");
+  EXPECT_EQ(read_file(victim), "the victim's\n");
+  EXPECT_FALSE(fs::exists(work_file("prog.vei")));
+}
+
 TEST_F(VantFaultTest, InputsThatAreNotFilesEndInTime) {
   ASSERT_EQ(mkfifo(work_file("fifo.ves").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(work_file("names.lst").c_str(), 0600), 0);
