@@ -49,11 +49,13 @@ void LIST__report(const char* message, int32_t status) {
 // keeps what was written even after a failed write, which would make the file layer
 // discard the file (a new one would be gone, and with it the record of the run).
 void LIST__close_channel(int32_t channel) {
+  CMSG file{};
   int32_t status = 0;
+  fm1440_(&channel, &CFI_ITEM_SPEC, &file, &status);
   const int32_t no_failure = 0;
   fm1441_(&channel, &CFI_ITEM_STICKY, &no_failure, &status);
   fm1400_(&channel, &LIST__KEEP, &status);
-  LIST__report("Listing device close error", status);
+  LIST__report_close_error(status, &file);
 }
 
 // Opens name as a text file and protects its channel; result: the channel or a

@@ -102,6 +102,10 @@ void vant_close_listing(const int32_t* kind, const char* name, int32_t* status, 
 // program registers any, to the error stream too.
 void koerr(const char* message, const int32_t* status, int32_t message_length);
 void koerr_text(const char* message, const int32_t* status, int32_t message_length);
+// A negative status of closing the device's file, reported as koerr would, with the
+// status text on a line that names the file; a print that failed is told with why and
+// where the listing was kept.
+void LIST__report_close_error(int32_t status, const CMSG* file);
 
 // One list-directed record on standard output: a blank, then the text; a length of 0
 // writes an empty line.

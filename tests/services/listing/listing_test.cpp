@@ -325,6 +325,15 @@ TEST_F(ListDeviceTest, PrintFileThatCannotBeOpenedFailsTheListingVisibly) {
   EXPECT_EQ(write_line("lost"), 1);
 }
 
+TEST_F(ListDeviceTest, ACloseErrorNamesTheFileItIsAbout) {
+  const CMSG file = make_spec("/home/user/out.lis");
+  ::testing::internal::CaptureStderr();
+  LIST__report_close_error(0, &file);
+  LIST__report_close_error(CFI_DISK_FULL, &file);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Listing device close error\n/home/user/out.lis: Disk full\n");
+}
+
 TEST_F(ListDeviceTest, ReportsShowOnlyNegativeStatusesWithTheirText) {
   const std::string message = "Listing device write error";
   const int32_t good = 0;
