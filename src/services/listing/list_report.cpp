@@ -6,6 +6,7 @@
 #include "core/fpe/tserr.h"
 #include "services/listing/listing.h"
 #include "services/cfi/cfi_layer.h"
+#include "services/state/state.h"
 #include "services/ud/ud.h"
 #include "services/ui/uistubs.h"
 
@@ -33,6 +34,10 @@ std::string LIST__text_of(const CMSG& text) {
 }
 
 }  // namespace
+
+void LIST_report_unlisted(std::string_view line) {
+  if (list_device == LIST_KIND_NONE) LIST__report(std::string(line));
+}
 
 void LIST__report_close_error(int32_t status, const CMSG* file) {
   if (status >= 0) return;

@@ -85,6 +85,9 @@ int32_t LIST_write_formatted(const char* format, const Arguments*... arguments) 
   xledit_(&line, &counted_format, arguments...);
   return LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
 }
+// With the null device, which lists nothing, a line about the run (a program that
+// failed) is reported as the device reports its own failures; otherwise nothing.
+void LIST_report_unlisted(std::string_view line);
 // Ends the listing; a named file stays open until the next selection.
 void list_device_close();
 // True when the listing file name (as the named-file kinds open it) and the file input,

@@ -234,10 +234,34 @@ TEST_F(VantFaultTest, AListingLinkThatAnotherUserPlantedInASharedDirectoryIsNotF
   ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
   ASSERT_EQ(symlink(victim.c_str(), work_file("out.lis").c_str()), 0);
   ASSERT_EQ(lchown(work_file("out.lis").c_str(), 4242, 4242), 0);
-  const ProgramRun result = run({"-c", "-dev=osfile", "-name=out.lis", "prog"}, {"KORA_08_FILE=" + definitions_});
+  const ProgramRun result =
+      run({"-c", "-dev=osfile", "-name=out.lis", "prog"}, {"KORA_08_FILE=" + definitions_});
   EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n No write access\n\n\n");
   EXPECT_EQ(read_file(victim), "the victim's\n");
   EXPECT_FALSE(fs::exists(work_file("prog.vei")));
+}
+
+TEST_F(VantFaultTest, WithANullListingAProgramThatFailsStillGetsALineOnTheErrorStream) {
+  write_file(work_file("prog.ves"), source_v1);
+  write_file(work_file("bad.ves"), "A = \n");
+  const struct {
+    std::vector<std::string> arguments;
+    bool module_is_a_directory;  // the module cannot be written
+    std::string told;
+  } cases[] = {
+      {{"-c", "-dev:null", "prog"}, false, ""},
+      {{"-c", "-dev:null", "prog"}, true, "prog: compilation failed: No write access\n"},
+      {{"-c", "-dev:null", "bad"}, false, "bad: compilation failed\n"},
+      {{"-l", "-dev:null", "absent"}, false, "absent: linking failed: File not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    fs::remove_all(work_file("prog.vei"));
+    if (c.module_is_a_directory) fs::create_directory(work_file("prog.vei"));
+    const ProgramRun result = run(c.arguments, {"KORA_08_FILE=" + definitions_});
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, c.told);
+  }
 }
 
 TEST_F(VantFaultTest, InputsThatAreNotFilesEndInTime) {
