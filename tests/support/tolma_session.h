@@ -340,6 +340,8 @@ class TolmaTerminal {
     }
     return true;
   }
+  // Sends tolma a signal, as another program would.
+  void signal(int signal_number) { kill(child_, signal_number); }
   // Closes the terminal, as closing its window or losing the connection does.
   void hang_up() {
     close(master_);
@@ -362,7 +364,7 @@ class TolmaTerminal {
     TolmaRun run;
     run.exited = in_time && WIFEXITED(status);
     run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
-  run.signal = in_time && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.signal = in_time && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.output = tolma_test::without_carriage_returns(output_);
     return run;
   }

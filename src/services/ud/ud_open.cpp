@@ -99,15 +99,14 @@ void close_quietly(udFcb* block) {
   block->fd = -1;
 }
 
-// Creates path into the block as open_into does, with the terminate signal held off
-// until the block names the new file for removal: a run ended at that moment leaves no
-// file behind, and never removes one that someone else made.
+// Creates path into the block as open_into does, with the signals that end the run
+// held off until the block names the new file for removal: a run ended at that moment
+// leaves no file behind, and never removes one that someone else made.
 bool create_removable(udFcb* block, const char* path, int flags, mode_t mode) {
-  sigset_t terminate;
+  sigset_t ending;
   sigset_t previous;
-  sigemptyset(&terminate);
-  sigaddset(&terminate, SIGTERM);
-  sigprocmask(SIG_BLOCK, &terminate, &previous);
+  sigfillset(&ending);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
   const bool opened = open_into(block, path, flags, mode);
   if (opened) block->terminate_removes = path;
   const int saved = errno;
