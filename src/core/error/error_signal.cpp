@@ -36,8 +36,16 @@ bool install_handler(int signal_number, struct sigaction* previous) {
 // A run that one of these ends would leave a core file behind by default.
 bool writes_core(int signal_number) {
   switch (signal_number) {
-    case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT: case SIGBUS: case SIGFPE:
-    case SIGSEGV: case SIGXCPU: case SIGXFSZ: case SIGSYS: return true;
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGSYS: return true;
     default: return false;
   }
 }

@@ -27,7 +27,9 @@ void LIST__report(const char* text, int32_t length) {
   UI_write_message(LIST__MESSAGE_KIND, &message);
 }
 
-void LIST__report(const std::string& text) { LIST__report(text.data(), static_cast<int32_t>(text.size())); }
+void LIST__report(const std::string& text) {
+  LIST__report(text.data(), static_cast<int32_t>(text.size()));
+}
 
 std::string LIST__text_of(const CMSG& text) {
   return std::string(text.text, static_cast<size_t>(CMSG_bounded_length(text)));

@@ -35,7 +35,8 @@ void keep_text(CMSG* out, const char* text) {
 void note_failure(int spawned, bool waited, int wait_status, const char* path) {
   char reason[2 * L_SPEC];
   if (spawned != 0) {
-    std::snprintf(reason, sizeof reason, "Printing failed: the print command lp could not be started (%s)",
+    std::snprintf(reason, sizeof reason,
+                  "Printing failed: the print command lp could not be started (%s)",
                   std::strerror(spawned));
   } else if (waited && WIFEXITED(wait_status)) {
     std::snprintf(reason, sizeof reason, "Printing failed: the print command lp ended with status %d",

@@ -206,6 +206,33 @@ TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
   EXPECT_TRUE(contains(listing, "B(60) = A * 60")) << listing;
 }
 
+TEST_F(VantFaultTest, TwoRunsSharingANewListingFileKeepEachOthersLines) {
+  std::string names;
+  for (int i = 0; i < 50; ++i) names += "prog\n";
+  write_file(work_file("names.lst"), names);
+  write_file(work_file("prog.ves"), source_v2());
+  // The second run starts once the first has created the listing, and ends before it.
+  bool second_ran = false;
+  RunOptions options;
+  options.while_running = [&](pid_t) {
+    if (second_ran || !fs::exists(work_file("out.lis"))) return;
+    second_ran = true;
+    EXPECT_EQ(start_with({"-c", "-dev=osfile", "-n=out.lis", "prog"}, {}).exit_code, 0);
+  };
+  const ProgramRun first = start_with({"-c", "-dev=osfile", "-n=out.lis", "-list", "names.lst"}, options);
+  ASSERT_EQ(first.exit_code, 0);
+  if (!second_ran) GTEST_SKIP() << "the first run ended before the second could start";
+  const std::string listing = read_file(work_file("out.lis"));
+  size_t programs = 0;
+  for (size_t at = listing.find("PROGRAM : prog\n"); at != std::string::npos;
+       at = listing.find("PROGRAM : prog\n", at + 1)) {
+    ++programs;
+  }
+  EXPECT_EQ(programs, 51u);
+  EXPECT_TRUE(contains(listing, "*** 50 VELT PROGRAMS COMPILED WITHOUT ERROR"));
+  EXPECT_TRUE(contains(listing, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR"));
+}
+
 TEST_F(VantFaultTest, AListingNeverGoesOverOneOfTheRunsFiles) {
   write_file(work_file("prog.ves"), source_v1);
   write_file(work_file("names.lst"), "prog\n");

@@ -97,8 +97,8 @@ void expect_print_failure_told(const ProgramRun& result, const std::string& reas
   const std::vector<std::string> kept = entries_of(temporary_directory);
   ASSERT_EQ(kept.size(), 1u) << result.errors;
   const std::string listing = temporary_directory + "/" + kept[0];
-  EXPECT_EQ(result.errors,
-            "Listing device close error\nPrinting failed: " + reason + "\nThe listing is kept in " + listing + "\n");
+  EXPECT_EQ(result.errors, "Listing device close error\nPrinting failed: " + reason +
+                               "\nThe listing is kept in " + listing + "\n");
   EXPECT_TRUE(contains(read_file(listing), "missing"));
 }
 
@@ -114,7 +114,9 @@ TEST_F(VantTest, APrintCommandThatCannotBeStartedIsToldWithWhereTheListingIsKept
     if (access((std::string(directory) + "lp").c_str(), F_OK) == 0) GTEST_SKIP() << "lp is installed";
   }
   const ProgramRun result = run({"-c", "-dev:lp", "missing"});
-  expect_print_failure_told(result, "the print command lp could not be started (No such file or directory)", tmp_);
+  expect_print_failure_told(result,
+                            "the print command lp could not be started (No such file or directory)",
+                            tmp_);
 }
 
 TEST_F(VantTest, DirectoryFromSwitchEnvironmentOrEnvironmentFile) {

@@ -479,8 +479,8 @@ TEST_F(ChannelsTest, ErrnoMapping) {
     int error;
     int32_t status;
   } cases[] = {
-      {ENOENT, -1},   {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {ENOSPC, -120},
-      {EACCES, -10},  {EPERM, -10},   {EROFS, -10}, {EFBIG, -59},   {EBUSY, -59},
+      {ENOENT, -1},  {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {ENOSPC, -120},
+      {EACCES, -10}, {EPERM, -10},   {EROFS, -10}, {EFBIG, -59},   {EBUSY, -59},
   };
   for (const Case& c : cases) {
     errno = c.error;
