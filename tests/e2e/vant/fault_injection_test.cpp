@@ -34,6 +34,12 @@ class VantFaultTest : public VantTest {
 };
 
 const std::string source_v1 = "NUMBER/ A, B(3)\nA = 2 * 3\nB(2) = A\n";
+std::string repeated(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
 // A larger program, so that its module and executable differ from the first one's.
 std::string source_v2() {
   std::string text = "NUMBER/ A, B(300)\n";
@@ -137,9 +143,7 @@ TEST_F(VantFaultTest, ASignalThatEndsTheRunRemovesItsUnfinishedFilesAndEndsItAsT
   write_file(work_file("prog.ves"), source_v2());
   ASSERT_EQ(start_with({"-c", "prog"}, {}).exit_code, 0);
   const std::string module = read_file(work_file("prog.vei"));
-  std::string names;
-  for (int i = 0; i < 400; ++i) names += "prog\n";
-  write_file(work_file("names.lst"), names);
+  write_file(work_file("names.lst"), repeated("prog\n", 400));
   // Signalled as soon as a file beside the inputs and the collected listing shows: the
   // module written anew, or a replacement of it. Each signal keeps its own message: the
   // terminate signal's line, the interrupt's error, none for the hang-up.
@@ -186,9 +190,7 @@ TEST_F(VantFaultTest, ASignalThatEndsTheRunRemovesItsUnfinishedFilesAndEndsItAsT
 }
 
 TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
-  std::string names;
-  for (int i = 0; i < 400; ++i) names += "prog\n";
-  write_file(work_file("names.lst"), names);
+  write_file(work_file("names.lst"), repeated("prog\n", 400));
   write_file(work_file("prog.ves"), source_v2());
   bool signalled = false;
   RunOptions options;
@@ -207,9 +209,7 @@ TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
 }
 
 TEST_F(VantFaultTest, TwoRunsSharingANewListingFileKeepEachOthersLines) {
-  std::string names;
-  for (int i = 0; i < 50; ++i) names += "prog\n";
-  write_file(work_file("names.lst"), names);
+  write_file(work_file("names.lst"), repeated("prog\n", 50));
   write_file(work_file("prog.ves"), source_v2());
   // The second run starts once the first has created the listing, and ends before it.
   bool second_ran = false;
