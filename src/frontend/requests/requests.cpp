@@ -127,9 +127,8 @@ bool run_request(const CMSG& image, const VantRequest& request, const CMSG& file
 
 // The temporary list file of a wildcard request (which a signal that ends tolma
 // removes, tolm_get_list): removed when the request ends, and also when a raised error
-// ends tolma during it (an interrupt typed at the overwrite
-// prompt or while vant runs ends the program through the error module, which runs
-// this handler before it exits).
+// ends tolma during it (an interrupt typed at the overwrite prompt or while vant runs
+// ends the program through the error module, which runs this handler before it exits).
 class ListFileGuard {
  public:
   explicit ListFileGuard(TOLM_text* name)
