@@ -44,6 +44,7 @@ inline size_t count_of(const std::string& text, const std::string& part) {
 struct TolmaRun {
   bool exited = false;
   int exit_code = -1;
+  int signal = 0;  // the signal that ended tolma (in time), else 0
   std::string output;
 };
 
@@ -103,6 +104,7 @@ inline TolmaRun finish(pid_t child, bool in_time, std::string output) {
   waitpid(child, &status, 0);
   run.exited = in_time && WIFEXITED(status);
   run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+  run.signal = in_time && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.output = std::move(output);
   return run;
 }
@@ -338,6 +340,8 @@ class TolmaTerminal {
     }
     return true;
   }
+  // Sends tolma a signal, as another program would.
+  void signal(int signal_number) { kill(child_, signal_number); }
   // Closes the terminal, as closing its window or losing the connection does.
   void hang_up() {
     close(master_);
@@ -360,6 +364,7 @@ class TolmaTerminal {
     TolmaRun run;
     run.exited = in_time && WIFEXITED(status);
     run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = in_time && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.output = tolma_test::without_carriage_returns(output_);
     return run;
   }

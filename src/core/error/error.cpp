@@ -92,7 +92,9 @@ void ERROR_set_log_file_status(int32_t rule) {
   // A log that stays whatever the run counts takes its header now, as at its opening.
   const bool kept_by_counts =
       rule == ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS || rule == ERROR_LOG_KEEP_ON_ERRORS;
-  if (!kept_by_counts && ERROR__state.opened_log != nullptr) ERROR__flush_log(ERROR__state.opened_log);
+  if (!kept_by_counts && ERROR__state.opened_log != nullptr) {
+    ERROR__write_log_header_now(ERROR__state.opened_log);
+  }
 }
 
 int32_t ERROR_ask_log_file_status() { return ERROR__state.keep_rule; }

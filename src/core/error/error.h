@@ -61,6 +61,11 @@ void ERROR_exit_module();
 // For a signal handler about to _exit: keeps or removes the log by the keep
 // rule and writes the end line and summary using async-signal-safe calls only.
 void ERROR_exit_module_signal_safe();
+// Ends the process as the signal ends it by default (async-signal-safe), so that
+// whoever started it sees the run did not finish: the signal raised again with the
+// default action, or, for a signal whose default writes a core file, exit status 128
+// plus the signal's number.
+[[noreturn]] void ERROR_end_by_signal(int signal_number);
 
 // ---- Settings and queries -----------------------------------------------
 extern FILE* ERROR_system_log;  // null until the log is opened

@@ -238,6 +238,13 @@ void ERROR__abandon_log_on_header_failure() {
   std::exit(1);
 }
 
+void ERROR__drop_log_on_header_failure(int error) {
+  remove_created_log();
+  ERROR__state.keep_rule = ERROR_LOG_KEEP_NONE;
+  std::fprintf(stderr, "*** The system log \"%s\" cannot be written (%s): the run goes on without it\n",
+               ERROR__state.log_name, std::strerror(error));
+}
+
 int lprintf(const char* format, ...) {
   if (ERROR_system_log == nullptr) {
     std::fputs("*** ERROR system never initialised, sending output to stderr ***\n", stderr);
@@ -303,7 +310,7 @@ void ERROR__open_system_log(bool header_now) {
   // Waits in the buffer behind the owed header, so that the first write pays for both.
   std::fputs("error was compiled without CHECKING_COMPILE\n", log);
   ERROR_trace_set_output(log);
-  if (header_now) ERROR__flush_log(log);
+  if (header_now) ERROR__write_log_header_now(log);
 }
 
 void ERROR_exit_module() {

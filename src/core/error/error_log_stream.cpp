@@ -21,6 +21,7 @@ struct LogFile {
   bool header_owed = false;
   bool abandoned = false;  // the header could not be written: the rest is dropped
   std::time_t created = 0;
+  bool header_failure_aborts = false;  // the header is written as part of the start-up
 };
 
 LogFile log_file;
@@ -64,12 +65,17 @@ void pay_owed_header() {
                                    kHeaderLead, login, date, host.nodename, host.machine, host.sysname,
                                    host.release, host.version);
   const std::size_t rest = static_cast<std::size_t>(length) - kHeaderLeadSize;
-  if (ERROR__write_what_fits(log_file.fd, header + kHeaderLeadSize, rest) != rest) abandon_log();
+  if (ERROR__write_what_fits(log_file.fd, header + kHeaderLeadSize, rest) == rest) return;
+  if (log_file.header_failure_aborts) abandon_log();
+  // The run is under way: it goes on without its log rather than stop half-way.
+  const int error = errno;
+  log_file.abandoned = true;
+  ERROR__drop_log_on_header_failure(error);
 }
 
 ssize_t write_log(void*, const char* data, std::size_t size) {
-  if (log_file.abandoned) return static_cast<ssize_t>(size);
   pay_owed_header();
+  if (log_file.abandoned) return static_cast<ssize_t>(size);
   return static_cast<ssize_t>(ERROR__write_what_fits(log_file.fd, data, size));
 }
 
@@ -114,6 +120,12 @@ FILE* ERROR__open_log_stream(int fd) {
   if (stream == nullptr) return nullptr;
   log_file = LogFile{fd, true, false, std::time(nullptr)};
   return stream;
+}
+
+void ERROR__write_log_header_now(FILE* log) {
+  log_file.header_failure_aborts = true;
+  ERROR__flush_log(log);
+  log_file.header_failure_aborts = false;
 }
 
 void ERROR__begin_log_header() {

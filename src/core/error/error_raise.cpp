@@ -71,6 +71,8 @@ void ERROR__raise_error(int32_t type, const char* file, int32_t line, int32_t nu
   }
 
   s.failure_code = failure_code_of(number);
+  s.raised_signal = s.raising_signal;
+  s.raising_signal = 0;
   ERROR__copy_tail(s.last_file, sizeof s.last_file, file);
   s.last_line = line;
   s.last_type = type;
@@ -218,6 +220,10 @@ void ERROR__run_handlers(int32_t type) {
   write_frame_to_stderr("====================================================",
                         "Failed to handle error condition correctly - exiting");
   ERROR_exit_module();
+  if (s.raised_signal != 0) {
+    std::fflush(nullptr);
+    ERROR_end_by_signal(s.raised_signal);
+  }
   std::exit(1);
 }
 

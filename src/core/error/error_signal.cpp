@@ -1,4 +1,6 @@
 // The operating-system signals that the error module turns into errors.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 
@@ -29,6 +31,23 @@ bool install_handler(int signal_number, struct sigaction* previous) {
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   return sigaction(signal_number, &action, previous) == 0;
+}
+
+// A run that one of these ends would leave a core file behind by default.
+bool writes_core(int signal_number) {
+  switch (signal_number) {
+    case SIGQUIT:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGSEGV:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGSYS: return true;
+    default: return false;
+  }
 }
 
 [[noreturn]] void collapse_on_refusal(int signal_number) {
@@ -64,6 +83,23 @@ void general_fault_handler(int signal_number, int32_t code) {
   }
   if (!install_handler(signal_number, nullptr)) collapse_on_refusal(signal_number);
   if (s.signal_handler != nullptr && s.signal_handler(signal_number) == 0) return;
+  s.raising_signal = signal_number;
   ERROR_raise(__FILE__, __LINE__, -signal_number, "O/S ERROR: signal %d, code %08x", signal_number,
               static_cast<unsigned>(code));
+}
+
+void ERROR_end_by_signal(int signal_number) {
+  if (!writes_core(signal_number)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigaddset(&pending, signal_number);
+    sigprocmask(SIG_UNBLOCK, &pending, nullptr);
+    raise(signal_number);
+  }
+  _exit(128 + signal_number);
 }

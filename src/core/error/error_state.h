@@ -34,6 +34,10 @@ struct ERROR__state_record {
 
   int32_t failure_code = 0;
   int32_t signal_code = 0;
+  // The caught signal being raised as an error (0 for none), and that of the last raise:
+  // a run that a raised signal ends ends as that signal ends a run (ERROR_end_by_signal).
+  int raising_signal = 0;
+  int raised_signal = 0;
   int32_t last_type = 0;
   int32_t handlers_run = 0;
   bool pending = false;
@@ -96,8 +100,16 @@ void ERROR__begin_log_header();
 // failed write rewinds the log behind its header. True when the write failed.
 bool ERROR__flush_log(FILE* log);
 
-// The header could not be written: the log is removed and the run ends with status 1.
+// Writes the owed header at once, as part of the start-up: when the file cannot take
+// it the start-up is aborted (ERROR__abandon_log_on_header_failure).
+void ERROR__write_log_header_now(FILE* log);
+
+// The header could not be written at the start-up: the log is removed and the run ends
+// with status 1.
 [[noreturn]] void ERROR__abandon_log_on_header_failure();
+// The header owed until the log's first use could not be written: the log is removed,
+// the failure told once on the error stream, and the run goes on without a log.
+void ERROR__drop_log_on_header_failure(int error);
 
 // The runtime library's 24-character date and time with its newline.
 inline constexpr std::size_t ERROR__DATE_SIZE = 32;

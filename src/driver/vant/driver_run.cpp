@@ -141,6 +141,14 @@ void VANT__refuse_link_of_failed_compile(std::string_view shown, int32_t* result
   *result = 1;
 }
 
+// Where the listing goes nowhere, a failed program still gets a line on the error stream.
+void VANT__tell_unlisted_failure(const VANT__phase& phase, std::string_view shown, int32_t result) {
+  std::string line = std::string(shown) + (phase.compiles ? ": compilation failed" : ": linking failed");
+  CMSG text;
+  if (result < 0) line += ": " + std::string(VANT__status_text(result, &text));
+  LIST_report_unlisted(line);
+}
+
 void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine, const char* name) {
   int32_t result = 0;
   const std::string_view shown = VANT__trimmed(name, VANT_FIELD_LENGTH);
@@ -155,6 +163,7 @@ void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn rou
     ++run.successes;
   } else {
     ++run.failures;
+    VANT__tell_unlisted_failure(phase, shown, result);
     if (run.failures <= VANT_FAILURE_LIST_MAX) run.failed_names.emplace_back(shown);
     if (phase.reports_unusual_results && result != 1) {
       VANT__list_blank();

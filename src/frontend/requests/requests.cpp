@@ -15,6 +15,7 @@
 #include "services/env/env.h"
 #include "services/install/install.h"
 #include "services/proc/proc.h"
+#include "services/startup/startup.h"
 
 namespace {
 
@@ -124,10 +125,10 @@ bool run_request(const CMSG& image, const VantRequest& request, const CMSG& file
   return true;
 }
 
-// The temporary list file of a wildcard request: removed when the request ends, and
-// also when a raised error ends tolma during it (an interrupt typed at the overwrite
-// prompt or while vant runs ends the program through the error module, which runs
-// this handler before it exits).
+// The temporary list file of a wildcard request (which a signal that ends tolma
+// removes, tolm_get_list): removed when the request ends, and also when a raised error
+// ends tolma during it (an interrupt typed at the overwrite prompt or while vant runs
+// ends the program through the error module, which runs this handler before it exits).
 class ListFileGuard {
  public:
   explicit ListFileGuard(TOLM_text* name)
@@ -142,6 +143,7 @@ class ListFileGuard {
  private:
   static void remove(int32_t /*failure_code*/, intptr_t name_address) {
     auto* name = reinterpret_cast<TOLM_text*>(name_address);
+    SYS_remove_on_terminate(nullptr);
     if (name->length == 0) return;
     const CMSG spec = TOLM_cmsg_of(*name);
     int32_t status = 0;

@@ -11,6 +11,7 @@
 #include "services/dirs/cfi_dir.h"
 #include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
+#include "services/startup/startup.h"
 
 namespace {
 
@@ -108,6 +109,12 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
       return list_channel;
     }
     *list_file = TOLM_text_of_cmsg(name);
+    // A signal that ends tolma while the file exists removes it.
+    CMSG path{};
+    fm1440_(&list_channel, &CFI_ITEM_SPEC, &path, &status);
+    path.text[CMSG_bounded_length(path)] = '\0';
+    if (status >= 0) SYS_remove_on_terminate(path.text);
+    status = 0;
   }
 
   const CMSG pattern_spec = TOLM_cmsg_of(*pattern);

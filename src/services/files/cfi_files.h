@@ -69,7 +69,7 @@ inline constexpr int32_t CFI_ITEM_KEEP_LAST_BLOCK = 12;  // fm1441_ only
 inline constexpr int32_t CFI_ITEM_REPRESENTATION = 13;   // from the part-file header
 inline constexpr int32_t CFI_ITEM_RELEASE = 14;          // from the part-file header
 // fm1441_ only, text channels: a value other than 0 makes each line reach the file as it
-// is written (udWriteThrough); there is no way back.
+// is written, at the file's end (udWriteThrough); there is no way back.
 inline constexpr int32_t CFI_ITEM_WRITE_THROUGH = 15;
 
 void fm1440_(const int32_t* channel, const int32_t* item, void* value, int32_t* status);

@@ -45,11 +45,17 @@ void LIST__report(const char* message, int32_t status) {
   koerr(message, &status, static_cast<int32_t>(std::strlen(message)));
 }
 
-// Closes a channel of the device, keeping its file, and reports a failure.
+// Closes a channel of the device, keeping its file, and reports a failure. A listing
+// keeps what was written even after a failed write, which would make the file layer
+// discard the file (a new one would be gone, and with it the record of the run).
 void LIST__close_channel(int32_t channel) {
+  CMSG file{};
   int32_t status = 0;
+  fm1440_(&channel, &CFI_ITEM_SPEC, &file, &status);
+  const int32_t no_failure = 0;
+  fm1441_(&channel, &CFI_ITEM_STICKY, &no_failure, &status);
   fm1400_(&channel, &LIST__KEEP, &status);
-  LIST__report("Listing device close error", status);
+  LIST__report_close_error(status, &file);
 }
 
 // Opens name as a text file and protects its channel; result: the channel or a
@@ -75,11 +81,7 @@ int32_t LIST__open_protected(const CMSG* name, int32_t access, int32_t type) {
 // that nothing listed is lost and the failure shows where it happened.
 void LIST__type_collected_early() {
   LIST_device& device = list_device_record;
-  int32_t status = 0;
-  // The failed write would make the close discard the file and what it holds.
-  const int32_t no_failure = 0;
-  fm1441_(&device.channel, &CFI_ITEM_STICKY, &no_failure, &status);
-  fm1400_(&device.channel, &LIST__KEEP, &status);
+  LIST__close_channel(device.channel);
   device.channel = -1;
   LIST__type_collected(&device.device_name);
   device.console_file = LIST_CONSOLE_DIRECT;

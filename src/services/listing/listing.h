@@ -85,6 +85,9 @@ int32_t LIST_write_formatted(const char* format, const Arguments*... arguments) 
   xledit_(&line, &counted_format, arguments...);
   return LIST_write_text({line.text, static_cast<size_t>(CMSG_bounded_length(line))});
 }
+// With the null device, which lists nothing, a line about the run (a program that
+// failed) is reported as the device reports its own failures; otherwise nothing.
+void LIST_report_unlisted(std::string_view line);
 // Ends the listing; a named file stays open until the next selection.
 void list_device_close();
 // True when the listing file name (as the named-file kinds open it) and the file input,
@@ -102,6 +105,10 @@ void vant_close_listing(const int32_t* kind, const char* name, int32_t* status, 
 // program registers any, to the error stream too.
 void koerr(const char* message, const int32_t* status, int32_t message_length);
 void koerr_text(const char* message, const int32_t* status, int32_t message_length);
+// A negative status of closing the device's file, reported as koerr would, with the
+// status text on a line that names the file; a print that failed is told with why and
+// where the listing was kept.
+void LIST__report_close_error(int32_t status, const CMSG* file);
 
 // One list-directed record on standard output: a blank, then the text; a length of 0
 // writes an empty line.

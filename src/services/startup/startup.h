@@ -58,15 +58,19 @@ void sys_ftn_set_temp_directory_(const CMSG* text);
 // The log-directory variable's name in use.
 const char* SYS__ask_temp_variable();
 
-// ---- Terminate signal ----------------------------------------------------------------
-// Signal 15: ends the session's log by its keep rule (async-signal-safe) and
-// exits with status 0. Any other signal: 1, so the error module raises it.
+// ---- Signals that end the program --------------------------------------------------
+// Every signal removes the unfinished files first (async-signal-safe). Signal 15 then
+// ends the session's log by its keep rule and ends the program as the signal ends it
+// (ERROR_end_by_signal). Any other signal: 1, so the error module raises it.
 int SYS__signal_handler(int signal_number);
-// Installs SYS__signal_handler as the error module's signal handler.
+// Installs SYS__signal_handler as the error module's signal handler, and a handler
+// that ends the program as signal 15 does, without its line, for the other signals
+// that end a program by default (hang-up, quit, broken pipe, ...) unless ignored.
 void SYS__handle_kill();
 // What the terminate signal does besides: writes a line (text and a line end) on the
-// error stream, and removes a file this process created. Null clears either; each
-// keeps at most SYS_TERMINATE_TEXT_SIZE - 1 characters (a longer path is not kept).
+// error stream; and what every signal that ends the program does: removes a file this
+// process created. Null clears either; each keeps at most SYS_TERMINATE_TEXT_SIZE - 1
+// characters (a longer path is not kept).
 inline constexpr std::size_t SYS_TERMINATE_TEXT_SIZE = 512;
 void SYS_note_on_terminate(const char* text);
 void SYS_remove_on_terminate(const char* path);

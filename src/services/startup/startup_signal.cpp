@@ -1,6 +1,10 @@
-// The terminate signal ends the program quietly with exit status 0, after telling the
-// user that the run ended early when the program asked for that, and removing the one
-// temporary file the program named.
+// Signals that end the program: each first removes what the run leaves unfinished (the
+// one temporary file the program named, the files of open channels that are not yet
+// what they are to be). The terminate signal, and the other signals that end a program
+// by default and that the error module does not raise as errors, then end the program
+// quietly, after telling the user that the run ended early when the program asked for
+// that; the run ends as the signal ends it (ERROR_end_by_signal), so that whoever
+// started it sees that it did not finish.
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -45,21 +49,57 @@ void write_note() {
   }
 }
 
+// Signals that end a program by default, besides those the error module catches.
+// Those that come with a fault (bus error, bad system call) are among them: the run
+// ends all the same, without its unfinished files.
+constexpr int kQuietEndingSignals[] = {SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,   SIGUSR1, SIGUSR2,
+                                       SIGXCPU, SIGXFSZ, SIGBUS,  SIGVTALRM, SIGPROF, SIGSYS};
+
+// Only async-signal-safe work, everywhere below.
+void clean_up() {
+  if (removal.set != 0) unlink(removal.text);
+  UD_remove_temporaries_signal_safe();
+}
+
+// The log is ended by the error module's signal-safe exit rather than by stdio.
+[[noreturn]] void end_quietly(int signal_number) {
+  clean_up();
+  if (signal_number == SIGTERM) write_note();
+  ERROR_exit_module_signal_safe();
+  ERROR_end_by_signal(signal_number);
+}
+
+void deliver_quiet_end(int signal_number) { end_quietly(signal_number); }
+
+// A signal that was ignored when the program started stays ignored (a run started
+// with its hang-up ignored goes on when the terminal goes away).
+void handle_quiet_endings() {
+  for (const int signal_number : kQuietEndingSignals) {
+    struct sigaction action;
+    if (sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = deliver_quiet_end;
+    sigfillset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
 }  // namespace
 
 void SYS_note_on_terminate(const char* text) { keep_text(note, text); }
 
 void SYS_remove_on_terminate(const char* path) { keep_text(removal, path); }
 
-// Runs inside the signal: only async-signal-safe work, so the log is ended by
-// the error module's signal-safe exit rather than by stdio.
+// The signals the error module catches: the terminate signal ends the program here;
+// the others are raised as errors, which end it with their messages, once the clean-up
+// is done.
 int SYS__signal_handler(int signal_number) {
-  if (signal_number != SIGTERM) return 1;
-  if (removal.set != 0) unlink(removal.text);
-  UD_remove_temporaries_signal_safe();
-  write_note();
-  ERROR_exit_module_signal_safe();
-  _exit(0);
+  if (signal_number == SIGTERM) end_quietly(signal_number);
+  clean_up();
+  return 1;
 }
 
-void SYS__handle_kill() { ERROR_set_signal_handler(SYS__signal_handler); }
+void SYS__handle_kill() {
+  ERROR_set_signal_handler(SYS__signal_handler);
+  handle_quiet_endings();
+}

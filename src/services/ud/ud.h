@@ -185,9 +185,14 @@ int32_t udSeek(int32_t channel, int32_t position);
 // Descriptor channels: places the channel at a byte offset (udSeek goes to the block
 // boundary below it). 0, or a status.
 int32_t udSeekByte(int32_t channel, int32_t offset);
-// Text channels: from now on each line written reaches the file at once, so a failed
-// write (a full file system) is told by the line that meets it.
+// Text channels: from now on each line written reaches the file's end at once, in one
+// write, so a failed write (a full file system) is told by the line that meets it and
+// writers sharing the file keep each other's lines whole.
 int32_t udWriteThrough(int32_t channel);
+// Why the last print of a print file's close failed, as a line for the user ("Printing
+// failed: ..."), and the file that was kept in its stead; false (nothing filled) when the
+// last print did not fail.
+bool udAskPrintFailure(CMSG* reason, CMSG* kept);
 int32_t udNote(int32_t channel);
 
 int32_t udCheck(const CMSG* spec, int32_t type);

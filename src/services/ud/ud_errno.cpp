@@ -18,7 +18,6 @@ int32_t udSysErr(int32_t value) {
     case ENOMEM: return CFI_OUT_OF_MEMORY;
     case EEXIST: return CFI_FILE_EXISTS;
     case ENOTDIR: return CFI_NOT_A_DIRECTORY;
-    case EFBIG:
     case ENOSPC: return CFI_DISK_FULL;
     case EACCES:
     case EPERM:

@@ -79,6 +79,12 @@ int UD__rename(const char* from, const char* to, unsigned flags);
 // The type for a second attempt with the name as given: 0, or 500 to keep "no folding".
 int32_t UD__plain_type(int32_t type);
 
+// Whether the file layer may follow path (zero-terminated) to the file it appends to:
+// true unless path is a symbolic link that belongs neither to the user nor to root and
+// lies in a sticky directory or in one that anyone may write (where another user could
+// have planted it).
+bool UD__may_follow_link(const char* path);
+
 // Directory for temporary files: KORA_TMP_DIR, TMP, TMPDIR, else /tmp.
 const char* UD__temp_directory();
 

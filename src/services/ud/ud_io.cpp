@@ -1,5 +1,6 @@
 // Transfers on OS channels by organisation: bytes on descriptors (binary stream and
 // blocks), text lines and records on streams; positions and the current position.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -243,6 +244,10 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
 int32_t udWriteThrough(int32_t channel) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr || block->organisation != UD_ORG_TEXT) return CFI_NOT_OPEN;
+  // Appending: every line goes to the file's end, so that another run writing to the
+  // same file never has its lines written over (each line is one write).
+  const int flags = fcntl(block->fd, F_GETFL);
+  if (flags < 0 || fcntl(block->fd, F_SETFL, flags | O_APPEND) != 0) return udSysErr(-1);
   block->write_through = true;
   return 0;
 }

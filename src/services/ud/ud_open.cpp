@@ -99,15 +99,14 @@ void close_quietly(udFcb* block) {
   block->fd = -1;
 }
 
-// Creates path into the block as open_into does, with the terminate signal held off
-// until the block names the new file for removal: a run ended at that moment leaves no
-// file behind, and never removes one that someone else made.
+// Creates path into the block as open_into does, with the signals that end the run
+// held off until the block names the new file for removal: a run ended at that moment
+// leaves no file behind, and never removes one that someone else made.
 bool create_removable(udFcb* block, const char* path, int flags, mode_t mode) {
-  sigset_t terminate;
+  sigset_t ending;
   sigset_t previous;
-  sigemptyset(&terminate);
-  sigaddset(&terminate, SIGTERM);
-  sigprocmask(SIG_BLOCK, &terminate, &previous);
+  sigfillset(&ending);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
   const bool opened = open_into(block, path, flags, mode);
   if (opened) block->terminate_removes = path;
   const int saved = errno;
@@ -181,14 +180,29 @@ bool looks_up_existing(int32_t access_mode) {
   return access_mode == UD_ACC_READ || access_mode == UD_ACC_APPEND || access_mode == UD_ACC_UPDATE;
 }
 
+// The block's name as open_into opens it; a file appended to (a listing) is reached
+// through a symbolic link only as UD__may_follow_link allows, else refused as a file
+// without write access. The name is opened without following a link first, so a link
+// put in its place meanwhile is checked too.
+bool open_guarded(udFcb* block, int flags, mode_t mode) {
+  if (block->access != UD_ACC_APPEND) return open_into(block, block->spec.text, flags, mode);
+  if (open_into(block, block->spec.text, flags | O_NOFOLLOW, mode)) return true;
+  if (errno != ELOOP) return false;
+  if (!UD__may_follow_link(block->spec.text)) {
+    errno = EACCES;
+    return false;
+  }
+  return open_into(block, block->spec.text, flags, mode);
+}
+
 // Opens a file that should exist: the exact name first, and only when it is missing the
 // name found as UD__resolve_existing finds it, which then stays the block's name. The
 // open of a missing name creates nothing, so trying it first changes nothing but saves a
 // test of existence.
 bool open_existing(udFcb* block, int flags, mode_t mode) {
-  if (open_into(block, block->spec.text, flags, mode)) return true;
+  if (open_guarded(block, flags, mode)) return true;
   if (errno != ENOENT || !UD__find_existing(&block->spec)) return false;
-  return open_into(block, block->spec.text, flags, mode);
+  return open_guarded(block, flags, mode);
 }
 
 struct OpenRequest {

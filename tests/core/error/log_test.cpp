@@ -292,7 +292,7 @@ TEST(SystemLogDeathTest, HeaderThatCannotBeWrittenAbortsStartUp) {
   EXPECT_EQ(access("h.syslog", F_OK), -1);
 }
 
-TEST(SystemLogDeathTest, DeferredHeaderThatCannotBeWrittenEndsTheRunAtItsFirstUse) {
+TEST(SystemLogDeathTest, DeferredHeaderThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   TempDir dir(true);
   EXPECT_EXIT(with_file_size_limit(40,
                                    [] {
@@ -300,12 +300,14 @@ TEST(SystemLogDeathTest, DeferredHeaderThatCannotBeWrittenEndsTheRunAtItsFirstUs
                                      open_log_with_deferred_header("h.syslog");
                                      ERROR_set_log_file_status(ERROR_LOG_KEEP_ON_ERRORS);
                                      lprintf("first line\n");
+                                     lprintf("second line\n");
+                                     ERROR_exit_module();
+                                     std::fputs("went on\n", stderr);
                                      std::exit(0);
                                    }),
-              ::testing::ExitedWithCode(1),
-              "Error writing the header information to the log file\n\"h.syslog\" even though "
-              "the file could be\nopened. This could be because there is no disk space\n"
-              "available. Startup aborted.\n");
+              ::testing::ExitedWithCode(0),
+              "^\\*\\*\\* The system log \"h.syslog\" cannot be written \\(File too large\\): the run "
+              "goes on without it\nwent on\n$");
   EXPECT_EQ(access("h.syslog", F_OK), -1);
 }
 

@@ -1,6 +1,6 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
-// (a file size limit stands for a full file system), runs ended in the middle, a power
-// cut after a run, and names that point where they must not.
+// (a file size limit stands for a full file system), signals that end a run in its
+// middle, a power cut after a run, and names that point where they must not.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -113,6 +113,12 @@ class VantPowerCutTest : public VantFaultTest {
 };
 
 const std::string source_v1 = "NUMBER/ A, B(3)\nA = 2 * 3\nB(2) = A\n";
+std::string repeated(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
 // A larger program, so that its module and executable differ from the first one's.
 std::string source_v2() {
   std::string text = "NUMBER/ A, B(300)\n";
@@ -189,7 +195,7 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
     EXPECT_TRUE(o.executable == executable_before || o.executable == new_executable);
     if (o.module == module_before) {
       EXPECT_TRUE(contains(o.run.output, "***ERROR*** COULD NOT COMPILE: prog")) << o.run.output;
-      EXPECT_TRUE(contains(o.run.output, "Disk full"));
+      EXPECT_TRUE(contains(o.run.output, "File too large"));
       EXPECT_TRUE(contains(o.run.output, "***ERROR*** NOT LINKED, COMPILATION FAILED: prog"));
       kinds.insert("compile");
     } else if (o.executable == executable_before) {
@@ -205,7 +211,7 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
     EXPECT_TRUE(contains(o.run.output, "TESSARIMATH VELT COMPILER")) << o.run.output;
     if (!o.run.errors.empty()) {
       EXPECT_TRUE(contains(o.run.errors, "Listing device write error\n"));
-      EXPECT_TRUE(contains(o.run.errors, "Disk full"));
+      EXPECT_TRUE(contains(o.run.errors, "File too large"));
     }
   }
   // The limits reached every stage: start-up, the compile's writes and the link's.
@@ -305,52 +311,58 @@ TEST_F(VantFaultTest, ConcurrentFirstCompilesAllSucceedAndLeaveWholeFiles) {
   }
 }
 
-TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {
+TEST_F(VantFaultTest, ASignalThatEndsTheRunRemovesItsUnfinishedFilesAndEndsItAsTheSignalDoes) {
   write_file(work_file("prog.ves"), source_v2());
   ASSERT_EQ(start_with({"-c", "prog"}, {}).exit_code, 0);
   const std::string module = read_file(work_file("prog.vei"));
-  std::string names;
-  for (int i = 0; i < 400; ++i) names += "prog\n";
-  write_file(work_file("names.lst"), names);
+  write_file(work_file("names.lst"), repeated("prog\n", 400));
   // Signalled as soon as a file beside the inputs and the collected listing shows: the
-  // module written anew, or a replacement of it.
+  // module written anew, or a replacement of it. Each signal keeps its own message: the
+  // terminate signal's line, the interrupt's error, none for the hang-up.
+  const struct {
+    int signal_number;
+    const char* told;
+  } cases[] = {
+      {SIGTERM, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n"},
+      {SIGINT, "Failed to handle error condition correctly - exiting"},
+      {SIGHUP, ""},
+  };
   int signals = 0;
-  for (bool module_exists : {false, true}) {
-    SCOPED_TRACE(module_exists ? "replacing the module" : "writing the module anew");
-    if (!module_exists) fs::remove(work_file("prog.vei"));
-    const size_t inputs = module_exists ? 3 : 2;
-    bool signalled = false;
-    RunOptions options;
-    options.while_running = [&](pid_t child) {
-      if (!signalled && entries_of(work_).size() > inputs + 1) {
-        kill(child, SIGTERM);
-        signalled = true;
+  for (const auto& c : cases) {
+    for (bool module_exists : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                   (module_exists ? ", replacing the module" : ", writing the module anew"));
+      if (!module_exists) fs::remove(work_file("prog.vei"));
+      const size_t inputs = module_exists ? 3 : 2;
+      bool signalled = false;
+      RunOptions options;
+      options.while_running = [&](pid_t child) {
+        if (!signalled && entries_of(work_).size() > inputs + 1) {
+          kill(child, c.signal_number);
+          signalled = true;
+        }
+      };
+      const ProgramRun run = start_with({"-c", "-list", "names.lst"}, options);
+      write_file(work_file("prog.vei"), module);
+      if (!signalled) continue;
+      ++signals;
+      EXPECT_EQ(run.signal, c.signal_number) << run.exit_code;
+      EXPECT_TRUE(contains(run.errors, c.told)) << run.errors;
+      // No collected listing, no replacement file, and no module but a whole one.
+      const std::vector<std::string> left = entries_of(work_);
+      EXPECT_TRUE(left == (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}) ||
+                  left == (std::vector<std::string>{"names.lst", "prog.ves"}))
+          << ::testing::PrintToString(left);
+      if (fs::exists(work_file("prog.vei"))) {
+        EXPECT_EQ(read_file(work_file("prog.vei")), module);
       }
-    };
-    const ProgramRun run = start_with({"-c", "-list", "names.lst"}, options);
-    if (!signalled) continue;
-    ++signals;
-    ASSERT_TRUE(run.exited);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(contains(run.errors, "***ERROR*** VANT RUN ENDED EARLY BY THE TERMINATE SIGNAL\n"))
-        << run.errors;
-    // No collected listing, no replacement file, and no module but a whole one.
-    const std::vector<std::string> left = entries_of(work_);
-    EXPECT_TRUE(left == (std::vector<std::string>{"names.lst", "prog.vei", "prog.ves"}) ||
-                left == (std::vector<std::string>{"names.lst", "prog.ves"}))
-        << ::testing::PrintToString(left);
-    if (fs::exists(work_file("prog.vei"))) {
-      EXPECT_EQ(read_file(work_file("prog.vei")), module);
     }
-    write_file(work_file("prog.vei"), module);
   }
   if (signals == 0) GTEST_SKIP() << "every run ended before the signal could be sent";
 }
 
 TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
-  std::string names;
-  for (int i = 0; i < 400; ++i) names += "prog\n";
-  write_file(work_file("names.lst"), names);
+  write_file(work_file("names.lst"), repeated("prog\n", 400));
   write_file(work_file("prog.ves"), source_v2());
   bool signalled = false;
   RunOptions options;
@@ -366,6 +378,31 @@ TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
   // Written line by line: the first program's whole listing is there.
   EXPECT_TRUE(contains(listing, "PROGRAM : prog")) << listing;
   EXPECT_TRUE(contains(listing, "B(60) = A * 60")) << listing;
+}
+
+TEST_F(VantFaultTest, TwoRunsSharingANewListingFileKeepEachOthersLines) {
+  write_file(work_file("names.lst"), repeated("prog\n", 50));
+  write_file(work_file("prog.ves"), source_v2());
+  // The second run starts once the first has created the listing, and ends before it.
+  bool second_ran = false;
+  RunOptions options;
+  options.while_running = [&](pid_t) {
+    if (second_ran || !fs::exists(work_file("out.lis"))) return;
+    second_ran = true;
+    EXPECT_EQ(start_with({"-c", "-dev=osfile", "-n=out.lis", "prog"}, {}).exit_code, 0);
+  };
+  const ProgramRun first = start_with({"-c", "-dev=osfile", "-n=out.lis", "-list", "names.lst"}, options);
+  ASSERT_EQ(first.exit_code, 0);
+  if (!second_ran) GTEST_SKIP() << "the first run ended before the second could start";
+  const std::string listing = read_file(work_file("out.lis"));
+  size_t programs = 0;
+  for (size_t at = listing.find("PROGRAM : prog\n"); at != std::string::npos;
+       at = listing.find("PROGRAM : prog\n", at + 1)) {
+    ++programs;
+  }
+  EXPECT_EQ(programs, 51u);
+  EXPECT_TRUE(contains(listing, "*** 50 VELT PROGRAMS COMPILED WITHOUT ERROR"));
+  EXPECT_TRUE(contains(listing, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR"));
 }
 
 TEST_F(VantFaultTest, AListingNeverGoesOverOneOfTheRunsFiles) {
@@ -385,6 +422,44 @@ TEST_F(VantFaultTest, AListingNeverGoesOverOneOfTheRunsFiles) {
     EXPECT_EQ(read_file(work_file("prog.ves")), source_v1);
     EXPECT_EQ(read_file(work_file("names.lst")), "prog\n");
     EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"names.lst", "prog.ves"}));
+  }
+}
+
+TEST_F(VantFaultTest, AListingLinkThatAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  write_file(work_file("prog.ves"), source_v1);
+  const std::string victim = dir_.file("private.txt");
+  write_file(victim, "the victim's\n");
+  ASSERT_EQ(chmod(work_.c_str(), 01777), 0);
+  ASSERT_EQ(symlink(victim.c_str(), work_file("out.lis").c_str()), 0);
+  ASSERT_EQ(lchown(work_file("out.lis").c_str(), 4242, 4242), 0);
+  const ProgramRun result =
+      run({"-c", "-dev=osfile", "-name=out.lis", "prog"}, {"KORA_08_FILE=" + definitions_});
+  EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n No write access\n\n\n");
+  EXPECT_EQ(read_file(victim), "the victim's\n");
+  EXPECT_FALSE(fs::exists(work_file("prog.vei")));
+}
+
+TEST_F(VantFaultTest, WithANullListingAProgramThatFailsStillGetsALineOnTheErrorStream) {
+  write_file(work_file("prog.ves"), source_v1);
+  write_file(work_file("bad.ves"), "A = \n");
+  const struct {
+    std::vector<std::string> arguments;
+    bool module_is_a_directory;  // the module cannot be written
+    std::string told;
+  } cases[] = {
+      {{"-c", "-dev:null", "prog"}, false, ""},
+      {{"-c", "-dev:null", "prog"}, true, "prog: compilation failed: No write access\n"},
+      {{"-c", "-dev:null", "bad"}, false, "bad: compilation failed\n"},
+      {{"-l", "-dev:null", "absent"}, false, "absent: linking failed: File not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    fs::remove_all(work_file("prog.vei"));
+    if (c.module_is_a_directory) fs::create_directory(work_file("prog.vei"));
+    const ProgramRun result = run(c.arguments, {"KORA_08_FILE=" + definitions_});
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, c.told);
   }
 }
 

@@ -94,5 +94,6 @@ ProgramRun run_program(const std::string& path, const std::vector<std::string>& 
   waitpid(child, &status, 0);
   result.exited = !timed_out && WIFEXITED(status);
   result.exit_code = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = !timed_out && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
 }

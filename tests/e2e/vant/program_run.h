@@ -13,6 +13,7 @@
 struct ProgramRun {
   bool exited = false;
   int exit_code = -1;
+  int signal = 0;  // the signal that ended the program (not killed for its time), else 0
   std::string output;
   std::string errors;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -89,16 +90,33 @@ TEST_F(VantTest, PrinterListingGoesToThePrintCommand) {
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
+// The error stream of a run whose print failed, and the listing it kept.
+void expect_print_failure_told(const ProgramRun& result, const std::string& reason,
+                               const std::string& temporary_directory) {
+  EXPECT_EQ(result.output, "");
+  const std::vector<std::string> kept = entries_of(temporary_directory);
+  ASSERT_EQ(kept.size(), 1u) << result.errors;
+  const std::string listing = temporary_directory + "/" + kept[0];
+  EXPECT_EQ(result.errors, "Listing device close error\nPrinting failed: " + reason +
+                               "\nThe listing is kept in " + listing + "\n");
+  EXPECT_TRUE(contains(read_file(listing), "missing"));
+}
+
 TEST_F(VantTest, FailedPrintIsReportedAndTheFileKept) {
   install_print_command(3);
   const ProgramRun result = run({"-c", "-dev:lp", "missing"});
-  EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(contains(result.errors, "Listing device close error\n")) << result.errors;
-  bool kept = false;
-  for (const std::string& name : entries_of(tmp_)) {
-    kept = kept || read_file(tmp_ + "/" + name) == read_file(dir_.file("printed"));
+  expect_print_failure_told(result, "the print command lp ended with status 3", tmp_);
+  EXPECT_EQ(read_file(tmp_ + "/" + entries_of(tmp_).at(0)), read_file(dir_.file("printed")));
+}
+
+TEST_F(VantTest, APrintCommandThatCannotBeStartedIsToldWithWhereTheListingIsKept) {
+  for (const char* directory : {"/usr/bin/", "/bin/"}) {
+    if (access((std::string(directory) + "lp").c_str(), F_OK) == 0) GTEST_SKIP() << "lp is installed";
   }
-  EXPECT_TRUE(kept);
+  const ProgramRun result = run({"-c", "-dev:lp", "missing"});
+  expect_print_failure_told(result,
+                            "the print command lp could not be started (No such file or directory)",
+                            tmp_);
 }
 
 TEST_F(VantTest, DirectoryFromSwitchEnvironmentOrEnvironmentFile) {

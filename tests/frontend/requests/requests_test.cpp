@@ -154,8 +154,8 @@ TEST_F(Requests, ListingsInADirectoryTheFileLayerRefusesSayWhy) {
   }
 }
 
-// Ctrl-C ends tolma through the error module (banner, kept system log, status 1); during
-// a wildcard request the temporary list file goes first.
+// Ctrl-C ends tolma through the error module (banner, kept system log), as the
+// interrupt ends a program; during a wildcard request the temporary list file goes first.
 TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
   write_file(session.work() + "/a.ves", "");
   write_file(session.work() + "/velt.out", "");
@@ -186,14 +186,37 @@ TEST_F(Requests, InterruptEndsTolmaAndLeavesNoListFile) {
     terminal.type("\x03");
     ASSERT_TRUE(terminal.wait_for("Failed to handle error condition correctly - exiting")) << c.when;
     const TolmaRun run = terminal.finish();
-    EXPECT_TRUE(run.exited) << c.when;
-    EXPECT_EQ(run.exit_code, 1) << c.when;
+    // Ended as the interrupt ends a program, so that whoever started tolma sees it.
+    EXPECT_EQ(run.signal, SIGINT) << c.when;
     EXPECT_EQ(entries_of(session.work()), before) << c.when;
     const std::vector<std::string> left = entries_of(session.root(""));
     EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& name) {
       return name.starts_with("tolma") && name.ends_with(".syslog");
     })) << c.when;
     std::remove(session.root("hold").c_str());
+  }
+}
+
+// A hang-up (the terminal closed) or the terminate signal while vant runs for a wildcard
+// request ends tolma as the signal ends a program, and the list file goes with it.
+TEST_F(Requests, AHangUpOrTerminateSignalLeavesNoListFile) {
+  write_file(session.work() + "/a.ves", "");
+  const std::vector<std::string> before = entries_of(session.work());
+  for (const int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    write_file(session.root("hold"), "");
+    TolmaTerminal terminal(session);
+    ASSERT_TRUE(terminal.wait_for("Enter option: [1] "));
+    terminal.type("2 *.ves\n");
+    ASSERT_TRUE(session.wait_for_file("vant.started"));
+    ASSERT_NE(entries_of(session.work()), before);  // the list file
+    if (signal_number == SIGHUP) terminal.hang_up();
+    else terminal.signal(signal_number);
+    const TolmaRun run = terminal.finish();
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(entries_of(session.work()), before);
+    std::remove(session.root("hold").c_str());
+    std::remove(session.root("vant.started").c_str());
   }
 }
 

@@ -1,6 +1,10 @@
 // The listing device: line pieces, failed devices, the kinds that write nothing, named
 // files, the temporary listing of the console kind, print files and the reports.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -124,6 +128,53 @@ TEST_F(ListDeviceTest, NamedFileIsCreatedOrAppendedTo) {
   EXPECT_EQ(read_file(dir_.file("new.lis")), "first\n");
   EXPECT_EQ(read_file(dir_.file("old.lis")), "kept\nappended\n\n");
   EXPECT_TRUE(console_lines.empty());
+}
+
+// Ends the device as the driver does at the end of a run.
+void close_device() {
+  const int32_t none = LIST_KIND_NONE;
+  const CMSG empty = make_spec("");
+  const int32_t mode = LIST_MODE_APPEND;
+  int32_t status = 0;
+  list_device_select(&none, &empty, &mode, &status);
+}
+
+TEST_F(ListDeviceTest, ANewListingIsAppendedToSoThatAnotherWriterKeepsItsLines) {
+  // Another run that found the file and appends to it while this one writes.
+  ASSERT_EQ(start(LIST_KIND_FILE, "shared.lis", LIST_MODE_NEW_OR_APPEND), 0);
+  EXPECT_EQ(write_line("mine 1"), 0);
+  const int other = open(dir_.file("shared.lis").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(write(other, "theirs\n", 7), 7);
+  close(other);
+  EXPECT_EQ(write_line("mine 2"), 0);
+  close_device();
+  EXPECT_EQ(read_file(dir_.file("shared.lis")), "mine 1\ntheirs\nmine 2\n");
+}
+
+TEST_F(ListDeviceTest, ANewListingKeepsWhatWasWrittenWhenAWriteFails) {
+  ASSERT_EQ(start(LIST_KIND_FILE, "new.lis", LIST_MODE_NEW_OR_APPEND), 0);
+  const std::string line(99, 'w');
+  std::string written;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(write_line(line), 0);
+    written += line + "\n";
+  }
+  // A file size limit at what the file holds: the next line meets it (the limit leaves
+  // room for the captured error stream).
+  rlimit previous{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const sighandler_t previous_action = signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{written.size(), previous.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(write_line("over the limit"), 1);
+  close_device();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previous_action);
+  EXPECT_NE(errors.find("Listing device write error\nFile too large\n"), std::string::npos) << errors;
+  EXPECT_EQ(read_file(dir_.file("new.lis")), written);
 }
 
 TEST_F(ListDeviceTest, ListingFilesItCreatesAreReadableByTheirUserOnly) {
@@ -272,6 +323,15 @@ TEST_F(ListDeviceTest, PrintFileThatCannotBeOpenedFailsTheListingVisibly) {
   EXPECT_LT(status, 0);
   EXPECT_NE(errors.find("Listing device not opened\n"), std::string::npos) << errors;
   EXPECT_EQ(write_line("lost"), 1);
+}
+
+TEST_F(ListDeviceTest, ACloseErrorNamesTheFileItIsAbout) {
+  const CMSG file = make_spec("/home/user/out.lis");
+  ::testing::internal::CaptureStderr();
+  LIST__report_close_error(0, &file);
+  LIST__report_close_error(CFI_DISK_FULL, &file);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Listing device close error\n/home/user/out.lis: Disk full\n");
 }
 
 TEST_F(ListDeviceTest, ReportsShowOnlyNegativeStatusesWithTheirText) {

@@ -96,6 +96,7 @@ ChildRun::Outcome ChildRun::finish() {
   output_fd_ = -1;
   outcome.exited = WIFEXITED(status);
   outcome.exit_code = outcome.exited ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   std::ifstream errors(error_file_);
   std::stringstream text;
   text << errors.rdbuf();

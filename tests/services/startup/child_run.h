@@ -12,6 +12,7 @@ class ChildRun {
   struct Outcome {
     bool exited = false;
     int exit_code = -1;
+    int signal = 0;      // the signal that ended the child, else 0
     std::string output;  // standard output after the lines already read
     std::string errors;
   };

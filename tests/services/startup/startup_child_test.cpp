@@ -115,27 +115,47 @@ TEST_F(StartupChildTest, RaisedErrorKeepsTheLogAndExitsOne) {
   EXPECT_NE(log.find("[ 1] "), std::string::npos) << log;
 }
 
-TEST_F(StartupChildTest, TerminateSignalExitsZeroAndEndsTheLogByItsRule) {
-  for (bool keep : {false, true}) {
-    SCOPED_TRACE(keep ? "kept" : "not kept");
-    std::vector<std::string> extra;
-    if (keep) extra.push_back("KORA_KEEP_SYSTEM_LOG=1");
-    ChildRun child(built_file(child_program), words("startup_child", {"wait"}), environment(extra),
-                   dir_.path());
-    const std::string name = child.read_line();
-    ASSERT_EQ(child.read_line(), "ready");
-    child.send_signal(SIGTERM);
-    ChildRun::Outcome outcome = child.finish();
-    ASSERT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exit_code, 0);
-    if (keep) {
-      ASSERT_EQ(logs_left(), std::vector<std::string>{name});
-      EXPECT_NE(read_file(name).find("@@@ End of session "), std::string::npos);
-      fs::remove(name);
-    } else {
-      EXPECT_TRUE(logs_left().empty());
+TEST_F(StartupChildTest, SignalsEndTheRunAsTheyEndAProgramAndEndTheLogByItsRule) {
+  // The interrupt is raised as an error, which keeps the log; the others end quietly.
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + (keep ? ", kept" : ", not kept"));
+      std::vector<std::string> extra;
+      if (keep) extra.push_back("KORA_KEEP_SYSTEM_LOG=1");
+      ChildRun child(built_file(child_program), words("startup_child", {"wait"}), environment(extra),
+                     dir_.path());
+      const std::string name = child.read_line();
+      ASSERT_EQ(child.read_line(), "ready");
+      child.send_signal(signal_number);
+      ChildRun::Outcome outcome = child.finish();
+      // A signal whose default writes a core file gives its status instead.
+      if (signal_number == SIGQUIT) {
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(outcome.exit_code, 128 + SIGQUIT);
+      } else {
+        EXPECT_EQ(outcome.signal, signal_number) << outcome.exit_code;
+      }
+      if (keep || signal_number == SIGINT) {
+        ASSERT_EQ(logs_left(), std::vector<std::string>{name});
+        EXPECT_NE(read_file(name).find("@@@ End of session "), std::string::npos);
+        fs::remove(name);
+      } else {
+        EXPECT_TRUE(logs_left().empty());
+      }
     }
   }
+}
+
+TEST_F(StartupChildTest, AHangUpIgnoredAtTheStartStaysIgnored) {
+  const sighandler_t previous = signal(SIGHUP, SIG_IGN);
+  ChildRun child(built_file(child_program), words("startup_child", {"wait"}), environment({}),
+                 dir_.path());
+  signal(SIGHUP, previous);
+  child.read_line();
+  ASSERT_EQ(child.read_line(), "ready");
+  child.send_signal(SIGHUP);
+  child.send_signal(SIGTERM);
+  EXPECT_EQ(child.finish().signal, SIGTERM);
 }
 
 TEST_F(StartupChildTest, ProgramNameIsWordZeroAfterItsDirectoryWithItsExtension) {

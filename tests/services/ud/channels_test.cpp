@@ -291,7 +291,7 @@ TEST_F(ChannelsTest, ATextReplacementWhoseLastLinesCannotBeWrittenKeepsTheOldFil
   ASSERT_GE(channel, 0);
   const std::string line(60, 'x');
   for (int i = 0; i < 4; ++i) EXPECT_EQ(udWrite(channel, 60, line.data()), 0);
-  EXPECT_EQ(udClose(channel, 0), CFI_DISK_FULL);
+  EXPECT_EQ(udClose(channel, 0), CFI_SYSTEM_ERROR);  // "File too large"
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(read_file("kept.txt"), "old");
@@ -558,16 +558,18 @@ TEST_F(ChannelsTest, ErrnoMapping) {
     int error;
     int32_t status;
   } cases[] = {
-      {ENOENT, -1},   {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {EFBIG, -120},
-      {ENOSPC, -120}, {EACCES, -10},  {EPERM, -10}, {EROFS, -10},   {EBUSY, -59},
+      {ENOENT, -1},  {ENOMEM, -122}, {EEXIST, -4}, {ENOTDIR, -21}, {ENOSPC, -120},
+      {EACCES, -10}, {EPERM, -10},   {EROFS, -10}, {EFBIG, -59},   {EBUSY, -59},
   };
   for (const Case& c : cases) {
     errno = c.error;
     EXPECT_EQ(udSysErr(-1), c.status) << c.error;
   }
   EXPECT_EQ(udSysErr(7), 7);
-  ASSERT_EQ(catcher_.notes().size(), 1u);
-  EXPECT_EQ(catcher_.notes()[0], "CFI -59 - system error " + std::to_string(EBUSY));
+  // A size limit is told as what it is, not as a full disk.
+  ASSERT_EQ(catcher_.notes().size(), 2u);
+  EXPECT_EQ(catcher_.notes()[0], "CFI -59 - system error " + std::to_string(EFBIG));
+  EXPECT_EQ(catcher_.notes()[1], "CFI -59 - system error " + std::to_string(EBUSY));
   CMSG text;
   udGetErr(&text);
   EXPECT_EQ(text_of(text), std::strerror(EBUSY));
