@@ -1,5 +1,6 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
-// (a file size limit stands for a full file system), the terminate signal in the middle
+// (a file size limit stands for a full file system), reads of the source that fail (a
+// preloaded library makes them fail with EIO), the terminate signal in the middle
 // of a run, and names that point where they must not.
 #include <signal.h>
 #include <sys/stat.h>
@@ -131,6 +132,40 @@ TEST_F(VantFaultTest, AFailedWriteAnywhereKeepsTheOldFilesOrLeavesNoneAndIsRepor
   }
   // The limits reached every stage: start-up, the compile's writes and the link's.
   for (const char* kind : {"start-up", "compile", "link"}) EXPECT_EQ(kinds.count(kind), 1u) << kind;
+}
+
+// A source read fails at each of its reads in turn, from the first to the one that finds
+// the end: the compile fails with the file layer's text, the old module and executable
+// stay, and the link that follows is refused.
+TEST_F(VantFaultTest, AFailedReadOfTheSourceKeepsTheOldModule) {
+  write_file(work_file("prog.ves"), source_v1);
+  ASSERT_EQ(start_with({"-c", "-l", "prog"}, {}).exit_code, 0);
+  const std::string old_module = read_file(work_file("prog.vei"));
+  const std::string old_executable = read_file(work_file("prog.vex"));
+  // Read in chunks of 64 KB: a source of three chunks and a little.
+  std::string source = "NUMBER/ A\n";
+  while (source.size() < (3 << 16) + 100) source += "A = A * " + std::to_string(source.size() % 97) + "\n";
+  write_file(work_file("prog.ves"), source);
+  const std::vector<std::string> environment = {
+      "KORA_08_FILE=" + definitions_, "LD_PRELOAD=" VELT_READ_FAULT_LIBRARY,
+      "VELT_READ_FAULT_FILE=prog.ves", "ASAN_OPTIONS=verify_asan_link_order=0"};
+  int failed_reads = 0;
+  for (int at = 1; at < 10; ++at) {
+    std::vector<std::string> faulty = environment;
+    faulty.push_back("VELT_READ_FAULT_AT=" + std::to_string(at));
+    const ProgramRun run = start({"-c", "-l", "prog"}, faulty, {});
+    SCOPED_TRACE("read " + std::to_string(at) + " fails\n" + run.output + run.errors);
+    ASSERT_TRUE(run.exited);
+    if (contains(run.output, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR")) break;  // no read so late
+    ++failed_reads;
+    EXPECT_TRUE(contains(run.output, "***ERROR*** COULD NOT COMPILE: prog\n  \n Input/output error\n"));
+    EXPECT_TRUE(contains(run.output, "***ERROR*** NOT LINKED, COMPILATION FAILED: prog"));
+    EXPECT_TRUE(contains(run.output, "*** 0 VELT PROGRAMS LINKED WITHOUT ERROR"));
+    EXPECT_TRUE(read_file(work_file("prog.vei")) == old_module);
+    EXPECT_TRUE(read_file(work_file("prog.vex")) == old_executable);
+  }
+  // Four reads of data and the one that finds the end.
+  EXPECT_EQ(failed_reads, 5);
 }
 
 TEST_F(VantFaultTest, TheTerminateSignalRemovesTheCollectedListingAndSaysSo) {
