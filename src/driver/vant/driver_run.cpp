@@ -11,6 +11,7 @@
 #include "driver/vant/driver.h"
 #include "linker/link/link_program.h"
 #include "linker/loader/link_state.h"
+#include "linker/resolve/link_error.h"
 #include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
@@ -18,6 +19,7 @@
 #include "services/cfi/cfi_layer.h"
 #include "services/cmsg/cmsg.h"
 #include "services/startup/startup.h"
+#include "services/state/failed_compiles.h"
 #include "services/state/state.h"
 #include "services/xledit/xledit.h"
 
@@ -134,11 +136,15 @@ void VANT__list_count(const char* format, int32_t count) {
 // The link loop's answer for a program whose compile in this run failed: its old
 // module, if any, is not what the user asked to link.
 void VANT__refuse_link_of_failed_compile(std::string_view shown, int32_t* result) {
-  VANT__list_blank();
-  VANT__list("***ERROR*** NOT LINKED, COMPILATION FAILED: " +
-             std::string(shown.substr(0, VANT__NAME_SHOWN)));
-  VANT__list_blank();
+  LINK_list_failed_compile(shown.substr(0, VANT__NAME_SHOWN));
   *result = 1;
+}
+
+// Nor is it what a program that calls it is to be linked with: the linker refuses that.
+void VANT__note_failed_compile(const char* name, std::string_view shown) {
+  CMSG module;
+  if (LINK_module_spec_of(name, VANT_FIELD_LENGTH, &module) >= 0)
+    sys_note_failed_compile(&module, shown.substr(0, VANT__NAME_SHOWN));
 }
 
 void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn routine, const char* name) {
@@ -151,6 +157,7 @@ void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn rou
     routine(name, &result, VANT_FIELD_LENGTH);
   }
   if (phase.compiles) run.compile_failed.push_back(result != 0);
+  if (phase.compiles && result != 0) VANT__note_failed_compile(name, shown);
   if (result == 0) {
     ++run.successes;
   } else {

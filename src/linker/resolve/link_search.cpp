@@ -9,6 +9,7 @@
 #include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
+#include "services/state/failed_compiles.h"
 #include "services/vfm/vfm.h"
 
 namespace {
@@ -28,6 +29,19 @@ LINK__search LINK__search_list_state;
 
 enum class LINK__opened { loaded_file, absent, fatal };
 
+// A module file whose program failed to compile in this run holds an old module: the link
+// is refused, fatally.
+bool LINK__is_failed_compile(int32_t channel) {
+  CMSG full_spec;
+  int32_t status = 0;
+  fm1440_(&channel, &CFI_ITEM_SPEC, &full_spec, &status);
+  const char* name = status >= 0 ? sys_failed_compile_of(&full_spec) : nullptr;
+  if (name == nullptr) return false;
+  LINK_list_failed_compile(name);
+  link_error_count() = -1;
+  return true;
+}
+
 // Opens spec as a module file; a file of another type than a compiled module is absent.
 LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
   int32_t channel = 0;
@@ -44,6 +58,10 @@ LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
   if (type != MODULE_TYPE_UNIVERSAL && type != MODULE_TYPE_INTERACTIVE) {
     LINK_close_module(module);
     return LINK__opened::absent;
+  }
+  if (LINK__is_failed_compile(channel)) {
+    LINK_close_module(module);
+    return LINK__opened::fatal;
   }
   if (type == MODULE_TYPE_INTERACTIVE) link_output_type() = LINK_INTERACTIVE_EXECUTABLE_TYPE;
   return LINK__opened::loaded_file;
