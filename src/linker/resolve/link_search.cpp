@@ -10,6 +10,7 @@
 #include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
 #include "services/state/failed_compiles.h"
+#include "services/ud/ud.h"
 #include "services/vfm/vfm.h"
 
 namespace {
@@ -18,6 +19,9 @@ constexpr int32_t LINK__OPEN_NAME_MAX = 64;
 constexpr int32_t LINK__ACCESS_READ = 1;
 constexpr int32_t LINK__NO_SUCH_FILE = -1;
 constexpr int32_t LINK__PLAIN_TYPE = 0;
+// The search list is the system's file, named as it is: the case options are for names the
+// user gives.
+constexpr int32_t LINK__SEARCH_LIST_UNFOLDED = LINK_SEARCH_LIST_TYPE + UD_TYPE_NO_FOLD;
 
 enum class LINK__search_list { not_read, read, not_available };
 
@@ -87,13 +91,13 @@ void LINK__read_search_list() {
   CMSG name;
   CMSG_convert_c_to_cmsg("VEI", &name);
   int32_t channel = 0;
-  fm1010_(&name, &LINK__ACCESS_READ, &LINK_SEARCH_LIST_TYPE, &channel);
+  fm1010_(&name, &LINK__ACCESS_READ, &LINK__SEARCH_LIST_UNFOLDED, &channel);
   if (channel < 0) {
     CMSG utility;
     int32_t status = 0;
-    fm1840_(&name, &LINK_SEARCH_LIST_TYPE, &utility, &status);
+    fm1840_(&name, &LINK__SEARCH_LIST_UNFOLDED, &utility, &status);
     if (status < 0) return;
-    fm1010_(&utility, &LINK__ACCESS_READ, &LINK_SEARCH_LIST_TYPE, &channel);
+    fm1010_(&utility, &LINK__ACCESS_READ, &LINK__SEARCH_LIST_UNFOLDED, &channel);
     if (channel < 0) return;
   }
   int32_t key[3] = {};

@@ -13,6 +13,7 @@
 #include "services/fm/fm.h"
 #include "services/fm/fm_internal.h"
 #include "services/install/install.h"
+#include "services/ud/ud.h"
 #include "services/wf/wf.h"
 
 bool FM__slot_is_work_file[FM_SLOT_COUNT];
@@ -24,7 +25,9 @@ constexpr int32_t FM__ACCESS_INVALID = 0;  // refused by the file layer as an in
 constexpr int32_t FM__ACCESS_READ = 1;
 constexpr int32_t FM__ACCESS_REPLACE = 3;
 constexpr int32_t FM__ACCESS_UPDATE = 5;
-constexpr int32_t FM__TYPE_BINARY = 0;
+// The file a variable names, or the one that came with the program, is where it is: the
+// case options of names the user gives must not move it.
+constexpr int32_t FM__TYPE_BINARY_UNFOLDED = UD_TYPE_NO_FOLD;
 constexpr int32_t FM__KILOBYTE = 1024;
 
 // Room for the decimal digits of any int32 with its sign.
@@ -101,8 +104,7 @@ void FM__open_os_file(int32_t slot, int32_t file_number, int32_t access, int32_t
     CMSG spec;
     FM__status = FM__specification_of(file_number, &spec);
     if (FM__status >= 0) {
-      const int32_t type = FM__TYPE_BINARY;
-      fm1000_(&spec, &access, &type, &FM__status);
+      fm1000_(&spec, &access, &FM__TYPE_BINARY_UNFOLDED, &FM__status);
     }
     if (FM__status < 0) {
       *result = FM__status;

@@ -37,17 +37,20 @@ struct ExampleSet {
     for (const char* name : {"survey.lst", "survey.ves", "measure.ves", "title.ves"})
       fs::copy_file(examples / name, work + "/" + name);
   }
-  ProgramRun vant(const std::vector<std::string>& arguments) const {
+  // With KORA_08_FILE set to definitions when it is not empty.
+  ProgramRun vant(const std::vector<std::string>& arguments, const std::string& options = "") const {
     std::vector<std::string> argv{"vant"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_program(built_file("apps/vant/vant"), argv,
-                       {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "KORA_TMP_DIR=" + tmp,
-                        "KORA_ENV_FILE=" + dir.file("kora_env.dat"),
-                        "KORA_08_FILE=" + built_file("lang/08.kof")},
-                       work);
+    std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=" + dir.path(),
+                                         "KORA_TMP_DIR=" + tmp,
+                                         "KORA_ENV_FILE=" + dir.file("kora_env.dat")};
+    if (!definitions.empty()) environment.push_back("KORA_08_FILE=" + definitions);
+    if (!options.empty()) environment.push_back("KORA_OPTION=" + options);
+    return run_program(built_file("apps/vant/vant"), argv, environment, work);
   }
   TempDir dir;
   const std::string work = dir.file("work"), tmp = dir.file("tmp");
+  std::string definitions = built_file("lang/08.kof");
 };
 
 // The example set as the README's main command runs it: the list file compiled, the main
@@ -100,6 +103,58 @@ TEST(BuiltDefinitions, AMainProgramIsNotLinkedWithASubProgramThatFailedToCompile
     EXPECT_TRUE(contains(linking, "FAILED LINKING, ")) << linking;
     EXPECT_TRUE(contains(linking.substr(linking.find("FAILED LINKING, ")), "\n survey\n")) << linking;
     EXPECT_TRUE(read_file(set.work + "/survey.vex") == executable);
+  }
+}
+
+// The case options fold the final name of a file the user names, and nothing else: not
+// the directories the user typed, not the definitions file (named by KORA_08_FILE or the
+// one that came with vant), not the search for the called modules.
+TEST(BuiltDefinitions, TheCaseOptionsLeaveDirectoriesAndTheSystemsFilesAlone) {
+  ExampleSet set;
+  fs::create_directories(set.dir.file("Lang/Defs"));
+  fs::copy_file(built_file("lang/08.kof"), set.dir.file("Lang/Defs/08.kof"));
+  // Beside it a file that only folding would name.
+  write_file(set.dir.file("Lang/Defs/08.KOF"), "not a definitions file");
+  fs::create_directory(set.work + "/Progs");
+  fs::copy_file(set.work + "/title.ves", set.work + "/Progs/Title.ves");
+  const struct {
+    const char* option;
+    const char* main_module;  // as written, by the final name's folding
+    const char* measure_module;
+    const char* title_module;
+  } cases[] = {{"-UPPER", "SURVEY.VEI", "MEASURE.VEI", "Progs/TITLE.VEI"},
+               {"-LOWER", "survey.vei", "measure.vei", "Progs/title.vei"},
+               {"-HINAME", "SURVEY.VEI", "MEASURE.VEI", "Progs/TITLE.VEI"},
+               {"-LONAME", "survey.vei", "measure.vei", "Progs/title.vei"}};
+  for (const auto& c : cases) {
+    for (const std::string& definitions : {set.dir.file("Lang/Defs/08.kof"), std::string()}) {
+      SCOPED_TRACE(std::string(c.option) + (definitions.empty() ? ", installed definitions" : ""));
+      set.definitions = definitions;
+      const ProgramRun list = set.vant({"-c", "-l", "-list", "survey.lst"}, c.option);
+      EXPECT_TRUE(contains(list.output, " *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n")) << list.output;
+      EXPECT_TRUE(contains(list.output, " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n")) << list.output;
+      EXPECT_TRUE(fs::exists(set.work + "/" + c.main_module));
+      const ProgramRun in_directory = set.vant({"-c", "Progs/Title"}, c.option);
+      EXPECT_TRUE(contains(in_directory.output, " *** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n"))
+          << in_directory.output;
+      EXPECT_TRUE(fs::exists(set.work + "/" + c.title_module));
+      // A called module found through the search list, not through a file that only
+      // folding would name.
+      fs::create_directories(set.work + "/Lib");
+      fs::rename(set.work + "/" + c.measure_module, set.work + "/Lib/" + c.measure_module);
+      write_file(set.work + "/VEI.SEA", set.work + "/Lib\n");
+      write_file(set.work + "/vei.sea", set.work + "/Progs\n");
+      const ProgramRun searched = set.vant({"-l", "survey"}, c.option);
+      EXPECT_TRUE(contains(searched.output, " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"))
+          << searched.output;
+      std::vector<fs::path> outputs;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(set.work)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && extension != ".ves" && extension != ".lst")
+          outputs.push_back(entry.path());
+      }
+      for (const fs::path& output : outputs) fs::remove(output);
+    }
   }
 }
 
