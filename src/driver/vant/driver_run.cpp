@@ -74,13 +74,15 @@ void VANT__console(std::string_view text) {
 }
 
 // The block that ends a run whose directory or listing device could not be set up; no
-// listing exists yet, so it goes to standard output.
-void VANT__console_access_failure(int32_t status) {
+// listing exists yet, so it goes to standard output. The message names nothing: the reason
+// line names the directory or listing file it is about ("path: reason"), when there is one.
+void VANT__console_access_failure(int32_t status, std::string_view about) {
   VANT__console({});
   VANT__console("***ERROR*** COULD NOT ACCESS DIRECTORY");
   VANT__console({});
   CMSG text;
-  VANT__console(VANT__status_text(status, &text));
+  const std::string_view reason = VANT__status_text(status, &text);
+  VANT__console(about.empty() ? std::string(reason) : std::string(about) + ": " + std::string(reason));
   VANT__console({});
   VANT__console({});
 }
@@ -298,7 +300,7 @@ bool VANT__enter_directory(const VANT__run& run) {
   int32_t status = 0;
   fm1610_(&VANT__CURRENT_DIRECTORY, &spec, &status);
   if (status >= 0) return true;
-  VANT__console_access_failure(status);
+  VANT__console_access_failure(status, VANT__trimmed(run.directory, VANT_FIELD_LENGTH));
   return false;
 }
 
@@ -349,11 +351,14 @@ void vant_run(const VANT_program_routines* routines) {
                     VANT_FIELD_LENGTH);
   SYS_note_on_terminate(VANT__ENDED_EARLY);
   if (status == VANT_SWITCHES_GOOD && VANT__enter_directory(run)) {
+    // The listing file the switches name; the console's and the printer's files have none
+    // until they are opened.
+    const std::string listing(VANT__trimmed(run.device_name, VANT_FIELD_LENGTH));
     if (VANT__listing_is_a_run_file(run)) {
-      VANT__console_access_failure(CFI_INVALID_REQUEST);
+      VANT__console_access_failure(CFI_INVALID_REQUEST, listing);
     } else {
       vant_open_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
-      if (status < 0) VANT__console_access_failure(status);
+      if (status < 0) VANT__console_access_failure(status, listing);
       else VANT__programs(run, *routines);
     }
   }

@@ -86,23 +86,12 @@ void FM__open_work_file(int32_t slot, int32_t file_number, FM__layout_rule rule)
   FM__slot_is_work_file[slot - 1] = true;
 }
 
-// The file's specification from its variable, else the file that came with the program:
-// empty when there is neither (the open then fails on the name), -172 when it is too long
-// for a specification.
-int32_t FM__specification_of(int32_t file_number, CMSG* spec) {
-  const char* value = ENV_translate_variable(FM__variable_of(file_number).c_str());
-  if (value == nullptr) value = INSTALL_ask_numbered_file(file_number);
-  spec->length = 0;
-  if (value == nullptr) return 0;
-  return CMSG_convert_c_to_cmsg(value, spec) == 0 ? 0 : CFI_FILESPEC_TOO_LONG;
-}
-
 // result: the size in kilobytes, or the status of the step that failed.
 void FM__open_os_file(int32_t slot, int32_t file_number, int32_t access, int32_t* result) {
   int32_t channel = fm_slot(slot);
   if (channel == FM_SLOT_CLOSED || FM__is_work_file(slot)) {
     CMSG spec;
-    FM__status = FM__specification_of(file_number, &spec);
+    FM__status = FM_ask_os_file_spec(file_number, &spec);
     if (FM__status >= 0) {
       fm1000_(&spec, &access, &FM__TYPE_BINARY_UNFOLDED, &FM__status);
     }
@@ -135,6 +124,15 @@ int32_t FM__access_of_mode(int32_t mode) {
 bool FM__numbers_work_file(int32_t file_number) { return fm_unit(file_number) >= FM_UNIT_WORK_FILE; }
 
 }  // namespace
+
+// An empty specification makes the open fail on the name.
+int32_t FM_ask_os_file_spec(int32_t file_number, CMSG* spec) {
+  const char* value = ENV_translate_variable(FM__variable_of(file_number).c_str());
+  if (value == nullptr) value = INSTALL_ask_numbered_file(file_number);
+  spec->length = 0;
+  if (value == nullptr) return 0;
+  return CMSG_convert_c_to_cmsg(value, spec) == 0 ? 0 : CFI_FILESPEC_TOO_LONG;
+}
 
 void fm_ftn_open(const int32_t* slot, const int32_t* file_number, const char*, const int32_t* mode,
                  int32_t* result, int32_t) {

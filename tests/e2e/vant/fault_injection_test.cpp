@@ -234,17 +234,21 @@ TEST_F(VantFaultTest, ANamedListingStaysAsFarAsItWasWritten) {
 TEST_F(VantFaultTest, AListingNeverGoesOverOneOfTheRunsFiles) {
   write_file(work_file("prog.ves"), source_v1);
   write_file(work_file("names.lst"), "prog\n");
-  const std::vector<std::vector<std::string>> runs = {
-      {"-c", "-dev=osfile", "-name=prog.ves", "prog"},
-      {"-c", "-l", "-dev=osfile", "-name=PROG.VES", "prog"},
-      {"-l", "-dev=osfile", "-name=prog.vei", "prog"},
-      {"-c", "-dev=osfile", "-name=names.lst", "-list", "names.lst"},
-      {"-c", "-dev=osfile", "-name=prog.ves", "-list", "names.lst"},
+  const struct {
+    std::vector<std::string> arguments;
+    std::string listing;  // as the reason line names it
+  } runs[] = {
+      {{"-c", "-dev=osfile", "-name=prog.ves", "prog"}, "prog.ves"},
+      {{"-c", "-l", "-dev=osfile", "-name=PROG.VES", "prog"}, "PROG.VES"},
+      {{"-l", "-dev=osfile", "-name=prog.vei", "prog"}, "prog.vei"},
+      {{"-c", "-dev=osfile", "-name=names.lst", "-list", "names.lst"}, "names.lst"},
+      {{"-c", "-dev=osfile", "-name=prog.ves", "-list", "names.lst"}, "prog.ves"},
   };
-  for (const auto& arguments : runs) {
+  for (const auto& [arguments, listing] : runs) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProgramRun result = run(arguments);
-    EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n Invalid request\n\n\n");
+    EXPECT_EQ(result.output,
+              "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n " + listing + ": Invalid request\n\n\n");
     EXPECT_EQ(read_file(work_file("prog.ves")), source_v1);
     EXPECT_EQ(read_file(work_file("names.lst")), "prog\n");
     EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"names.lst", "prog.ves"}));
