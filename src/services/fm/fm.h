@@ -45,11 +45,11 @@ void fm_ftn_open(const int32_t* slot, const int32_t* file_number, const char* na
 void fm_ftn_open_status(const int32_t* slot, const int32_t* file_number, const char* name,
                         const int32_t* mode, const int32_t* r, int32_t* combined, int32_t* result,
                         int32_t name_length);
-// Opens the work file of the file number into the slot; id receives its work-file id.
 // The specification of the operating-system file that a file number names: the value of its
 // variable, else the file that came with the program; empty when there is neither. 0, or
 // the file layer's status when the value is too long for a specification.
 int32_t FM_ask_os_file_spec(int32_t file_number, CMSG* spec);
+// Opens the work file of the file number into the slot; id receives its work-file id.
 void fm_ftn_find_work_file(const int32_t* slot, const int32_t* file_number, int32_t* id);
 // A work file keeps its data and result becomes 1; an operating-system file is closed and
 // kept, and result is left alone. The slot is closed (-1) afterwards.
