@@ -1,5 +1,6 @@
 // Loading the symbol records of the definitions file into the definitions table, once per
 // run, and remembering how that went for the later programs of the run.
+#include <string>
 #include <string_view>
 
 #include "compiler/definitions/definitions.h"
@@ -25,8 +26,17 @@ constexpr std::string_view DEFINITIONS__BAD = "*ERROR* Cannot read the 08.kof fi
 struct DEFINITIONS__outcome {
   int32_t status;
   std::string_view message;  // empty when the load succeeded
+  std::string tried;         // the file that could not be opened, on a line of its own
 };
-DEFINITIONS__outcome DEFINITIONS__run_outcome{0, {}};
+DEFINITIONS__outcome DEFINITIONS__run_outcome{0, {}, {}};
+
+// The file the open tried: the message alone names none, and the "File not found" that the
+// driver adds would read as if the program's source were missing.
+std::string DEFINITIONS__tried() {
+  CMSG spec;
+  if (FM_ask_os_file_spec(COMPILER_DEFINITIONS_FILE, &spec) < 0) return {};
+  return std::string(spec.text, static_cast<size_t>(CMSG_bounded_length(spec)));
+}
 
 // A class names a bit of the one-word mask only from 0 to 31; other classes are never
 // selected (and must not reach past the mask).
@@ -38,16 +48,16 @@ bool DEFINITIONS__selected(int32_t record_class, const int32_t* class_mask) {
 DEFINITIONS__outcome DEFINITIONS__load_file() {
   symtab_init_definitions();
   const int32_t opened = DEFINITIONS__open();
-  if (opened < 0) return {opened, DEFINITIONS__MISSING};
+  if (opened < 0) return {opened, DEFINITIONS__MISSING, DEFINITIONS__tried()};
   int32_t status = 0;
   symtab_load_definitions(&DEFINITIONS_CLASS_MASK, &status);
   int32_t unused = 0;
   fm_ftn_close(&COMPILER_DEFINITIONS_SLOT, &unused);
   if (status < 0) {
     symtab_init_definitions();  // no part of a bad file stays in the table
-    return {status, DEFINITIONS__BAD};
+    return {status, DEFINITIONS__BAD, {}};
   }
-  return {0, {}};
+  return {0, {}, {}};
 }
 
 }  // namespace
@@ -81,5 +91,8 @@ void definitions_report_unreadable() { LIST_write_text(DEFINITIONS__BAD); }
 void definitions_load(int32_t* status) {
   if (definitions_loaded == 0) DEFINITIONS__run_outcome = DEFINITIONS__load_file();
   *status = DEFINITIONS__run_outcome.status;
-  if (*status < 0) LIST_write_text(DEFINITIONS__run_outcome.message);
+  if (*status < 0) {
+    LIST_write_text(DEFINITIONS__run_outcome.message);
+    if (!DEFINITIONS__run_outcome.tried.empty()) LIST_write_text(DEFINITIONS__run_outcome.tried);
+  }
 }

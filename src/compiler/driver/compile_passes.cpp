@@ -125,6 +125,11 @@ void compile_pass_final(int32_t* status) {
     listing_mode = LISTING_MODE_FULL;
   }
   if (compiler_state.error_count > 0) return;
+  // A source whose reading failed ended early: its module would be of the lines read so far.
+  if (compiler_state.source_failure < 0) {
+    *status = compiler_state.source_failure;
+    return;
+  }
   module_write(status);
   if (*status < 0) return;
   COMPILE__close_slot(COMPILER_OBJECT_SLOT);

@@ -45,6 +45,7 @@ void vant_compile_program(const char* name, int32_t* result, int32_t name_length
   *result = COMPILE_RESULT_CLEAN;
   state.fatal_flag = 0;
   state.pushback_flag = 0;
+  state.source_failure = 0;
   CMSG given;
   const int32_t maximum = L_SPEC;
   cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);

@@ -87,6 +87,7 @@ void source_read_line() {
   const bool not_text = status == CFI_NOT_TEXT;
   if (status < 0 && !not_text) {
     state.source_state = SOURCE_STATE_END;
+    if (status != CFI_END_OF_FILE) state.source_failure = status;
     return;
   }
   if (not_text) fm1441_(&state.source_channel, &CFI_ITEM_STICKY, &CFI_END_OF_FILE, &status);

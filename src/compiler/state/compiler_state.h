@@ -116,6 +116,7 @@ struct COMPILER_state {
   int32_t line_count;
   double line_number;  // line_count as a double
   int32_t source_state;
+  int32_t source_failure;  // the status of a failed read of the source, which ended it; else 0
   int32_t pushback_flag;
   int32_t statement_seen;
   int32_t executable_seen;

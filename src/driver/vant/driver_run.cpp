@@ -11,6 +11,7 @@
 #include "driver/vant/driver.h"
 #include "linker/link/link_program.h"
 #include "linker/loader/link_state.h"
+#include "linker/resolve/link_error.h"
 #include "services/listing/listing.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
@@ -18,6 +19,7 @@
 #include "services/cfi/cfi_layer.h"
 #include "services/cmsg/cmsg.h"
 #include "services/startup/startup.h"
+#include "services/state/failed_compiles.h"
 #include "services/state/state.h"
 #include "services/xledit/xledit.h"
 
@@ -72,13 +74,15 @@ void VANT__console(std::string_view text) {
 }
 
 // The block that ends a run whose directory or listing device could not be set up; no
-// listing exists yet, so it goes to standard output.
-void VANT__console_access_failure(int32_t status) {
+// listing exists yet, so it goes to standard output. The message names nothing: the reason
+// line names the directory or listing file it is about ("path: reason"), when there is one.
+void VANT__console_access_failure(int32_t status, std::string_view about) {
   VANT__console({});
   VANT__console("***ERROR*** COULD NOT ACCESS DIRECTORY");
   VANT__console({});
   CMSG text;
-  VANT__console(VANT__status_text(status, &text));
+  const std::string_view reason = VANT__status_text(status, &text);
+  VANT__console(about.empty() ? std::string(reason) : std::string(about) + ": " + std::string(reason));
   VANT__console({});
   VANT__console({});
 }
@@ -134,11 +138,15 @@ void VANT__list_count(const char* format, int32_t count) {
 // The link loop's answer for a program whose compile in this run failed: its old
 // module, if any, is not what the user asked to link.
 void VANT__refuse_link_of_failed_compile(std::string_view shown, int32_t* result) {
-  VANT__list_blank();
-  VANT__list("***ERROR*** NOT LINKED, COMPILATION FAILED: " +
-             std::string(shown.substr(0, VANT__NAME_SHOWN)));
-  VANT__list_blank();
+  LINK_list_failed_compile(shown.substr(0, VANT__NAME_SHOWN));
   *result = 1;
+}
+
+// Nor is it what a program that calls it is to be linked with: the linker refuses that.
+void VANT__note_failed_compile(const char* name, std::string_view shown) {
+  CMSG module;
+  if (LINK_module_spec_of(name, VANT_FIELD_LENGTH, &module) >= 0)
+    sys_note_failed_compile(&module, shown.substr(0, VANT__NAME_SHOWN));
 }
 
 // Where the listing goes nowhere, a failed program still gets a line on the error stream.
@@ -159,6 +167,7 @@ void VANT__program(VANT__run& run, const VANT__phase& phase, VANT_program_fn rou
     routine(name, &result, VANT_FIELD_LENGTH);
   }
   if (phase.compiles) run.compile_failed.push_back(result != 0);
+  if (phase.compiles && result != 0) VANT__note_failed_compile(name, shown);
   if (result == 0) {
     ++run.successes;
   } else {
@@ -300,7 +309,7 @@ bool VANT__enter_directory(const VANT__run& run) {
   int32_t status = 0;
   fm1610_(&VANT__CURRENT_DIRECTORY, &spec, &status);
   if (status >= 0) return true;
-  VANT__console_access_failure(status);
+  VANT__console_access_failure(status, VANT__trimmed(run.directory, VANT_FIELD_LENGTH));
   return false;
 }
 
@@ -351,11 +360,14 @@ void vant_run(const VANT_program_routines* routines) {
                     VANT_FIELD_LENGTH);
   SYS_note_on_terminate(VANT__ENDED_EARLY);
   if (status == VANT_SWITCHES_GOOD && VANT__enter_directory(run)) {
+    // The listing file the switches name; the console's and the printer's files have none
+    // until they are opened.
+    const std::string listing(VANT__trimmed(run.device_name, VANT_FIELD_LENGTH));
     if (VANT__listing_is_a_run_file(run)) {
-      VANT__console_access_failure(CFI_INVALID_REQUEST);
+      VANT__console_access_failure(CFI_INVALID_REQUEST, listing);
     } else {
       vant_open_listing(&run.device_kind, run.device_name, &status, VANT_FIELD_LENGTH);
-      if (status < 0) VANT__console_access_failure(status);
+      if (status < 0) VANT__console_access_failure(status, listing);
       else VANT__programs(run, *routines);
     }
   }

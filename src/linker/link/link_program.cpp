@@ -69,17 +69,25 @@ void LINK__list_not_written(const CMSG* name, int32_t status) {
 
 }  // namespace
 
+int32_t LINK_module_spec_of(const char* name, int32_t name_length, CMSG* spec) {
+  CMSG given;
+  const int32_t maximum = L_SPEC;
+  cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);
+  CMSG without_source;
+  int32_t status = 0;
+  fm1831_(&given, &LINK_SOURCE_TYPE, &without_source, &status);
+  if (status >= 0) fm1831_(&without_source, &MODULE_TYPE_UNIVERSAL, spec, &status);
+  return status;
+}
+
 void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
   *result = LINK_RESULT_WRITTEN;
   link_output_type() = LINK_NO_OUTPUT;
   CMSG given;
   const int32_t maximum = L_SPEC;
   cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);
-  CMSG without_source;
-  fm1831_(&given, &LINK_SOURCE_TYPE, &without_source, result);
-  if (*result < 0) return;
   CMSG& program_name = link_state.program_name;
-  fm1831_(&without_source, &MODULE_TYPE_UNIVERSAL, &program_name, result);
+  *result = LINK_module_spec_of(name, name_length, &program_name);
   if (*result < 0) return;
   if (program_name.length > LINK_PROGRAM_NAME_MAX) program_name.length = LINK_PROGRAM_NAME_MAX;
   while (program_name.length > 0 && program_name.text[program_name.length - 1] == ' ')

@@ -1,6 +1,8 @@
 // The linker's numbered messages and the error count they keep.
 #include "linker/resolve/link_error.h"
 
+#include <string>
+
 #include "linker/loader/link_state.h"
 #include "services/cfi/cfi_layer.h"
 #include "services/cmsg/cmsg.h"
@@ -82,6 +84,12 @@ void link_error(const CMSG* name1, const CMSG* name2, const int32_t* number, con
   } else if (errors >= 0) {
     errors += count;
   }
+}
+
+void LINK_list_failed_compile(std::string_view name) {
+  LIST_write_text("");
+  LIST_write_text("***ERROR*** NOT LINKED, COMPILATION FAILED: " + std::string(name));
+  LIST_write_text("");
 }
 
 void LINK_report(const CMSG* name1, const CMSG* name2, int32_t number, const int32_t* values) {

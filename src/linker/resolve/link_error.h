@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/cmsg/cmsg_record.h"
 
@@ -25,5 +26,8 @@ inline constexpr int32_t LINK_ERROR_MAIN_NOT_VEI = 16;
 // values: for 7 the argument-check result (LINK_check_result); for 14 the current code
 // position and the module's data address (4 words); otherwise unused (may be null).
 void link_error(const CMSG* name1, const CMSG* name2, const int32_t* number, const int32_t* values);
+// The lines that refuse a link because the program named failed to compile in this run
+// (its module, if any, is an old one).
+void LINK_list_failed_compile(std::string_view name);
 // link_error with a number given by value.
 void LINK_report(const CMSG* name1, const CMSG* name2, int32_t number, const int32_t* values = nullptr);

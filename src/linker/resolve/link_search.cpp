@@ -13,6 +13,8 @@
 #include "services/files/cfi_files.h"
 #include "services/names/cfi_names.h"
 #include "services/cmsg/cmsg.h"
+#include "services/state/failed_compiles.h"
+#include "services/ud/ud.h"
 #include "services/vfm/vfm.h"
 
 namespace {
@@ -21,6 +23,9 @@ constexpr int32_t LINK__OPEN_NAME_MAX = 64;
 constexpr int32_t LINK__ACCESS_READ = 1;
 constexpr int32_t LINK__NO_SUCH_FILE = -1;
 constexpr int32_t LINK__PLAIN_TYPE = 0;
+// The search list is the system's file, named as it is: the case options are for names the
+// user gives.
+constexpr int32_t LINK__SEARCH_LIST_UNFOLDED = LINK_SEARCH_LIST_TYPE + UD_TYPE_NO_FOLD;
 
 enum class LINK__search_list { not_read, read, not_available };
 
@@ -51,6 +56,19 @@ void LINK__report_undefined(const CMSG* name, const CMSG* calling) {
 
 enum class LINK__opened { loaded_file, absent, fatal };
 
+// A module file whose program failed to compile in this run holds an old module: the link
+// is refused, fatally.
+bool LINK__is_failed_compile(int32_t channel) {
+  CMSG full_spec;
+  int32_t status = 0;
+  fm1440_(&channel, &CFI_ITEM_SPEC, &full_spec, &status);
+  const char* name = status >= 0 ? sys_failed_compile_of(&full_spec) : nullptr;
+  if (name == nullptr) return false;
+  LINK_list_failed_compile(name);
+  link_error_count() = -1;
+  return true;
+}
+
 // Opens spec as a module file; a file of another type than a compiled module is absent.
 LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
   int32_t channel = 0;
@@ -67,6 +85,10 @@ LINK__opened LINK__open_module(const CMSG* spec, LINK_module* module) {
   if (type != MODULE_TYPE_UNIVERSAL && type != MODULE_TYPE_INTERACTIVE) {
     LINK_close_module(module);
     return LINK__opened::absent;
+  }
+  if (LINK__is_failed_compile(channel)) {
+    LINK_close_module(module);
+    return LINK__opened::fatal;
   }
   if (type == MODULE_TYPE_INTERACTIVE) link_output_type() = LINK_INTERACTIVE_EXECUTABLE_TYPE;
   return LINK__opened::loaded_file;
@@ -92,13 +114,13 @@ void LINK__read_search_list() {
   CMSG name;
   CMSG_convert_c_to_cmsg("VEI", &name);
   int32_t channel = 0;
-  fm1010_(&name, &LINK__ACCESS_READ, &LINK_SEARCH_LIST_TYPE, &channel);
+  fm1010_(&name, &LINK__ACCESS_READ, &LINK__SEARCH_LIST_UNFOLDED, &channel);
   if (channel < 0) {
     CMSG utility;
     int32_t status = 0;
-    fm1840_(&name, &LINK_SEARCH_LIST_TYPE, &utility, &status);
+    fm1840_(&name, &LINK__SEARCH_LIST_UNFOLDED, &utility, &status);
     if (status < 0) return;
-    fm1010_(&utility, &LINK__ACCESS_READ, &LINK_SEARCH_LIST_TYPE, &channel);
+    fm1010_(&utility, &LINK__ACCESS_READ, &LINK__SEARCH_LIST_UNFOLDED, &channel);
     if (channel < 0) return;
   }
   int32_t key[3] = {};

@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "core/cmsg/cmsg_record.h"
+
 // A position: the word offset in the file is block * 512 + word.
 struct FM_position {
   int32_t block;
@@ -43,6 +45,10 @@ void fm_ftn_open(const int32_t* slot, const int32_t* file_number, const char* na
 void fm_ftn_open_status(const int32_t* slot, const int32_t* file_number, const char* name,
                         const int32_t* mode, const int32_t* r, int32_t* combined, int32_t* result,
                         int32_t name_length);
+// The specification of the operating-system file that a file number names: the value of its
+// variable, else the file that came with the program; empty when there is neither. 0, or
+// the file layer's status when the value is too long for a specification.
+int32_t FM_ask_os_file_spec(int32_t file_number, CMSG* spec);
 // Opens the work file of the file number into the slot; id receives its work-file id.
 void fm_ftn_find_work_file(const int32_t* slot, const int32_t* file_number, int32_t* id);
 // A work file keeps its data and result becomes 1; an operating-system file is closed and

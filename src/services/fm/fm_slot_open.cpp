@@ -13,6 +13,7 @@
 #include "services/fm/fm.h"
 #include "services/fm/fm_internal.h"
 #include "services/install/install.h"
+#include "services/ud/ud.h"
 #include "services/wf/wf.h"
 
 bool FM__slot_is_work_file[FM_SLOT_COUNT];
@@ -24,7 +25,9 @@ constexpr int32_t FM__ACCESS_INVALID = 0;  // refused by the file layer as an in
 constexpr int32_t FM__ACCESS_READ = 1;
 constexpr int32_t FM__ACCESS_REPLACE = 3;
 constexpr int32_t FM__ACCESS_UPDATE = 5;
-constexpr int32_t FM__TYPE_BINARY = 0;
+// The file a variable names, or the one that came with the program, is where it is: the
+// case options of names the user gives must not move it.
+constexpr int32_t FM__TYPE_BINARY_UNFOLDED = UD_TYPE_NO_FOLD;
 constexpr int32_t FM__KILOBYTE = 1024;
 
 // Room for the decimal digits of any int32 with its sign.
@@ -83,26 +86,14 @@ void FM__open_work_file(int32_t slot, int32_t file_number, FM__layout_rule rule)
   FM__slot_is_work_file[slot - 1] = true;
 }
 
-// The file's specification from its variable, else the file that came with the program:
-// empty when there is neither (the open then fails on the name), -172 when it is too long
-// for a specification.
-int32_t FM__specification_of(int32_t file_number, CMSG* spec) {
-  const char* value = ENV_translate_variable(FM__variable_of(file_number).c_str());
-  if (value == nullptr) value = INSTALL_ask_numbered_file(file_number);
-  spec->length = 0;
-  if (value == nullptr) return 0;
-  return CMSG_convert_c_to_cmsg(value, spec) == 0 ? 0 : CFI_FILESPEC_TOO_LONG;
-}
-
 // result: the size in kilobytes, or the status of the step that failed.
 void FM__open_os_file(int32_t slot, int32_t file_number, int32_t access, int32_t* result) {
   int32_t channel = fm_slot(slot);
   if (channel == FM_SLOT_CLOSED || FM__is_work_file(slot)) {
     CMSG spec;
-    FM__status = FM__specification_of(file_number, &spec);
+    FM__status = FM_ask_os_file_spec(file_number, &spec);
     if (FM__status >= 0) {
-      const int32_t type = FM__TYPE_BINARY;
-      fm1000_(&spec, &access, &type, &FM__status);
+      fm1000_(&spec, &access, &FM__TYPE_BINARY_UNFOLDED, &FM__status);
     }
     if (FM__status < 0) {
       *result = FM__status;
@@ -133,6 +124,15 @@ int32_t FM__access_of_mode(int32_t mode) {
 bool FM__numbers_work_file(int32_t file_number) { return fm_unit(file_number) >= FM_UNIT_WORK_FILE; }
 
 }  // namespace
+
+// An empty specification makes the open fail on the name.
+int32_t FM_ask_os_file_spec(int32_t file_number, CMSG* spec) {
+  const char* value = ENV_translate_variable(FM__variable_of(file_number).c_str());
+  if (value == nullptr) value = INSTALL_ask_numbered_file(file_number);
+  spec->length = 0;
+  if (value == nullptr) return 0;
+  return CMSG_convert_c_to_cmsg(value, spec) == 0 ? 0 : CFI_FILESPEC_TOO_LONG;
+}
 
 void fm_ftn_open(const int32_t* slot, const int32_t* file_number, const char*, const int32_t* mode,
                  int32_t* result, int32_t) {

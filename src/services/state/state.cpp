@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/error/error.h"
+#include "services/state/failed_compiles.h"
 
 int32_t sys_parameters[SYS_PARAMETER_COUNT];
 int32_t fm_unit_table[FM_FILE_COUNT];
@@ -37,6 +38,7 @@ void vant_init() {
   listing_mode = LISTING_MODE_FULL;
   definitions_loaded = 0;
   list_device = 0;
+  sys_forget_failed_compiles();
 }
 
 void sys_init_unit_table() {

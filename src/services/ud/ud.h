@@ -199,6 +199,16 @@ int32_t udCheck(const CMSG* spec, int32_t type);
 // True when a and b, each found as a read under its type would find it, are one file:
 // the same file when both exist, else the same full name.
 bool udSameFile(const CMSG* a, int32_t type_a, const CMSG* b, int32_t type_b);
+// A file as the file system knows it. The status-change time, which no one can set back,
+// tells a file that took over a freed inode from the one that had it.
+struct udFileId {
+  uint64_t device;
+  uint64_t inode;
+  int64_t change_seconds;
+  int64_t change_nanoseconds;
+};
+// The file a read of spec under its type would find; false when there is none.
+bool udFileIdentity(const CMSG* spec, int32_t type, udFileId* id);
 int32_t udDelete(const CMSG* spec, int32_t type);
 int32_t udPurge(const CMSG* spec, int32_t type);
 

@@ -55,3 +55,12 @@ bool udSameFile(const CMSG* a, int32_t type_a, const CMSG* b, int32_t type_b) {
   }
   return same_full_name(first.path, second.path);
 }
+
+bool udFileIdentity(const CMSG* spec, int32_t type, udFileId* id) {
+  Resolved found;
+  struct stat status {};
+  if (!resolve_as_read(spec, type, &found) || !found.exists || stat(found.path.text, &status) != 0)
+    return false;
+  *id = {status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+  return true;
+}

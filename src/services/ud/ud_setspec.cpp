@@ -261,11 +261,15 @@ int32_t resolve(const CMSG* input, int32_t type, int32_t operations, CMSG* outpu
       } else {
         const int32_t start = w.length;
         if (!w.put(component, length)) return CFI_INVALID_NAME;
-        if (!(operations & UD_OP_NO_FOLD) && !multi_byte_names) {
+        // Only the final name is folded, never a directory: the directories the user
+        // typed exist with their case on a file system that keeps it. UPPER and LOWER fold
+        // the name merged with a directory too, HINAME and LONAME a name given whole.
+        const bool final_name = final && end == src_length && !(operations & UD_OP_EMPTY_OK);
+        if (final_name && !(operations & UD_OP_NO_FOLD) && !multi_byte_names) {
           char (*fold)(char) = nullptr;
           if (flags & CFI_FLAG_UPPER) fold = UD__to_upper;
           else if (flags & CFI_FLAG_LOWER) fold = UD__to_lower;
-          else if (final && end == src_length && !(operations & (UD_OP_MERGE | UD_OP_EMPTY_OK))) {
+          else if (!(operations & UD_OP_MERGE)) {
             if (flags & CFI_FLAG_HINAME) fold = UD__to_upper;
             else if (flags & CFI_FLAG_LONAME) fold = UD__to_lower;
           }

@@ -97,8 +97,9 @@ void wf_skip_reals(const int32_t* id, const int32_t* n);
 
 // ---- Giving memory back ----
 // Frees the pages of a fixed-record file that lie before the current one, for a reader that
-// goes through the file once: their words are gone, and a transfer that reaches one of
-// their places later finds a new cleared page there.
+// goes through the file once: their words are gone. A read that reaches one of their places
+// later (after a rewind or a record seek back) is a read past the end; a write there gets a
+// new cleared page.
 void wf_release_pages_behind(const int32_t* id);
 
 // ---- Other ----

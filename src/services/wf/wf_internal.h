@@ -23,7 +23,8 @@ struct WF__page {
 struct WF__entry {
   WF__page** page_table;  // fixed-record files: page i of the record space; empty slots null
   int32_t page_table_capacity;
-  int32_t lowest_slot;  // fixed-record files: no slot below it holds a page
+  int32_t lowest_slot;       // fixed-record files: no slot below it holds a page
+  int32_t given_back_below;  // fixed-record files: an empty slot below it was given back
   WF__page* current_page;
   WF__page* first_page;
   WF__page* last_page;
@@ -69,13 +70,22 @@ inline WF__entry* WF__positioned_entry(int32_t id) {
 
 inline bool WF__is_fixed(const WF__entry& entry) { return (entry.flags & WF__FIXED) != 0; }
 
+// The current page of a position whose page was given back: nothing may be read from it, and
+// a write there first adds a new page (WF__writable).
+extern WF__page WF__given_back;
+inline bool WF__is_given_back(const WF__entry& entry) { return entry.current_page == &WF__given_back; }
+
 // Page-table slot `index` of a fixed-record file, growing the table to cover it.
 WF__page*& WF__slot(WF__entry* entry, int32_t index);
 // Adds a cleared page: to the end of the chain, or in a fixed-record file's current slot.
 WF__page* WF__append_page(WF__entry* entry);
 // Makes slot `index` of a fixed-record file current and answers its page, adding one when
-// the slot is empty.
+// the slot is empty; a slot whose page was given back answers WF__given_back.
 WF__page* WF__page_in_slot(WF__entry* entry, int32_t index);
+// A position on a page given back gets a new page there, for a write.
+void WF__writable(WF__entry* entry);
+// Whether reading `words` words from the position would reach a page given back.
+bool WF__reaches_given_back(const WF__entry* entry, int64_t words);
 // Moves the position to offset 0 of the following page, appending one when there is none.
 void WF__next_page(WF__entry* entry);
 // Gives a file without pages its first page (and a fixed-record file its page table).

@@ -28,6 +28,8 @@ void WF__cover_slot(WF__entry* entry, int32_t index) {
 
 }  // namespace
 
+WF__page WF__given_back;
+
 WF__page*& WF__slot(WF__entry* entry, int32_t index) {
   if (index >= entry->page_table_capacity) WF__cover_slot(entry, index);
   return entry->page_table[index];
@@ -55,7 +57,22 @@ WF__page* WF__append_page(WF__entry* entry) {
 WF__page* WF__page_in_slot(WF__entry* entry, int32_t index) {
   WF__page* page = WF__slot(entry, index);
   entry->page_index = index;
-  return page != nullptr ? page : WF__append_page(entry);
+  if (page != nullptr) return page;
+  return index < entry->given_back_below ? &WF__given_back : WF__append_page(entry);
+}
+
+void WF__writable(WF__entry* entry) {
+  if (WF__is_given_back(*entry)) entry->current_page = WF__append_page(entry);
+}
+
+bool WF__reaches_given_back(const WF__entry* entry, int64_t words) {
+  if (entry->page_index >= entry->given_back_below || words <= 0) return false;
+  const int64_t first = int64_t{entry->page_index} * WF_PAGE_WORDS + entry->word_offset;
+  const int64_t last_index =
+      std::min<int64_t>((first + words - 1) / WF_PAGE_WORDS, entry->given_back_below - 1);
+  for (int64_t index = first / WF_PAGE_WORDS; index <= last_index; ++index)
+    if (index >= entry->page_table_capacity || entry->page_table[index] == nullptr) return true;
+  return false;
 }
 
 void WF__next_page(WF__entry* entry) {
@@ -88,6 +105,7 @@ void WF__free_pages(WF__entry* entry) {
   entry->page_table = nullptr;
   entry->page_table_capacity = 0;
   entry->lowest_slot = 0;
+  entry->given_back_below = 0;
   entry->first_page = entry->last_page = entry->current_page = nullptr;
   entry->page_count = 0;
   entry->page_index = 0;
@@ -100,7 +118,7 @@ void WF__reset_entry(WF__entry* entry) {
   std::memset(entry->name, ' ', sizeof entry->name);
 }
 
-// A fixed-record file whose first page was given back gets a new one.
+// A fixed-record file whose first page was given back is positioned on WF__given_back.
 void WF__rewind(WF__entry* entry) {
   if (WF__is_fixed(*entry)) {
     entry->current_page = WF__page_in_slot(entry, 0);
@@ -123,4 +141,5 @@ void wf_release_pages_behind(const int32_t* id) {
     --entry->page_count;
   }
   entry->lowest_slot = entry->page_index;
+  entry->given_back_below = std::max(entry->given_back_below, entry->page_index);
 }

@@ -37,6 +37,7 @@ void WF__move(WF__entry* entry, int64_t bytes, bool to_buffer, void* buffer) {
   auto* cursor = static_cast<char*>(buffer);
   while (bytes > 0) {
     if (entry->word_offset == WF_PAGE_WORDS) WF__next_page(entry);
+    if (!to_buffer) WF__writable(entry);
     const int64_t room = int64_t{WF_PAGE_WORDS - entry->word_offset} * WF__WORD_BYTES;
     const int64_t chunk = bytes < room ? bytes : room;
     char* data = reinterpret_cast<char*>(entry->current_page->words + entry->word_offset);
@@ -69,7 +70,8 @@ void WF__copy(void* to, const void* from, int64_t bytes) {
 
 // Most transfers lie inside the current page, short of its end: a copy and nothing more.
 bool WF__inside_page(const WF__entry* entry, int64_t bytes) {
-  return bytes >= 0 && WF__words_of(bytes) < WF_PAGE_WORDS - entry->word_offset;
+  return bytes >= 0 && WF__words_of(bytes) < WF_PAGE_WORDS - entry->word_offset &&
+         !WF__is_given_back(*entry);
 }
 
 bool WF__read(WF__entry* entry, int64_t bytes, void* buffer) {
@@ -78,7 +80,9 @@ bool WF__read(WF__entry* entry, int64_t bytes, void* buffer) {
     entry->word_offset += static_cast<int32_t>(WF__words_of(bytes));
     return true;
   }
-  if (WF__words_of(bytes) > WF__words_left(entry)) return false;
+  // A page given back is past the end too: its words are gone.
+  if (WF__words_of(bytes) > WF__words_left(entry) || WF__reaches_given_back(entry, WF__words_of(bytes)))
+    return false;
   WF__move(entry, bytes, true, buffer);
   return true;
 }
@@ -131,7 +135,7 @@ bool wf_read_before_end(const int32_t* id, int64_t bytes, void* buffer) {
 const int32_t* wf_view_words(const int32_t* id, int32_t* n) {
   WF__entry* entry = WF__positioned_entry(*id);
   if (entry->word_offset == WF_PAGE_WORDS && WF__words_left(entry) > 0) WF__next_page(entry);
-  *n = WF_PAGE_WORDS - entry->word_offset;
+  *n = WF__is_given_back(*entry) ? 0 : WF_PAGE_WORDS - entry->word_offset;
   return entry->current_page->words + entry->word_offset;
 }
 
@@ -148,7 +152,7 @@ void wf_write_chars(const int32_t* id, const int32_t* n, const char* buffer) {
 // One word at a time is the commonest transfer of all: it takes the shortest way.
 void wf_read_ints(const int32_t* id, const int32_t* n, int32_t* buffer) {
   WF__entry* entry = WF__positioned_entry(*id);
-  if (*n == 1 && entry->word_offset < WF_PAGE_WORDS - 1) {
+  if (*n == 1 && entry->word_offset < WF_PAGE_WORDS - 1 && !WF__is_given_back(*entry)) {
     *buffer = entry->current_page->words[entry->word_offset++];
     return;
   }
@@ -156,7 +160,7 @@ void wf_read_ints(const int32_t* id, const int32_t* n, int32_t* buffer) {
 }
 void wf_write_ints(const int32_t* id, const int32_t* n, const int32_t* buffer) {
   WF__entry* entry = WF__positioned_entry(*id);
-  if (*n == 1 && entry->word_offset < WF_PAGE_WORDS - 1) {
+  if (*n == 1 && entry->word_offset < WF_PAGE_WORDS - 1 && !WF__is_given_back(*entry)) {
     entry->current_page->words[entry->word_offset++] = *buffer;
     return;
   }

@@ -145,7 +145,8 @@ TEST_F(DefinitionsTest, AMissingFileFailsEveryProgramOfTheRun) {
   EXPECT_LT(first, 0);
   write(DefinitionsFile{});  // appearing during the run changes nothing
   EXPECT_EQ(load(), first);
-  EXPECT_EQ(lines(), (std::vector<std::string>{kMissing, kMissing}));
+  // The file tried follows the message, for every program.
+  EXPECT_EQ(lines(), (std::vector<std::string>{kMissing, path_, kMissing, path_}));
   EXPECT_TRUE(table().empty());
   EXPECT_EQ(fm_slot(COMPILER_DEFINITIONS_SLOT), FM_SLOT_CLOSED);
 

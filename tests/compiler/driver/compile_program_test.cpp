@@ -205,7 +205,8 @@ TEST_F(CompileProgramTest, MissingDefinitionsFailEveryProgramOfTheRun) {
     lines().clear();
     EXPECT_LT(compile(name), 0) << name;
     const std::vector<std::string> rest = after_banner(name);
-    EXPECT_EQ(rest, std::vector<std::string>{"*ERROR* Cannot find the 08.kof file"}) << name;
+    EXPECT_EQ(rest, (std::vector<std::string>{"*ERROR* Cannot find the 08.kof file", definitions_}))
+        << name;
     EXPECT_FALSE(file_exists(dir_.file(std::string(name) + ".vei"))) << name;
   }
 }

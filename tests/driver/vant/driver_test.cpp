@@ -381,9 +381,18 @@ TEST_F(DriverTest, DefaultDirectoryIsEnteredBeforeTheListingOpens) {
   EXPECT_TRUE(fs::is_empty(dir_.file("work")));
 }
 
+// A listing file that cannot be opened is told with the directory message too; the reason
+// line names the file.
+TEST_F(DriverTest, AListingFileThatCannotBeOpenedIsNamed) {
+  EXPECT_EQ(run({"-c", "-dev:osfile", "-n:absent/out.lis", "a"}),
+            "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n absent/out.lis: File not found\n\n\n");
+  EXPECT_TRUE(script.compiled.empty());
+}
+
 TEST_F(DriverTest, DirectoryThatCannotBeEnteredEndsTheRunOnStandardOutput) {
   setenv("VBATCH_DIRECTORY", dir_.file("absent").c_str(), 1);
-  EXPECT_EQ(run({"-c", "a"}), "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n File not found\n\n\n");
+  EXPECT_EQ(run({"-c", "a"}), "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n " + dir_.file("absent") +
+                                  ": File not found\n\n\n");
   EXPECT_TRUE(script.compiled.empty());
 }
 

@@ -11,6 +11,7 @@
 
 #include "compiler/definitions/definitions_file_writer.h"
 #include "e2e/vant/program_run.h"
+#include "e2e/vant/vant_fixture.h"
 #include "support/files.h"
 #include "support/programs.h"
 #include "support/temp_dir.h"
@@ -27,24 +28,39 @@ ProgramRun run_builder(const TempDir& dir, const std::string& source,
                      {"PATH=/usr/bin:/bin"}, dir.path());
 }
 
+// The example set copied to work/, and vant run on it with the build's definitions.
+struct ExampleSet {
+  ExampleSet() {
+    fs::create_directory(work);
+    fs::create_directory(tmp);
+    const fs::path examples = fs::path(__FILE__).parent_path() / "../../../examples";
+    for (const char* name : {"survey.lst", "survey.ves", "measure.ves", "title.ves"})
+      fs::copy_file(examples / name, work + "/" + name);
+  }
+  // With KORA_08_FILE set to definitions when it is not empty.
+  ProgramRun vant(const std::vector<std::string>& arguments, const std::string& options = "") const {
+    std::vector<std::string> argv{"vant"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=" + dir.path(),
+                                         "KORA_TMP_DIR=" + tmp,
+                                         "KORA_ENV_FILE=" + dir.file("kora_env.dat")};
+    if (!definitions.empty()) environment.push_back("KORA_08_FILE=" + definitions);
+    if (!options.empty()) environment.push_back("KORA_OPTION=" + options);
+    return run_program(built_file("apps/vant/vant"), argv, environment, work);
+  }
+  TempDir dir;
+  const std::string work = dir.file("work"), tmp = dir.file("tmp");
+  std::string definitions = built_file("lang/08.kof");
+};
+
 // The example set as the README's main command runs it: the list file compiled, the main
 // program linked with the sub-programs it calls.
 TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
-  TempDir dir;
-  const std::string work = dir.file("work"), tmp = dir.file("tmp");
-  fs::create_directory(work);
-  fs::create_directory(tmp);
-  const fs::path examples = fs::path(__FILE__).parent_path() / "../../../examples";
-  for (const char* name : {"survey.lst", "survey.ves", "measure.ves", "title.ves"})
-    fs::copy_file(examples / name, work + "/" + name);
-  const std::vector<std::string> environment{"PATH=/usr/bin:/bin", "HOME=" + dir.path(),
-                                             "KORA_TMP_DIR=" + tmp,
-                                             "KORA_ENV_FILE=" + dir.file("kora_env.dat"),
-                                             "KORA_08_FILE=" + built_file("lang/08.kof")};
-  const ProgramRun compiled =
-      run_program(built_file("apps/vant/vant"), {"vant", "-c", "-list", "survey.lst"}, environment, work);
-  const ProgramRun linked =
-      run_program(built_file("apps/vant/vant"), {"vant", "-l", "survey"}, environment, work);
+  const ExampleSet set;
+  const std::string& work = set.work;
+  const std::string& tmp = set.tmp;
+  const ProgramRun compiled = set.vant({"-c", "-list", "survey.lst"});
+  const ProgramRun linked = set.vant({"-l", "survey"});
   for (const ProgramRun* run : {&compiled, &linked}) {
     ASSERT_TRUE(run->exited);
     EXPECT_EQ(run->exit_code, 0) << run->errors;
@@ -61,6 +77,86 @@ TEST(BuiltDefinitions, ExampleSetCompilesAndLinks) {
             (std::vector<std::string>{"measure.vei", "measure.ves", "survey.lst", "survey.vei",
                                       "survey.ves", "survey.vex", "title.vei", "title.ves"}));
   EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// A sub-program that fails to compile keeps its old module, which is not what the run was
+// asked to build: a main program that calls it is not linked with it, in the same run.
+TEST(BuiltDefinitions, AMainProgramIsNotLinkedWithASubProgramThatFailedToCompile) {
+  const ExampleSet set;
+  ASSERT_TRUE(set.vant({"-c", "-l", "-list", "survey.lst"}).exited);
+  const std::string executable = read_file(set.work + "/survey.vex");
+  ASSERT_FALSE(executable.empty());
+  write_file(set.work + "/title.ves", read_file(set.work + "/title.ves") + "NOT A STATEMENT\n");
+  // The main program alone, and the main program with the failed one in the list.
+  write_file(set.work + "/main.lst", "title\nsurvey\n");
+  for (const char* list : {"survey.lst", "main.lst"}) {
+    SCOPED_TRACE(list);
+    const ProgramRun run = set.vant({"-c", "-l", "-list", list});
+    ASSERT_TRUE(run.exited);
+    const size_t link_part = run.output.find(" TESSARIMATH VELT LINKER\n");
+    ASSERT_NE(link_part, std::string::npos) << run.output;
+    const std::string linking = run.output.substr(link_part);
+    EXPECT_TRUE(contains(linking, "\n  \n ***ERROR*** NOT LINKED, COMPILATION FAILED: title\n  \n"))
+        << linking;
+    EXPECT_FALSE(contains(linking, "LINKING COMPLETE")) << linking;
+    EXPECT_TRUE(contains(linking, " *** 0 VELT PROGRAMS LINKED WITHOUT ERROR\n")) << linking;
+    EXPECT_TRUE(contains(linking, "FAILED LINKING, ")) << linking;
+    EXPECT_TRUE(contains(linking.substr(linking.find("FAILED LINKING, ")), "\n survey\n")) << linking;
+    EXPECT_TRUE(read_file(set.work + "/survey.vex") == executable);
+  }
+}
+
+// The case options fold the final name of a file the user names, and nothing else: not
+// the directories the user typed, not the definitions file (named by KORA_08_FILE or the
+// one that came with vant), not the search for the called modules.
+TEST(BuiltDefinitions, TheCaseOptionsLeaveDirectoriesAndTheSystemsFilesAlone) {
+  ExampleSet set;
+  fs::create_directories(set.dir.file("Lang/Defs"));
+  fs::copy_file(built_file("lang/08.kof"), set.dir.file("Lang/Defs/08.kof"));
+  // Beside it a file that only folding would name.
+  write_file(set.dir.file("Lang/Defs/08.KOF"), "not a definitions file");
+  fs::create_directory(set.work + "/Progs");
+  fs::copy_file(set.work + "/title.ves", set.work + "/Progs/Title.ves");
+  const struct {
+    const char* option;
+    const char* main_module;  // as written, by the final name's folding
+    const char* measure_module;
+    const char* title_module;
+    const char* search_list;  // the search list's name unfolded, with its extension's case
+  } cases[] = {{"-UPPER", "SURVEY.VEI", "MEASURE.VEI", "Progs/TITLE.VEI", "VEI.SEA"},
+               {"-LOWER", "survey.vei", "measure.vei", "Progs/title.vei", "VEI.sea"},
+               {"-HINAME", "SURVEY.VEI", "MEASURE.VEI", "Progs/TITLE.VEI", "VEI.SEA"},
+               {"-LONAME", "survey.vei", "measure.vei", "Progs/title.vei", "VEI.sea"}};
+  for (const auto& c : cases) {
+    for (const std::string& definitions : {set.dir.file("Lang/Defs/08.kof"), std::string()}) {
+      SCOPED_TRACE(std::string(c.option) + (definitions.empty() ? ", installed definitions" : ""));
+      set.definitions = definitions;
+      const ProgramRun list = set.vant({"-c", "-l", "-list", "survey.lst"}, c.option);
+      EXPECT_TRUE(contains(list.output, " *** 3 VELT PROGRAMS COMPILED WITHOUT ERROR\n")) << list.output;
+      EXPECT_TRUE(contains(list.output, " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n")) << list.output;
+      EXPECT_TRUE(fs::exists(set.work + "/" + c.main_module));
+      const ProgramRun in_directory = set.vant({"-c", "Progs/Title"}, c.option);
+      EXPECT_TRUE(contains(in_directory.output, " *** 1 VELT PROGRAM COMPILED WITHOUT ERROR\n"))
+          << in_directory.output;
+      EXPECT_TRUE(fs::exists(set.work + "/" + c.title_module));
+      // A called module found through the search list, not through a file that only
+      // folding would name.
+      fs::create_directories(set.work + "/Lib");
+      fs::rename(set.work + "/" + c.measure_module, set.work + "/Lib/" + c.measure_module);
+      write_file(set.work + "/" + c.search_list, set.work + "/Lib\n");
+      write_file(set.work + "/vei.sea", set.work + "/Progs\n");
+      const ProgramRun searched = set.vant({"-l", "survey"}, c.option);
+      EXPECT_TRUE(contains(searched.output, " *** 1 VELT PROGRAM LINKED WITHOUT ERROR\n"))
+          << searched.output;
+      std::vector<fs::path> outputs;
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(set.work)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && extension != ".ves" && extension != ".lst")
+          outputs.push_back(entry.path());
+      }
+      for (const fs::path& output : outputs) fs::remove(output);
+    }
+  }
 }
 
 // Between them the examples use every keyword, function, operator, EDA and GPA symbol of

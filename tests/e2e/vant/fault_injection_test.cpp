@@ -1,6 +1,7 @@
 // vant under outside faults: writes that fail at every point of a compile and of a link
-// (a file size limit stands for a full file system), signals that end a run in its
-// middle, a power cut after a run, and names that point where they must not.
+// (a file size limit stands for a full file system), reads of the source that fail (a
+// preloaded library makes them fail with EIO), signals that end a run in its middle, a
+// power cut after a run, and names that point where they must not.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -311,6 +312,40 @@ TEST_F(VantFaultTest, ConcurrentFirstCompilesAllSucceedAndLeaveWholeFiles) {
   }
 }
 
+// A source read fails at each of its reads in turn, from the first to the one that finds
+// the end: the compile fails with the file layer's text, the old module and executable
+// stay, and the link that follows is refused.
+TEST_F(VantFaultTest, AFailedReadOfTheSourceKeepsTheOldModule) {
+  write_file(work_file("prog.ves"), source_v1);
+  ASSERT_EQ(start_with({"-c", "-l", "prog"}, {}).exit_code, 0);
+  const std::string old_module = read_file(work_file("prog.vei"));
+  const std::string old_executable = read_file(work_file("prog.vex"));
+  // Read in chunks of 64 KB: a source of three chunks and a little.
+  std::string source = "NUMBER/ A\n";
+  while (source.size() < (3 << 16) + 100) source += "A = A * " + std::to_string(source.size() % 97) + "\n";
+  write_file(work_file("prog.ves"), source);
+  const std::vector<std::string> environment = {
+      "KORA_08_FILE=" + definitions_, "LD_PRELOAD=" VELT_READ_FAULT_LIBRARY,
+      "VELT_READ_FAULT_FILE=prog.ves", "ASAN_OPTIONS=verify_asan_link_order=0"};
+  int failed_reads = 0;
+  for (int at = 1; at < 10; ++at) {
+    std::vector<std::string> faulty = environment;
+    faulty.push_back("VELT_READ_FAULT_AT=" + std::to_string(at));
+    const ProgramRun run = start({"-c", "-l", "prog"}, faulty, {});
+    SCOPED_TRACE("read " + std::to_string(at) + " fails\n" + run.output + run.errors);
+    ASSERT_TRUE(run.exited);
+    if (contains(run.output, "*** 1 VELT PROGRAM COMPILED WITHOUT ERROR")) break;  // no read so late
+    ++failed_reads;
+    EXPECT_TRUE(contains(run.output, "***ERROR*** COULD NOT COMPILE: prog\n  \n Input/output error\n"));
+    EXPECT_TRUE(contains(run.output, "***ERROR*** NOT LINKED, COMPILATION FAILED: prog"));
+    EXPECT_TRUE(contains(run.output, "*** 0 VELT PROGRAMS LINKED WITHOUT ERROR"));
+    EXPECT_TRUE(read_file(work_file("prog.vei")) == old_module);
+    EXPECT_TRUE(read_file(work_file("prog.vex")) == old_executable);
+  }
+  // Four reads of data and the one that finds the end.
+  EXPECT_EQ(failed_reads, 5);
+}
+
 TEST_F(VantFaultTest, ASignalThatEndsTheRunRemovesItsUnfinishedFilesAndEndsItAsTheSignalDoes) {
   write_file(work_file("prog.ves"), source_v2());
   ASSERT_EQ(start_with({"-c", "prog"}, {}).exit_code, 0);
@@ -408,17 +443,21 @@ TEST_F(VantFaultTest, TwoRunsSharingANewListingFileKeepEachOthersLines) {
 TEST_F(VantFaultTest, AListingNeverGoesOverOneOfTheRunsFiles) {
   write_file(work_file("prog.ves"), source_v1);
   write_file(work_file("names.lst"), "prog\n");
-  const std::vector<std::vector<std::string>> runs = {
-      {"-c", "-dev=osfile", "-name=prog.ves", "prog"},
-      {"-c", "-l", "-dev=osfile", "-name=PROG.VES", "prog"},
-      {"-l", "-dev=osfile", "-name=prog.vei", "prog"},
-      {"-c", "-dev=osfile", "-name=names.lst", "-list", "names.lst"},
-      {"-c", "-dev=osfile", "-name=prog.ves", "-list", "names.lst"},
+  const struct {
+    std::vector<std::string> arguments;
+    std::string listing;  // as the reason line names it
+  } runs[] = {
+      {{"-c", "-dev=osfile", "-name=prog.ves", "prog"}, "prog.ves"},
+      {{"-c", "-l", "-dev=osfile", "-name=PROG.VES", "prog"}, "PROG.VES"},
+      {{"-l", "-dev=osfile", "-name=prog.vei", "prog"}, "prog.vei"},
+      {{"-c", "-dev=osfile", "-name=names.lst", "-list", "names.lst"}, "names.lst"},
+      {{"-c", "-dev=osfile", "-name=prog.ves", "-list", "names.lst"}, "prog.ves"},
   };
-  for (const auto& arguments : runs) {
+  for (const auto& [arguments, listing] : runs) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProgramRun result = run(arguments);
-    EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n Invalid request\n\n\n");
+    EXPECT_EQ(result.output,
+              "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n " + listing + ": Invalid request\n\n\n");
     EXPECT_EQ(read_file(work_file("prog.ves")), source_v1);
     EXPECT_EQ(read_file(work_file("names.lst")), "prog\n");
     EXPECT_EQ(entries_of(work_), (std::vector<std::string>{"names.lst", "prog.ves"}));
@@ -435,7 +474,7 @@ TEST_F(VantFaultTest, AListingLinkThatAnotherUserPlantedInASharedDirectoryIsNotF
   ASSERT_EQ(lchown(work_file("out.lis").c_str(), 4242, 4242), 0);
   const ProgramRun result =
       run({"-c", "-dev=osfile", "-name=out.lis", "prog"}, {"KORA_08_FILE=" + definitions_});
-  EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n No write access\n\n\n");
+  EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n out.lis: No write access\n\n\n");
   EXPECT_EQ(read_file(victim), "the victim's\n");
   EXPECT_FALSE(fs::exists(work_file("prog.vei")));
 }

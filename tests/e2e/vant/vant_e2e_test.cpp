@@ -141,7 +141,8 @@ TEST_F(VantTest, DirectoryFromSwitchEnvironmentOrEnvironmentFile) {
 
 TEST_F(VantTest, DirectoryThatCannotBeEnteredIsToldOnStandardOutput) {
   const ProgramRun result = run({"-c", "-dir:" + dir_.file("absent"), "missing"});
-  EXPECT_EQ(result.output, "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n File not found\n\n\n");
+  EXPECT_EQ(result.output,
+            "\n ***ERROR*** COULD NOT ACCESS DIRECTORY\n\n " + dir_.file("absent") + ": File not found\n\n\n");
 }
 
 TEST_F(VantTest, CompilesASourceIntoAModule) {

@@ -143,13 +143,19 @@ TEST_F(ResolverTest, TableOfNames) {
       {"", 0, 0x010, 0, 0, "x", "x"},
       {"/", 0, 0x010, 0, 0, "/x", "x"},
       {"dir", 0, 0x010, 0, 0, "dir", ""},
-      // Case options: everything, or the final name only; never the head.
-      {"Dir/File", 0, 0, UPPER, 0, "DIR/FILE"},
-      {"Dir/File", 0, 0, LOWER, 0, "dir/file"},
+      // Case options: the final name only, never a directory the user typed nor the head.
+      {"Dir/File", 0, 0, UPPER, 0, "Dir/FILE"},
+      {"Dir/File", 0, 0, LOWER, 0, "Dir/file"},
       {"Dir/File", 0, 0, HINAME, 0, "Dir/FILE"},
       {"Dir/File", 0, 0, LONAME, 0, "Dir/file"},
       {"Dir/File", 0, 0x200, UPPER, 0, "Dir/File"},
       {"Dir/File", 0, 0x020, HINAME, 0, "Dir/File"},
+      {"Dir/File", 0, 0x020, UPPER, 0, "Dir/File"},
+      {"Dir/Sub/", 0, 0, LOWER, 0, "Dir/Sub"},
+      {"Progs/hello", 55, 0x002, UPPER, 0, "Progs/HELLO.VES"},
+      {"Progs/Hello", 55, 0x002, LOWER, 0, "Progs/hello.ves"},
+      {"Dir", 0, 0x010, UPPER, 0, "Dir/X", "x"},
+      {"Dir", 0, 0x010, HINAME, 0, "Dir/x", "x"},
   };
   for (const Row& row : rows) check(row);
 }

@@ -314,8 +314,9 @@ TEST_F(WorkFiles, ClearStartsTheFileAgain) {
 }
 
 // A reader that goes through a fixed-record file once gives back the pages behind it: their
-// memory returns to the storage manager, the words at and after the position stay, and a
-// place given back is a new cleared page when it is reached again, by a rewind too.
+// memory returns to the storage manager and the words at and after the position stay. A
+// place given back reads as past the end when it is reached again (by a rewind or a record
+// seek back), never as zeros; a write there gets a new cleared page.
 TEST_F(WorkFiles, PagesBehindThePositionAreGivenBack) {
   const auto persistent_bytes = [] {
     SM_statistics statistics{};
@@ -333,19 +334,37 @@ TEST_F(WorkFiles, PagesBehindThePositionAreGivenBack) {
   EXPECT_GE(page_bytes, 2 * 4 * WF_PAGE_WORDS);
   EXPECT_EQ(read(id, 8), std::vector<int32_t>(data.begin() + 8704, data.begin() + 8712));
 
+  RaiseCatcher catcher;
+  const int32_t one = 1, many = 8;
+  std::vector<int32_t> words(8);
+  const auto given_back_read = [&](int32_t record, const int32_t& n) {
+    record_position(id, record, &index, &offset);
+    return catcher.raises([&] { wf_read_ints(&id, &n, words.data()); }, 65);
+  };
+  for (int32_t record : {1, 9}) {  // the first page, and one behind another given back
+    EXPECT_TRUE(given_back_read(record, one)) << record;
+    EXPECT_TRUE(given_back_read(record, many)) << record;
+    EXPECT_FALSE(wf_read_before_end(&id, 4, words.data())) << record;
+    int32_t n = -1;
+    wf_view_words(&id, &n);
+    EXPECT_EQ(n, 0) << record;
+  }
   wf_rewind(&id);
   EXPECT_EQ(tell(id).page, 1);
-  EXPECT_EQ(read(id, 4), std::vector<int32_t>(4, 0));
-  wf_rewind(&id);
   write(id, counting(4, 500));
   wf_rewind(&id);
   EXPECT_EQ(read(id, 4), counting(4, 500));
+  // From the page written again into the second page, which is still given back.
+  int32_t skip = WF_PAGE_WORDS - 8;
+  wf_skip_words(&id, &skip);
+  const int32_t across = 16;
+  std::vector<int32_t> long_read(16);
+  EXPECT_TRUE(catcher.raises([&] { wf_read_ints(&id, &across, long_read.data()); }, 65));
   record_position(id, 18, &index, &offset);
   wf_release_pages_behind(&id);
   EXPECT_EQ(persistent_bytes(), written - page_bytes);
   EXPECT_EQ(read(id, 8), std::vector<int32_t>(data.begin() + 8704, data.begin() + 8712));
 
-  RaiseCatcher catcher;
   const int32_t variable = create_open("CHAIN");
   EXPECT_TRUE(catcher.raises([&] { wf_release_pages_behind(&variable); }, 65));
 }
