@@ -131,6 +131,7 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
 // The build tree's programs, started from anywhere, find the build tree's definitions
 // file and vant.
 TEST(BuildTree, ProgramsFindTheBuildTreeFilesWithAnEmptyEnvironment) {
+  if (!VELT_BUILD_TREE_FILES) GTEST_SKIP() << "configured without VELT_BUILD_TREE_FILES";
   TempDir dir;
   const std::string work = dir.file("work");
   write_file(dir.file("answers"), "2 survey\n\nq\n");
