@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/install/install_lock.h"
 #include "e2e/vant/program_run.h"
 #include "support/files.h"
 #include "support/programs.h"
@@ -50,6 +51,7 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(work_);
+    const InstallManifestLock lock;
     const ProgramRun install =
         run_program(VELT_CMAKE_COMMAND, {"cmake", "--install", built_file("."), "--prefix", prefix_},
                     {"PATH=/usr/bin:/bin"}, dir_.path());
