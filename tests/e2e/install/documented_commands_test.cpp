@@ -119,7 +119,7 @@ void expect_no_failure(const ProgramRun& run, const std::string& what) {
   ASSERT_TRUE(run.exited) << what;
   EXPECT_EQ(run.exit_code, 0) << what << "\n" << run.output << run.errors;
   EXPECT_EQ(run.errors, "") << what;
-  for (const char* failure : {"***ERROR***", "*ERROR*", " FAILED ", "failed"}) {
+  for (const char* failure : {"***ERROR***", "*ERROR*", " FAILED ", "failed", "Invalid Option"}) {
     EXPECT_EQ(run.output.find(failure), std::string::npos) << what << "\n" << run.output;
   }
 }
@@ -139,8 +139,9 @@ class DocumentedCommands : public ::testing::Test {
     return run_program("/bin/bash", {"bash", "-e", "-c", script}, environment(), directory);
   }
 
+  // tolma with the answers, then one more that only an answer left over would meet.
   ProgramRun tolma(const std::string& answers) {
-    write_file(dir_.file("answers"), answers);
+    write_file(dir_.file("answers"), answers + "z\n");
     RunOptions options;
     options.input = dir_.file("answers");
     return run_program(home_ + "/.local/bin/tolma", {"tolma"}, environment(), velt_, options);
