@@ -48,7 +48,9 @@ function(velt_add_module_tests subdir)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE velt_test_support ${ARGN}
                           GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    # A case of a value-parameterised test is named by its suite's name generator; CTest's
+    # "pretty" names would append gtest's print of the parameter (bytes of a struct).
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                          PROPERTIES ENVIRONMENT "VELT_TEST_BIN_DIR=${CMAKE_BINARY_DIR}")
   endforeach()
 endfunction()

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the toolchain from the default build (build/velt_*.deb) and
-# checks it: every dependency it declares is met on this machine, it holds the programs,
-# the definitions file and the manual pages, and it installs and removes cleanly in a
-# private dpkg root, where the installed vant compiles and links the example set with an
-# empty environment.
+# Builds the Debian package of the toolchain (build-package/velt_*.deb) from a build tree
+# of its own, configured as a package is: without the build tree's fallback files and
+# without tests. Checks that the programs hold no path of the source or build tree, that a
+# second build of the same sources in another directory gives the same programs, that
+# every dependency the package declares is met on this machine, that it holds the
+# programs, the definitions file and the manual pages, and that it installs and removes
+# cleanly in a private dpkg root, where the installed vant compiles and links the example
+# set with an empty environment.
 #
 # With --system the same install check runs on this machine itself: dpkg -i, the
 # installed programs from /usr/bin, dpkg -r, and nothing of the package left behind
@@ -13,15 +16,39 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 mode="${1:-}"
 
-bash scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
-rm -f build/velt_*.deb
-(cd build && cpack -G DEB >/dev/null)
-deb="$(ls build/velt_*.deb)"
-echo "package: $deb"
-
 fail() { echo "package: $*" >&2; exit 1; }
+
+programs=(apps/vant/vant apps/tolma/tolma lang/velt_definitions lang/08.kof)
+# Configures and builds the programs of the sources in $1 in the build tree $2.
+build_package_tree() {
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_WERROR=ON -DVELT_BUILD_TREE_FILES=OFF \
+        -DBUILD_TESTING=OFF -DVELT_BENCH=OFF >/dev/null
+  cmake --build "$2" -j "$(nproc)"
+}
+
+bash scripts/setup.sh
+build_package_tree "$root" build-package
+for program in "${programs[@]}"; do
+  ! grep -q -a -F -e "$root/" "build-package/$program" || fail "$program holds a path of $root"
+done
+echo "package: the programs hold no path of the source or build tree"
+
+# The same sources (as the working tree has them) copied elsewhere and built there.
+second="$(mktemp -d)"
+trap 'rm -rf "$second"' EXIT
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$second"
+build_package_tree "$second" "$second/build-package" >/dev/null
+for program in "${programs[@]}"; do
+  cmp -s "build-package/$program" "$second/build-package/$program" ||
+    fail "$program differs when built in another directory"
+done
+rm -rf "$second"
+echo "package: a build in another directory gives the same programs"
+
+rm -f build-package/velt_*.deb
+(cd build-package && cpack -G DEB >/dev/null)
+deb="$(ls build-package/velt_*.deb)"
+echo "package: $deb"
 
 # Depends: a comma-separated list of "name (op version)"; each must be installed and new
 # enough here.

@@ -70,6 +70,9 @@ void vdsub_(const int32_t* operation, const TOLM_text* file, TOLM_text* job_numb
 void l0721_(TOLM_text* job_number, int32_t* status);
 // Why the last l0721_ started no job, for the user; empty when it started one.
 const std::string& TOLM_job_refusal();
+// Where the error stream of the job the last l0721_ started goes (a file name as the
+// user knows it: the listing file, or veltbatch.err in the job's directory).
+const std::string& TOLM_job_errors();
 // The queue listing: a file the queue would fill, shown when it exists. Status 1, 4 when
 // HOME is undefined, 2 when the queue failed, or a file-layer status.
 void l0732_(int32_t* status);

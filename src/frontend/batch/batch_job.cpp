@@ -30,7 +30,11 @@ constexpr int32_t NO_HOME = 4;
 constexpr int32_t QUEUE_FAILED = 2;
 constexpr int32_t SHORT_LINE = 80;
 
+// The error stream of a job whose listing goes to no file of its own.
+constexpr const char* JOB_ERRORS_FILE = "veltbatch.err";
+
 std::string job_refusal;
+std::string job_errors;
 
 // Keeps the reason why no job was started; the status.
 int32_t refuse(int32_t status, const std::string& reason) {
@@ -91,6 +95,13 @@ bool add_device(TOLM_argument_list& arguments) {
   return true;
 }
 
+// Where the job's error stream goes, as the user names it: its listing file, or beside
+// it (in the job's directory) for a listing on the console, the printer or nowhere.
+std::string job_errors_name() {
+  if (veltba.device_code == VELTBA_DEVICE_OSFILE) return text_of(TOLM_cmsg_of(veltba.device_name));
+  return JOB_ERRORS_FILE;
+}
+
 // The program of the job and its spawn mode; false when a run has no KO_IMAGE.
 bool job_program(CMSG* program, int32_t* mode) {
   if (veltba.operation != VELTBA_RUN) {
@@ -135,6 +146,7 @@ void vdsub_(const int32_t* operation, const TOLM_text* file, TOLM_text* job_numb
 void l0721_(TOLM_text* job_number, int32_t* status) {
   *status = 0;
   job_refusal.clear();
+  job_errors.clear();
   if (veltba.file.length <= 0) {
     *status = refuse(NOT_DONE, "no file was given");
     return;
@@ -178,19 +190,32 @@ void l0721_(TOLM_text* job_number, int32_t* status) {
     refuse(start_status, "KORA_ROOT_DIR names no directory to run " + text_of(program) + " from");
     return;
   }
+  // The job outlives this menu: its messages must not land on the menu's screen.
+  const std::string errors_name = job_errors_name();
+  const std::string errors_path =
+      errors_name.front() == '/' ? errors_name : text_of(directory) + "/" + errors_name;
+  start_status = PROC_set_detached_errors(errors_path.c_str());
+  if (start_status < 0) {
+    refuse(start_status, "its error stream cannot go to " + errors_path + ": " + TOLM_status_text(start_status));
+    return;
+  }
   int32_t process_id = 0;
   int32_t exit_value = 0;
   fm2300_(&mode, &program, &batch_text, &process_id, &exit_value, &start_status);
+  PROC_set_detached_errors(nullptr);
   if (start_status < 0) {
     refuse(start_status, text_of(path) + ": " + TOLM_status_text(start_status));
     return;
   }
+  job_errors = errors_name;
   char number[16] = {};
   if (process_id != 0) std::snprintf(number, sizeof number, "%d", static_cast<int>(process_id));
   *job_number = TOLM_text_of(number);
 }
 
 const std::string& TOLM_job_refusal() { return job_refusal; }
+
+const std::string& TOLM_job_errors() { return job_errors; }
 
 void l0732_(int32_t* status) {
   *status = NOT_DONE;

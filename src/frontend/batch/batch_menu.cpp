@@ -197,7 +197,8 @@ int32_t tolm_submit(const int32_t* operation, TOLM_text* batch_file, const int32
   TOLM_print_empty_lines(1);
   const std::string& refusal = TOLM_job_refusal();
   TOLM_print_message(refusal.empty() ? std::string(operation_names[chosen]) + " of " + batch_file->text +
-                                           " started in the background\n"
+                                           " started in the background\nIts error messages go to " +
+                                           TOLM_job_errors() + "\n"
                                      : "*ERROR* batch job not started: " + refusal + "\n");
   if (job_number->length > 0) {
     std::printf("JOB BID = %s\n", job_number->text);

@@ -1,6 +1,7 @@
 // The dialogues of the main menu: the output device, the current directory and the
 // edit request.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,17 @@ bool editor_words(const TOLM_text& editor, std::vector<std::string>* words, std:
 // "*ERROR* starting the editor" and the reason; both stay on the next screen.
 void report_editor_failure(const std::string& reason) {
   TOLM_print_message("*ERROR* starting the editor\n" + reason + "\n");
+}
+
+// How an editor that did not end with status 0 ended, for the user; empty when it did.
+std::string editor_failure(int32_t termination) {
+  if (termination == -1) return {};  // reaped elsewhere: nothing tells how it ended
+  if (WIFEXITED(termination)) {
+    const int code = WEXITSTATUS(termination);
+    return code == 0 ? std::string() : "ended with exit status " + std::to_string(code);
+  }
+  if (WIFSIGNALED(termination)) return "was ended by signal " + std::to_string(WTERMSIG(termination));
+  return "ended with status " + std::to_string(termination);
 }
 
 // The whole answer as a number; false when it is not one.
@@ -146,6 +158,12 @@ void tolm_edit(TOLM_text* file, const TOLM_text* editor) {
   int32_t process_id = 0;
   int32_t exit_value = 0;
   fm2300_(&SPAWN_EDITOR_AND_WAIT, &program, &no_batch_text, &process_id, &exit_value, &status);
-  if (status < 0)
+  if (status < 0) {
     report_editor_failure("The editor " + words[0] + " cannot be started: " + TOLM_status_text(status));
+    return;
+  }
+  // The editor may have failed without a word on the screen that the menu now covers.
+  const std::string failure = editor_failure(PROC_ask_termination_status(process_id));
+  fm2301_(&process_id, &status);
+  if (!failure.empty()) TOLM_print_message("*ERROR* The editor " + words[0] + " " + failure + "\n");
 }

@@ -6,7 +6,8 @@
 // An installed program finds them from its own location through the install layout fixed
 // when the build was configured (bin/vant beside bin/tolma, share/velt/08.kof), so a tree
 // installed under any prefix works; a program run from the build tree finds the build
-// tree's own files.
+// tree's own files (unless the build was configured without VELT_BUILD_TREE_FILES, as a
+// package build is).
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,7 @@ const char* INSTALL__or_null(const std::string& name) { return name.empty() ? nu
 INSTALL_files INSTALL__files_of(const std::string& program_path) {
   if (program_path.empty()) return {};
   const fs::path program(program_path);
-  if (INSTALL__is_build_program(program)) {
+  if (INSTALL_LAYOUT_HAS_BUILD_TREE_FILES && INSTALL__is_build_program(program)) {
     return {INSTALL_LAYOUT_BUILD_DEFINITIONS, INSTALL_LAYOUT_BUILD_VANT};
   }
   const fs::path programs = program.parent_path();

@@ -58,6 +58,9 @@ void fmSpawnCommand(const int32_t* mode, const CMSG* program, const CMSG* batch_
 void fm2340_(const int32_t* process_id, int32_t* exit_value, int32_t* status);
 // Like fm2340_ without blocking: count is how many of those asked for still run.
 void fm2341_(const int32_t* process_id, int32_t* count);
+// How the recorded child with that id ended, as waitpid reported it; -1 while it runs,
+// when that could not be known, or when there is no such record.
+int32_t PROC_ask_termination_status(int32_t process_id);
 // Forgets a finished child; -181 while it runs, 0 when there is no such record.
 void fm2301_(const int32_t* process_id, int32_t* status);
 // One child: 0 when it has ended (exit_value set), 1 when polled and still running,
@@ -76,6 +79,12 @@ void fm2342_(const int32_t* job, int32_t* status);      // cancel a batch job: -
 void fm2360_(const int32_t* ignored, int32_t* status);  // always 1 here
 void fm2361_(const CMSG* name, int32_t* status);        // 0 the file exists, 1 it does not
 void fm2370_(int32_t* process_id, int32_t* status);     // own process id
+
+// The error stream of the start-only children started from now on (background jobs):
+// appended to the file at path, made with mode 0600 when missing (a symbolic link is not
+// followed). A null path: they share this process's error stream. 0, or the file layer's
+// status of the failed open (the setting is then as for a null path).
+int32_t PROC_set_detached_errors(const char* path);
 
 // Tests: empty the argument list and forget every child record.
 void PROC__reset_module();

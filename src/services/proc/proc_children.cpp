@@ -80,6 +80,11 @@ int32_t fmWaitChild(PROC_child* child, int32_t* exit_value, bool poll) {
   return 0;
 }
 
+int32_t PROC_ask_termination_status(int32_t process_id) {
+  const PROC_child* child = process_id > 0 ? PROC__find_child(process_id) : nullptr;
+  return child == nullptr || child->running ? UNKNOWN_TERMINATION : child->termination_status;
+}
+
 void fm2340_(const int32_t* process_id, int32_t* exit_value, int32_t* status) {
   const int32_t result = wait_recorded(*process_id, exit_value, false);
   *status = result < 0 ? result : 0;

@@ -27,6 +27,10 @@ constexpr int32_t START_ONLY = 1;
 constexpr int32_t RECORD_AND_RETURN = 2;
 constexpr int32_t LAST_WHERE = 5;
 constexpr int FIRST_INHERITED_EXTRA = 3;  // descriptors from here on stay with the parent
+constexpr int NO_DESCRIPTOR = -1;
+
+// The file the error stream of start-only children goes to, or NO_DESCRIPTOR.
+int detached_errors = NO_DESCRIPTOR;
 
 bool valid_mode(int32_t mode) {
   return mode > 0 && mode % 100 <= LAST_WHERE && mode / 100 <= RECORD_AND_RETURN;
@@ -71,9 +75,11 @@ pid_t wait_for(pid_t process_id, int* termination) {
 }
 
 // In the intermediate process (only async-signal-safe calls): a new session, no
-// controlling terminal, standard input from /dev/null. 0 or an errno value.
+// controlling terminal, standard input from /dev/null, the error stream to its file when
+// one is set. 0 or an errno value.
 int leave_terminal() {
   if (setsid() < 0) return errno;
+  if (detached_errors != NO_DESCRIPTOR && dup2(detached_errors, STDERR_FILENO) < 0) return errno;
   const int nothing = open("/dev/null", O_RDONLY);
   if (nothing < 0) return errno;
   const int result = dup2(nothing, STDIN_FILENO) < 0 ? errno : 0;
@@ -147,7 +153,18 @@ void fm2300_(const int32_t* mode, const CMSG* program, const CMSG* batch_text, i
   }
 }
 
+int32_t PROC_set_detached_errors(const char* path) {
+  if (detached_errors != NO_DESCRIPTOR) close(detached_errors);
+  detached_errors = NO_DESCRIPTOR;
+  if (path == nullptr) return 0;
+  const int descriptor = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) return udSetErr(errno);
+  detached_errors = descriptor;
+  return 0;
+}
+
 void PROC__reset_module() {
+  PROC_set_detached_errors(nullptr);
   PROC__arguments.count = 1;
   PROC__forget_children();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/error/error.h"
+#include "support/case_names.h"
 #include "support/files.h"
 #include "support/raise_catcher.h"
 #include "support/temp_dir.h"
@@ -137,6 +138,7 @@ TEST(SystemLog, NameOutsideOneTo254CharactersIsIgnored) {
 }
 
 struct KeepCase {
+  const char* name;
   int32_t rule;
   int notes;
   int errors;
@@ -175,14 +177,15 @@ TEST_P(KeepRules, DecideTheLogAndTheSummary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemLog, KeepRules,
-                         ::testing::Values(KeepCase{ERROR_LOG_KEEP_ON_ERRORS, 2, 0, false, nullptr},
-                                           KeepCase{ERROR_LOG_KEEP_ON_ERRORS, 2, 1, true,
+                         ::testing::Values(KeepCase{"OnErrorsNotesOnly", ERROR_LOG_KEEP_ON_ERRORS, 2, 0, false, nullptr},
+                                           KeepCase{"OnErrorsAnError", ERROR_LOG_KEEP_ON_ERRORS, 2, 1, true,
                                                     "There were 2 notes and 1 error during this run"},
-                                           KeepCase{ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 1, 0, true,
+                                           KeepCase{"OnNotesANote", ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 1, 0, true,
                                                     "There were 1 note and 0 errors during this run"},
-                                           KeepCase{ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 0, 0, false,
+                                           KeepCase{"OnNotesNothing", ERROR_LOG_KEEP_ON_NOTES_OR_ERRORS, 0, 0, false,
                                                     nullptr},
-                                           KeepCase{ERROR_LOG_KEEP, 0, 0, true, nullptr}));
+                                           KeepCase{"Always", ERROR_LOG_KEEP, 0, 0, true, nullptr}),
+                         CaseNamedByField());
 
 TEST(SystemLog, KeepRuleNoneLeavesEverythingAsItIs) {
   TempDir dir(true);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error/error.h"
+#include "support/case_names.h"
 #include "support/raise_catcher.h"
 
 namespace {
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0, 1},
         RaiseCase{"user_abort", [] { ERROR_user_abort(kFile, kLine); }, 66, 2, "user abort", nullptr, 0,
                   0}),
-    [](const ::testing::TestParamInfo<RaiseCase>& info) { return info.param.name; });
+    CaseNamedByField());
 
 TEST(Error, MessageLoggedWithoutOneTrailingNewlineAndEmptyMessageKept) {
   RaiseCatcher catcher;

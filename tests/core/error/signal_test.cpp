@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -41,7 +42,10 @@ TEST_P(CaughtSignals, BecomeErrorsNumberedMinusTheSignal) {
   EXPECT_TRUE(catcher.raises([&] { std::raise(signal_number); }, -signal_number));
 }
 
-INSTANTIATE_TEST_SUITE_P(Error, CaughtSignals, ::testing::Values(SIGINT, SIGILL, SIGSEGV, SIGABRT));
+INSTANTIATE_TEST_SUITE_P(Error, CaughtSignals, ::testing::Values(SIGINT, SIGILL, SIGSEGV, SIGABRT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string("SIG") + sigabbrev_np(info.param);
+                         });
 
 int handled_signal = 0;
 int take_interrupts(int signal_number) {

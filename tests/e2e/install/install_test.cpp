@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/install/install_lock.h"
 #include "e2e/vant/program_run.h"
 #include "support/files.h"
 #include "support/programs.h"
@@ -50,6 +51,7 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(work_);
+    const InstallManifestLock lock;
     const ProgramRun install =
         run_program(VELT_CMAKE_COMMAND, {"cmake", "--install", built_file("."), "--prefix", prefix_},
                     {"PATH=/usr/bin:/bin"}, dir_.path());
@@ -132,6 +134,7 @@ TEST_F(Installed, ManualPagesRenderWithoutWarnings) {
 // The build tree's programs, started from anywhere, find the build tree's definitions
 // file and vant.
 TEST(BuildTree, ProgramsFindTheBuildTreeFilesWithAnEmptyEnvironment) {
+  if (!VELT_BUILD_TREE_FILES) GTEST_SKIP() << "configured without VELT_BUILD_TREE_FILES";
   TempDir dir;
   const std::string work = dir.file("work");
   write_file(dir.file("answers"), "2 survey\n\nq\n");

@@ -175,4 +175,12 @@ TEST_F(VantTest, CalledNamesAsLongAsAModuleFileCanBe) {
   EXPECT_FALSE(fs::exists(work_ + "/over.vei"));
 }
 
+// A message that names the place in the code where it was raised names the source
+// relative to the source tree, whichever directory the programs were built in.
+TEST_F(VantTest, MessagesNameTheirSourceRelativeToTheTree) {
+  write_file(env_file_, "#include missing.dat\n");
+  const ProgramRun result = start({"-c", "prog"}, {}, {});
+  EXPECT_NE(result.errors.find(" of src/services/env/env_load.cpp\n"), std::string::npos) << result.errors;
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,34 @@ TEST_F(BatchMenu, JobsOfEachOperationAndDevice) {
     Words expected = {dir_switch()};
     expected.insert(expected.end(), c.expected_after_dir.begin(), c.expected_after_dir.end());
     EXPECT_EQ(session.wait_for_argv("vant.argv"), expected) << c.answers;
+  }
+}
+
+// A job outlives the menu that started it: its error stream goes where its listing goes
+// (its listing file, else veltbatch.err in its directory), never to tolma's terminal.
+TEST_F(BatchMenu, AJobsErrorStreamGoesWhereItsListingGoes) {
+  const std::string vant = session.root("base/koopen/vant");
+  write_file(vant, "#!/bin/sh\necho 'job trouble' >&2\n" + session.record_argv("vant.argv"));
+  chmod(vant.c_str(), 0755);
+  const struct {
+    std::string answers;
+    std::string errors_file;
+  } cases[] = {
+      {"9\n1\n1\nprog\n\n", "velt.out"},
+      {"9\n6\n1\n1\n1\nprog\n\n", "veltbatch.err"},  // the printer
+      {"9\n6\n3\n1\n1\nprog\n\n", "veltbatch.err"},  // nowhere
+  };
+  for (const auto& c : cases) {
+    const std::string errors = session.work() + "/" + c.errors_file;
+    std::remove(session.root("vant.argv").c_str());
+    std::remove(errors.c_str());
+    const TolmaRun run = session.run(c.answers);  // ends when the job's output is closed
+    EXPECT_FALSE(session.wait_for_argv("vant.argv").empty()) << c.answers;
+    EXPECT_EQ(read_file(errors), "job trouble\n") << c.answers;
+    EXPECT_EQ(run.output.find("job trouble"), std::string::npos) << c.answers;
+    EXPECT_NE(run.output.find("started in the background\nIts error messages go to " + c.errors_file + "\n"),
+              std::string::npos)
+        << run.output;
   }
 }
 

@@ -249,7 +249,7 @@ TEST_F(MainMenu, MessagesOfTheLastActionAreStillOnTheScreenAtTheNextPrompt) {
         {"Enter Option 1-4 [RUN] ", "1\n"},
         {"Filename [] ", "prog\n"},
         {"Is this a list [NO] ", "\n"}},
-       "COMPILE of prog started in the background\n",
+       "COMPILE of prog started in the background\nIts error messages go to velt.out\n",
        main_prompt},
   };
   for (const Case& c : cases) {
@@ -325,6 +325,28 @@ TEST_F(MainMenu, EditorThatCannotBeStartedTellsWhy) {
     EXPECT_EQ(run.exit_code, 0);
   }
   EXPECT_TRUE(session.editor_argv().empty());
+}
+
+// The editor's screen is gone once it ends: a failed editor is told under the next menu
+// screen, with how it ended.
+TEST_F(MainMenu, AnEditorThatFailsIsToldUnderTheNextScreen) {
+  const struct {
+    std::string script;
+    std::string how;
+  } cases[] = {
+      {"exit 3", "ended with exit status 3"},
+      {"kill -9 $$", "was ended by signal 9"},
+  };
+  const std::string editor = session.root("failing");
+  session.set("KORA_EDITOR", editor);
+  for (const auto& c : cases) {
+    write_file(editor, "#!/bin/sh\n" + c.script + "\n");
+    chmod(editor.c_str(), 0755);
+    const TolmaRun run = session.run_on_terminal("1 prog\n");
+    const std::string message = "*ERROR* The editor " + editor + " " + c.how + "\n";
+    EXPECT_EQ(count_of(run.output, message), 2u) << run.output;
+    EXPECT_NE(run.output.find("\nDIR = " + session.work() + "\n" + message), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(MainMenu, WorkingDirectoryTheFileLayerRefusesIsStillShown) {

@@ -157,6 +157,11 @@ TEST_P(ChannelModelTest, MatchesTheModelByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Channels, ChannelModelTest,
                          ::testing::Combine(::testing::Values(UD_ACC_UPDATE, UD_ACC_REPLACE),
                                             ::testing::Values(CFI_BUFFER_SIZE, CFI_BUFFER_MAX),
-                                            ::testing::Bool()));
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == UD_ACC_UPDATE ? "Update" : "Replace") +
+                                  std::to_string(std::get<1>(info.param)) +
+                                  (std::get<2>(info.param) ? "KeepLast" : "");
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "files_fixture.h"
 #include "services/ud/ud.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_P(DispositionTest, AccessAndDispositionDecideWhatStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrix, DispositionTest, ::testing::ValuesIn(disposition_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseNamedByField());
 
 using OpenCloseTest = FilesTest;
 

@@ -7,6 +7,7 @@
 #include "core/mach/mach.h"
 #include "files_fixture.h"
 #include "services/ud/ud.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_P(BinaryTransferTest, MovesItsByteCountAndTheNextTransferStartsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, BinaryTransferTest, ::testing::ValuesIn(transfer_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseNamedByField());
 
 using BinaryEndTest = FilesTest;
 

@@ -10,6 +10,7 @@
 namespace {
 
 TEST(InstallFiles, TheBuildTreeProgramsUseTheBuildTreeAndOthersTheInstallLayout) {
+  if (!VELT_BUILD_TREE_FILES) GTEST_SKIP() << "configured without VELT_BUILD_TREE_FILES";
   const std::string vant = built_file("apps/vant/vant");
   const struct {
     std::string program;
