@@ -76,7 +76,7 @@ void vant_link_program(const char* name, int32_t* result, int32_t name_length) {
   const int32_t maximum = L_SPEC;
   cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);
   CMSG without_source;
-  fm1831_(&given, &LINK_SOURCE_TYPE, &without_source, result);
+  fm1831_(&given, &MODULE_SOURCE_TYPE, &without_source, result);
   if (*result < 0) return;
   CMSG& program_name = link_state.program_name;
   fm1831_(&without_source, &MODULE_TYPE_UNIVERSAL, &program_name, result);

@@ -82,5 +82,5 @@ void UD__reset_module() {
   UD__reset_unique();
   UD__forget_case_listing();
   udLogname.length = 0;
-  cfiCom.saved_system_error = 0;
+  CFI__save_system_error(0);
 }
