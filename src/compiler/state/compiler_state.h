@@ -21,7 +21,7 @@ inline constexpr int32_t COMPILER_INTERMEDIATE_SLOT = FM_TABLE_SLOT;  // interme
 inline constexpr int32_t COMPILER_INTERMEDIATE_OFFSET = FM_TABLE_OFFSET;
 inline constexpr int32_t COMPILER_OBJECT_SLOT = FM_CODE_SLOT;  // object work file
 inline constexpr int32_t COMPILER_OBJECT_OFFSET = FM_CODE_OFFSET;
-inline constexpr int32_t COMPILER_DEFINITIONS_SLOT = 13;     // language definitions file
+inline constexpr int32_t COMPILER_DEFINITIONS_SLOT = 13;  // language definitions file
 inline constexpr int32_t COMPILER_DEFINITIONS_FILE = 8;
 
 // ---- Values of the state words ---------------------------------------------------------

@@ -93,7 +93,9 @@ bool LINK__inside_data(const LINK_module& module, int32_t offset, int64_t n) {
   return offset >= 0 && n >= 0 && int64_t{offset} + n <= module.header.data_size;
 }
 
-bool LINK__text_length_good(int32_t length) { return length >= 0 && length <= MODULE_STRING_LENGTH_MAXIMUM; }
+bool LINK__text_length_good(int32_t length) {
+  return length >= 0 && length <= MODULE_STRING_LENGTH_MAXIMUM;
+}
 
 // Kind 4: the callee's addresses, or a link in its forward-reference chain.
 void LINK__put_external(LINK_module* module, int32_t entry) {

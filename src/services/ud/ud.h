@@ -162,6 +162,15 @@ struct udFcb {
   // The file the terminate signal removes, while there is one: a replacement or print
   // file, or the new file a replacement request created where none was.
   const char* volatile terminate_removes;
+  // Text channels: bytes read from the file ahead of the lines taken (UD__read_line),
+  // null until the first read; whether the last read found the end of the file (which
+  // stays the end until the channel is moved); whether the stream holds lines not yet
+  // flushed.
+  char* read_ahead;
+  int32_t ahead_taken;
+  int32_t ahead_held;
+  bool read_ended;
+  bool stream_written;
 };
 
 extern udFcb CFI_null_udfcb;

@@ -7,7 +7,8 @@
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 
-udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false, nullptr, 0, nullptr};
+udFcb CFI_null_udfcb{0,     0,       0, -1,      nullptr, nullptr, nullptr, nullptr, {},   nullptr,
+                     false, nullptr, 0, nullptr, nullptr, 0,       0,       false,   false};
 udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
 
 void UD__free_channel_slots() {
@@ -30,6 +31,9 @@ void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
   block->terminate_removes = nullptr;
   block->write_behind = nullptr;
   block->held = 0;
+  block->read_ahead = nullptr;
+  block->ahead_taken = block->ahead_held = 0;
+  block->read_ended = block->stream_written = false;
 }
 
 int32_t udAlcChn() {
@@ -62,6 +66,7 @@ void UD__release_channel(int32_t channel) {
   udFcbTbl[channel] = &CFI_null_udfcb;
   UD__free(block->temp_spec);
   UD__free(block->write_behind);
+  UD__free(block->read_ahead);
   UD__free(block);
 }
 
