@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
