@@ -16,6 +16,18 @@ function(velt_add_subsystem name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
+# velt_add_layer(DIR... USES libs...)
+# The next layer up: the library velt_DIR of each subsystem DIR, each using the libraries
+# after USES, and the layer appended to VELT_LAYERS (siblings joined by commas).
+macro(velt_add_layer)
+  cmake_parse_arguments(LAYER "" "" "USES" ${ARGN})
+  foreach(layer_dir ${LAYER_UNPARSED_ARGUMENTS})
+    velt_add_subsystem(velt_${layer_dir} ${layer_dir} DEPENDS ${LAYER_USES})
+  endforeach()
+  list(JOIN LAYER_UNPARSED_ARGUMENTS "," layer_siblings)
+  list(APPEND VELT_LAYERS ${layer_siblings})
+endmacro()
+
 # velt_add_program(NAME DIR LIBS...)
 # A program whose main unit MAIN__ is called by libf2c's main, installed in bin.
 function(velt_add_program name dir)

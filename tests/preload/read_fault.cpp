@@ -1,8 +1,7 @@
 // Preloaded into a program under test: the reads of one file fail with EIO from a given
 // one on, as a failing disk would. VELT_READ_FAULT_FILE names the file (the last component
 // of its path), VELT_READ_FAULT_AT the first read that fails, counted from 1. The program
-// reads its text files through streams, whose reads stdio makes inside the C library: the
-// stream opened over that file's descriptor is given a read routine that counts and fails.
+// reads its text files with read() on their descriptors, which this library stands in for.
 #include <dlfcn.h>
 #include <errno.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 
 namespace {
 
-using fdopen_fn = FILE* (*)(int, const char*);
+using read_fn = ssize_t (*)(int, void*, size_t);
 
 long reads_of_file = 0;
 
@@ -28,36 +27,15 @@ bool is_the_file(int fd, const char* name) {
   return std::strcmp(last != nullptr ? last + 1 : path, name) == 0;
 }
 
-int descriptor_of(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
+}  // namespace
 
-ssize_t failing_read(void* cookie, char* buffer, size_t size) {
-  if (++reads_of_file >= std::atol(std::getenv("VELT_READ_FAULT_AT"))) {
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  static const read_fn next = reinterpret_cast<read_fn>(dlsym(RTLD_NEXT, "read"));
+  const char* name = std::getenv("VELT_READ_FAULT_FILE");
+  const char* at = std::getenv("VELT_READ_FAULT_AT");
+  if (name != nullptr && at != nullptr && is_the_file(fd, name) && ++reads_of_file >= std::atol(at)) {
     errno = EIO;
     return -1;
   }
-  return read(descriptor_of(cookie), buffer, size);
-}
-
-ssize_t plain_write(void* cookie, const char* buffer, size_t size) {
-  return write(descriptor_of(cookie), buffer, size);
-}
-
-int plain_seek(void* cookie, off64_t* offset, int whence) {
-  const off_t at = lseek(descriptor_of(cookie), *offset, whence);
-  if (at < 0) return -1;
-  *offset = at;
-  return 0;
-}
-
-int plain_close(void* cookie) { return close(descriptor_of(cookie)); }
-
-}  // namespace
-
-extern "C" FILE* fdopen(int fd, const char* mode) {
-  static const fdopen_fn next = reinterpret_cast<fdopen_fn>(dlsym(RTLD_NEXT, "fdopen"));
-  const char* name = std::getenv("VELT_READ_FAULT_FILE");
-  if (name == nullptr || std::getenv("VELT_READ_FAULT_AT") == nullptr || !is_the_file(fd, name))
-    return next(fd, mode);
-  void* cookie = reinterpret_cast<void*>(static_cast<intptr_t>(fd));
-  return fopencookie(cookie, mode, {failing_read, plain_write, plain_seek, plain_close});
+  return next(fd, buffer, size);
 }

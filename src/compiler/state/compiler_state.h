@@ -10,20 +10,23 @@
 #include <cstdint>
 
 #include "core/cmsg/cmsg_record.h"
+#include "services/module_format/module_format.h"
+#include "services/state/state.h"
 
 // ---- Files of one compile ------------------------------------------------------------
 
-inline constexpr int32_t COMPILER_SOURCE_TYPE = 55;          // ".ves"
-inline constexpr int32_t COMPILER_INTERMEDIATE_SLOT = 1;     // intermediate work file
-inline constexpr int32_t COMPILER_INTERMEDIATE_OFFSET = 36;  // file number = unit base + 36
-inline constexpr int32_t COMPILER_OBJECT_SLOT = 4;           // object work file
-inline constexpr int32_t COMPILER_OBJECT_OFFSET = 15;        // file number = unit base + 15
-inline constexpr int32_t COMPILER_DEFINITIONS_SLOT = 13;     // language definitions file
+inline constexpr int32_t COMPILER_SOURCE_TYPE = MODULE_SOURCE_TYPE;
+// The work files by slot, and by file number: the unit base plus the offset.
+inline constexpr int32_t COMPILER_INTERMEDIATE_SLOT = FM_TABLE_SLOT;  // intermediate code
+inline constexpr int32_t COMPILER_INTERMEDIATE_OFFSET = FM_TABLE_OFFSET;
+inline constexpr int32_t COMPILER_OBJECT_SLOT = FM_CODE_SLOT;  // object work file
+inline constexpr int32_t COMPILER_OBJECT_OFFSET = FM_CODE_OFFSET;
+inline constexpr int32_t COMPILER_DEFINITIONS_SLOT = 13;  // language definitions file
 inline constexpr int32_t COMPILER_DEFINITIONS_FILE = 8;
 
 // ---- Values of the state words ---------------------------------------------------------
 
-inline constexpr int32_t COMPILER_MODULE_REVISION = 6;
+inline constexpr int32_t COMPILER_MODULE_REVISION = MODULE_REVISION;
 inline constexpr int32_t SOURCE_STATE_LINE = 3;  // a line was read
 inline constexpr int32_t SOURCE_STATE_END = 2;   // end of source
 

@@ -52,7 +52,6 @@ void symtab_insert_program(const char* name, const int32_t* attributes, int32_t*
 void symtab_read_entry(int32_t number, char* name, int32_t* link, int32_t* attributes);
 void symtab_write_entry(int32_t number, const char* name, const int32_t* attributes);
 void symtab_get_link(int32_t number, int32_t* link);
-void symtab_set_link(int32_t number, int32_t link);
 // Lookups: *number 0 when not found; every entry visited becomes the current symbol.
 // A found entry's value comes back positive; an interactive (negative-valued) entry sets
 // interactive_flag to -1 unless it is already 1. The definitions lookup passes over the

@@ -99,13 +99,6 @@ void symtab_get_link(int32_t number, int32_t* link) {
   *link = entry == nullptr ? 0 : entry->link;
 }
 
-void symtab_set_link(int32_t number, int32_t link) {
-  symbol_entry* entry = SYM__entry(number);
-  if (entry == nullptr) return;
-  entry->link = link;
-  SYM__table_of(number).index_valid = false;  // the chains are no longer in insertion order
-}
-
 void symtab_next_program(int32_t* cursor, char* name, int32_t* attributes, int32_t* number) {
   SYM__next(-1, cursor, name, attributes, number);
 }

@@ -269,7 +269,7 @@ bool VANT__open_list_file(VANT__run& run) {
 // The files of a program that a listing must never be written over: its source, and
 // the module and executable that the run reads or replaces.
 bool VANT__is_program_file(const CMSG& listing, const CMSG& program) {
-  for (int32_t type : {LINK_SOURCE_TYPE, MODULE_TYPE_UNIVERSAL, LINK_EXECUTABLE_TYPE}) {
+  for (int32_t type : {MODULE_SOURCE_TYPE, MODULE_TYPE_UNIVERSAL, LINK_EXECUTABLE_TYPE}) {
     if (LIST_is_same_file(&listing, &program, type)) return true;
   }
   return false;

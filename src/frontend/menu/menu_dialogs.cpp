@@ -15,6 +15,7 @@
 #include "frontend/requests/requests.h"
 #include "services/cmsg/cmsg.h"
 #include "services/dirs/cfi_dir.h"
+#include "services/module_format/module_format.h"
 #include "services/names/cfi_names.h"
 #include "services/proc/proc.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int32_t CURRENT_DIRECTORY = 1;
 constexpr int32_t NO_TYPE = 0;
-constexpr int32_t SOURCE_TYPE = 55;
 constexpr int32_t SPAWN_EDITOR_AND_WAIT = 5;
 constexpr int32_t FIRST_DEVICE = TOLM_DEVICE_CRT;
 constexpr int32_t LAST_DEVICE = TOLM_DEVICE_NULL;
@@ -142,7 +142,7 @@ void tolm_edit(TOLM_text* file, const TOLM_text* editor) {
   fm1500_(&name, &NO_TYPE, &status);
   if (status == 1) {
     CMSG with_extension{};
-    fm1820_(&name, &SOURCE_TYPE, &with_extension, &status);
+    fm1820_(&name, &MODULE_SOURCE_TYPE, &with_extension, &status);
     if (status >= 0) name = with_extension;
   }
   TOLM_argument_list arguments;

@@ -37,7 +37,7 @@ bool LINK__copy_image_words(int32_t channel, int32_t n, int32_t* status) {
 void link_write_image(const int32_t* channel, int32_t* status) {
   const FM_position start{0, 0};
   fm_ftn_set_position(&LINK_IMAGE_SLOT, &start);
-  const unsigned char revision[2] = {static_cast<unsigned char>(LINK_REVISION), 0};
+  const unsigned char revision[2] = {static_cast<unsigned char>(MODULE_REVISION), 0};
   const int32_t one = 1;
   fm1207_(channel, &one, revision, status);
   if (*status < 0) return;

@@ -75,7 +75,7 @@ int32_t LINK_module_spec_of(const char* name, int32_t name_length, CMSG* spec) {
   cmsg_ftn_convert_char_to_cmsg_(name, &maximum, &given, name_length);
   CMSG without_source;
   int32_t status = 0;
-  fm1831_(&given, &LINK_SOURCE_TYPE, &without_source, &status);
+  fm1831_(&given, &MODULE_SOURCE_TYPE, &without_source, &status);
   if (status >= 0) fm1831_(&without_source, &MODULE_TYPE_UNIVERSAL, spec, &status);
   return status;
 }

@@ -87,7 +87,7 @@ void link_read_externals(const CMSG* module_name, const int32_t* channel, const 
     CMSG& called = names[i];
     called.length = LINK_read_word(*channel, status);
     if (*status < 0) return;
-    if (called.length < 0 || called.length > LINK_TEXT_LIMIT) {
+    if (called.length < 0 || called.length > MODULE_STRING_LENGTH_MAXIMUM) {
       *status = LINK_TABLE_BAD;
       return;
     }

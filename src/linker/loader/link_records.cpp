@@ -23,7 +23,7 @@ constexpr int32_t LINK__LAST_CODE_KIND = OBJECT_CODE_ARGUMENT;
 constexpr int32_t LINK__FIRST_DATA_KIND = OBJECT_DATA_NUMBER;
 constexpr int32_t LINK__LAST_DATA_KIND = OBJECT_DATA_VECTOR;
 constexpr int32_t LINK__ZERO_CHUNK = 512;
-constexpr int32_t LINK__TEXT_ROOM = LINK_TEXT_LIMIT + LINK_WORD_BYTES;
+constexpr int32_t LINK__TEXT_ROOM = MODULE_STRING_LENGTH_MAXIMUM + LINK_WORD_BYTES;
 
 const int32_t LINK__zeros[LINK__ZERO_CHUNK] = {};
 
@@ -93,7 +93,9 @@ bool LINK__inside_data(const LINK_module& module, int32_t offset, int64_t n) {
   return offset >= 0 && n >= 0 && int64_t{offset} + n <= module.header.data_size;
 }
 
-bool LINK__text_length_good(int32_t length) { return length >= 0 && length <= LINK_TEXT_LIMIT; }
+bool LINK__text_length_good(int32_t length) {
+  return length >= 0 && length <= MODULE_STRING_LENGTH_MAXIMUM;
+}
 
 // Kind 4: the callee's addresses, or a link in its forward-reference chain.
 void LINK__put_external(LINK_module* module, int32_t entry) {

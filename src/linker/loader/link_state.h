@@ -15,25 +15,23 @@
 #include "services/wf/wf.h"
 
 // Work files of one link: slot and file number (unit base plus the offset).
-inline constexpr int32_t LINK_IMAGE_SLOT = 4;
-inline constexpr int32_t LINK_IMAGE_OFFSET = 15;
-inline constexpr int32_t LINK_MODULE_TABLE_SLOT = 1;
-inline constexpr int32_t LINK_MODULE_TABLE_OFFSET = 36;
+inline constexpr int32_t LINK_IMAGE_SLOT = FM_CODE_SLOT;
+inline constexpr int32_t LINK_IMAGE_OFFSET = FM_CODE_OFFSET;
+inline constexpr int32_t LINK_MODULE_TABLE_SLOT = FM_TABLE_SLOT;
+inline constexpr int32_t LINK_MODULE_TABLE_OFFSET = FM_TABLE_OFFSET;
 inline constexpr int32_t LINK_REFERENCE_SLOT = 2;
 inline constexpr int32_t LINK_REFERENCE_OFFSET = 41;
 
-// File types.
-inline constexpr int32_t LINK_SOURCE_TYPE = 55;     // .ves
+// File types (that of the source is MODULE_SOURCE_TYPE).
 inline constexpr int32_t LINK_EXECUTABLE_TYPE = 6;  // .vex from a universal main module
 inline constexpr int32_t LINK_INTERACTIVE_EXECUTABLE_TYPE = 16;
 inline constexpr int32_t LINK_SEARCH_LIST_TYPE = 50;  // VEI.SEA
 inline constexpr int32_t LINK_NO_OUTPUT = 0;
 
-inline constexpr int32_t LINK_REVISION = 6;         // written into the executable
+// The revision written into the executable is MODULE_REVISION.
 inline constexpr int32_t LINK_OLDEST_REVISION = 5;  // this and older: "pre-V10"
 inline constexpr int32_t LINK_LABEL_LIMIT = 1000;
 inline constexpr int32_t LINK_EXTERNAL_LIMIT = 50;
-inline constexpr int32_t LINK_TEXT_LIMIT = L_SPEC;  // names and character data
 inline constexpr int32_t LINK_PROGRAM_NAME_MAX = 55;
 // Data words of one module, and words of the whole image: far beyond any real program,
 // they keep a forged header from making the linker take gigabytes.

@@ -42,3 +42,13 @@ struct CFI_common {
 
 // The prefix characters work before the file layer's start-up sets them again.
 inline CFI_common cfiCom{0, 0, 0, 0, 0, 0, {}, {}, {'$', '!', '>'}, 0};
+
+// What the OS layer below keeps in and takes from the record: the letter-case bits and
+// the prefix characters that every name it resolves or lists is read with, and the last
+// system error that had no status of its own.
+inline int16_t CFI__letter_case() { return static_cast<int16_t>(cfiCom.flags & CFI_FLAG_CASE_BITS); }
+inline void CFI__drop_letter_case() { cfiCom.flags &= static_cast<int16_t>(~CFI_FLAG_CASE_BITS); }
+inline char CFI__prefix(int32_t slot) { return cfiCom.prefix[slot]; }
+inline void CFI__set_prefix(int32_t slot, char ch) { cfiCom.prefix[slot] = ch; }
+inline int32_t CFI__saved_system_error() { return cfiCom.saved_system_error; }
+inline void CFI__save_system_error(int32_t error) { cfiCom.saved_system_error = error; }

@@ -13,12 +13,17 @@
 
 #include "core/cmsg/cmsg_record.h"
 
-// File types of a module: universal and interactive.
+// File types of a module: universal and interactive; and of the source it is compiled from
+// (.ves).
 inline constexpr int32_t MODULE_TYPE_UNIVERSAL = 5;
 inline constexpr int32_t MODULE_TYPE_INTERACTIVE = 15;
+inline constexpr int32_t MODULE_SOURCE_TYPE = 55;
 
-// The longest character data of a string's data records (kinds 27, 28, 29 and 31): the
-// linker refuses a module with longer ones as bad.
+// The revision the compiler writes into a module and the linker into the executable.
+inline constexpr int32_t MODULE_REVISION = 6;
+
+// The longest text of a module, a name or the character data of a string's data records
+// (kinds 27, 28, 29 and 31): the linker refuses a module with longer ones as bad.
 inline constexpr int32_t MODULE_STRING_LENGTH_MAXIMUM = L_SPEC;
 inline constexpr int32_t MODULE_ARGUMENT_MAXIMUM = 25;
 inline constexpr int32_t MODULE_CALL_TABLE_MAXIMUM = 1000;  // words, count word included

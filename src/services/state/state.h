@@ -20,6 +20,15 @@ inline constexpr int32_t FM_UNIT_OS_FILE = -1;   // file named by the variable "
 inline constexpr int32_t FM_UNIT_WORK_FILE = 0;  // in-memory work file
 inline constexpr int32_t FM_SLOT_CLOSED = -1;
 
+// The work files that the compiler and then the linker of a run use, by slot and by file
+// number (the unit base plus the offset): the code being built (the compiler's object work
+// file, the linker's image) and the table beside it (the compiler's intermediate code, the
+// linker's module table).
+inline constexpr int32_t FM_CODE_SLOT = 4;
+inline constexpr int32_t FM_CODE_OFFSET = 15;
+inline constexpr int32_t FM_TABLE_SLOT = 1;
+inline constexpr int32_t FM_TABLE_OFFSET = 36;
+
 inline constexpr int32_t LISTING_MODE_FULL = 1;
 inline constexpr int32_t LISTING_MODE_ERRORS_ONLY = 3;
 

@@ -163,6 +163,15 @@ struct udFcb {
   // file or a print file.
   const char* volatile terminate_removes;
   mode_t final_mode;  // replacements: the mode the side file takes when kept
+  // Text channels: bytes read from the file ahead of the lines taken (UD__read_line),
+  // null until the first read; whether the last read found the end of the file (which
+  // stays the end until the channel is moved); whether the stream holds lines not yet
+  // flushed.
+  char* read_ahead;
+  int32_t ahead_taken;
+  int32_t ahead_held;
+  bool read_ended;
+  bool stream_written;
 };
 
 extern udFcb CFI_null_udfcb;

@@ -7,7 +7,8 @@
 #include "services/ud/ud.h"
 #include "services/ud/ud_internal.h"
 
-udFcb CFI_null_udfcb{0, 0, 0, -1, nullptr, nullptr, nullptr, nullptr, {}, nullptr, false, nullptr, 0, nullptr, 0};
+udFcb CFI_null_udfcb{0,     0,       0, -1, nullptr, nullptr, nullptr, nullptr, {},    nullptr, false,
+                     nullptr, 0,       nullptr, 0,  nullptr, 0,       0,       false,   false};
 udFcb* udFcbTbl[UD_CHANNEL_COUNT] = {};
 
 void UD__free_channel_slots() {
@@ -31,6 +32,9 @@ void udFcbInit(udFcb* block, int32_t organisation, int32_t access) {
   block->write_behind = nullptr;
   block->held = 0;
   block->final_mode = 0;
+  block->read_ahead = nullptr;
+  block->ahead_taken = block->ahead_held = 0;
+  block->read_ended = block->stream_written = false;
 }
 
 int32_t udAlcChn() {
@@ -63,6 +67,7 @@ void UD__release_channel(int32_t channel) {
   udFcbTbl[channel] = &CFI_null_udfcb;
   UD__free(block->temp_spec);
   UD__free(block->write_behind);
+  UD__free(block->read_ahead);
   UD__free(block);
 }
 
@@ -83,5 +88,5 @@ void UD__reset_module() {
   UD__reset_unique();
   UD__forget_case_listing();
   udLogname.length = 0;
-  cfiCom.saved_system_error = 0;
+  CFI__save_system_error(0);
 }

@@ -111,7 +111,7 @@ void udSetPrefix(char ch, int32_t slot) {
   const bool digit = c >= '0' && c <= '9';
   if (slot < 0 || slot >= CFI_PREFIX_COUNT) return;
   if (c < 33 || c > 126 || letter || digit || c == '/') return;
-  cfiCom.prefix[slot] = ch;
+  CFI__set_prefix(slot, ch);
 }
 
 int32_t udCpySpc(CMSG* out, const CMSG* in) {

@@ -45,7 +45,7 @@ int32_t open_directory(int32_t channel, udFcb* block, CMSG* fullspec) {
 // The letter-case options show only names of their case; final-name options keep
 // every directory.
 bool passes_case_filter(const udHdr* header, const char* name) {
-  const int16_t flags = cfiCom.flags;
+  const int16_t flags = CFI__letter_case();
   const bool whole = flags & (CFI_FLAG_UPPER | CFI_FLAG_LOWER);
   const bool final_only = flags & (CFI_FLAG_HINAME | CFI_FLAG_LONAME);
   if (!whole && (!final_only || header->type == UD_TYPE_DIRECTORY)) return true;

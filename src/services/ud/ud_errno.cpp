@@ -28,13 +28,13 @@ int32_t udSysErr(int32_t value) {
 }
 
 int32_t udSetErr(int error) {
-  cfiCom.saved_system_error = error;
+  CFI__save_system_error(error);
   ERROR_note(__FILE__, __LINE__, "CFI -59 - system error %d", error);
   return CFI_SYSTEM_ERROR;
 }
 
 int32_t udGetErr(CMSG* out) {
-  const int error = cfiCom.saved_system_error;
+  const int error = CFI__saved_system_error();
   TEXT_use_user_locale();
   const char* text = error != 0 ? std::strerror(error) : "unknown error";
   const size_t n = std::min(std::strlen(text), static_cast<size_t>(L_SPEC));

@@ -104,6 +104,14 @@ void UD__hold_writes(udFcb* block);
 // Writes the bytes the channel holds back: 0, or the status of the failure.
 int32_t UD__write_held(udFcb* block);
 
+// Text lines (ud_text.cpp): a line read into buffer (its length, or a status), a line
+// written (0 or a status); a text channel's byte offset (0 or a status), and the channel
+// moved to a byte offset (0 or a status).
+int32_t UD__read_line(udFcb* block, int32_t n, char* buffer);
+int32_t UD__write_line(udFcb* block, int32_t n, const char* buffer);
+int32_t UD__text_position(udFcb* block, off_t* offset);
+int32_t UD__move_text(udFcb* block, off_t offset);
+
 // Frees every OS channel slot (udInit).
 void UD__free_channel_slots();
 // Frees a channel's block and marks its slot free.

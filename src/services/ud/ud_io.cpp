@@ -1,11 +1,11 @@
 // Transfers on OS channels by organisation: bytes on descriptors (binary stream and
-// blocks), text lines and records on streams; positions and the current position.
+// blocks), text lines (ud_text.cpp) and records on streams; positions and the current
+// position.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <climits>
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -26,84 +26,6 @@ bool is_fixed_records(const udFcb* block) {
 
 // End of file, or the stream's error.
 int32_t stream_end(FILE* stream) { return std::ferror(stream) ? udSysErr(-1) : CFI_END_OF_FILE; }
-
-// Bytes a text line is taken from the stream in at once.
-constexpr int32_t LINE_PIECE = 1024;
-
-// What fgets left in piece, filled beforehand with a byte other than zero: its data end
-// at the last zero byte, whatever zero bytes the line itself holds.
-int32_t piece_length(const char* piece, size_t room) {
-  const void* end = memrchr(piece, '\0', room);
-  return static_cast<int32_t>(static_cast<const char*>(end) - piece);
-}
-
-// The rest of a line longer than the caller takes, from c on, is passed over up to its
-// line feed; more than UD_LINE_SKIP_MAX bytes with no line end is not text (-149).
-int32_t pass_over_line(FILE* stream, int c) {
-  for (int64_t passed = 1; c != EOF && c != '\n'; c = getc_unlocked(stream)) {
-    if (++passed > UD_LINE_SKIP_MAX) return CFI_NOT_TEXT;
-  }
-  return c == EOF && std::ferror(stream) ? udSysErr(-1) : 0;
-}
-
-// A whole line that the stream's buffer already holds, taken straight from the buffer as
-// getc_unlocked takes a byte: its length when the line and its line feed are there and the
-// line fits the caller's n bytes, else -1 and nothing is taken (read_line then reads it).
-int32_t buffered_line(FILE* stream, int32_t n, char* buffer) {
-  char* const start = stream->_IO_read_ptr;
-  const ptrdiff_t held = stream->_IO_read_end - start;
-  if (held <= 0) return -1;
-  const size_t searched = static_cast<size_t>(std::min<ptrdiff_t>(held, ptrdiff_t{n} + 1));
-  const char* line_feed = static_cast<const char*>(std::memchr(start, '\n', searched));
-  if (line_feed == nullptr) return -1;
-  int32_t length = static_cast<int32_t>(line_feed - start);
-  std::memcpy(buffer, start, static_cast<size_t>(length));
-  stream->_IO_read_ptr = start + length + 1;
-  if (length > 0 && buffer[length - 1] == '\r') --length;
-  return length;
-}
-
-// One text line: the line feed and a carriage return right before it are not stored,
-// and the rest of a line longer than n is passed over without being kept. Zero bytes
-// are kept like any other byte, so a reader can tell a file that holds them. No read of
-// a device or of a file without line ends goes on for ever (pass_over_line). The line
-// comes from the stream's buffer at once when the buffer holds it whole, else in pieces
-// of fgets, the last one a byte longer than the caller's room so that it shows whether
-// the line goes on.
-int32_t read_line(FILE* stream, int32_t n, char* buffer) {
-  if (const int32_t length = buffered_line(stream, n, buffer); length >= 0) return length;
-  char piece[LINE_PIECE + 2];
-  int32_t stored = 0;
-  for (bool first = true;; first = false) {
-    const int32_t wanted = n - stored;
-    const bool last = wanted <= LINE_PIECE;
-    const size_t room = static_cast<size_t>(last ? wanted + 2 : LINE_PIECE + 1);
-    std::memset(piece, '\n', room);
-    if (std::fgets(piece, static_cast<int>(room), stream) == nullptr) {
-      if (first) return stream_end(stream);
-      break;
-    }
-    int32_t length = piece_length(piece, room);
-    const bool ended = length > 0 && piece[length - 1] == '\n';
-    if (ended) --length;
-    const int32_t taken = std::min(length, wanted);
-    std::memcpy(buffer + stored, piece, static_cast<size_t>(taken));
-    stored += taken;
-    if (ended) {
-      if (stored > 0 && buffer[stored - 1] == '\r') --stored;
-      return stored;
-    }
-    if (length < (last ? wanted + 1 : LINE_PIECE)) break;  // the end of the file
-    if (!last) continue;
-    // One byte beyond the caller's room: the line goes on, unless that byte is the
-    // carriage return of the line end.
-    const int c = getc_unlocked(stream);
-    if (piece[wanted] == '\r' && c == '\n') return stored;
-    const int32_t status = pass_over_line(stream, c);
-    return status < 0 ? status : stored;
-  }
-  return std::ferror(stream) ? udSysErr(-1) : stored;
-}
 
 // Passes over the rest of a record that did not fit the caller's buffer.
 int32_t skip_bytes(FILE* stream, int64_t count) {
@@ -132,19 +54,6 @@ int32_t read_record(udFcb* block, int32_t n, char* buffer) {
   if (got == 0 && wanted > 0) return stream_end(stream);
   const int32_t status = skip_bytes(stream, length - wanted);
   return status < 0 ? status : static_cast<int32_t>(got);
-}
-
-int32_t write_line(const udFcb* block, int32_t n, const char* buffer) {
-  FILE* stream = block->stream;
-  if (n == -1) {
-    if (std::fputs("\f\n", stream) < 0) return udSysErr(-1);
-  } else {
-    for (int32_t i = 0; i < n; ++i) {
-      if (buffer[i] != '\0' && putc(buffer[i], stream) == EOF) return udSysErr(-1);
-    }
-    if (putc('\n', stream) == EOF) return udSysErr(-1);
-  }
-  return block->write_through && std::fflush(stream) != 0 ? udSysErr(-1) : 0;
 }
 
 int32_t write_record(udFcb* block, int32_t n, const char* buffer) {
@@ -217,7 +126,7 @@ int32_t udRead(int32_t channel, int32_t n, void* buffer) {
     if (got < 0) return udSysErr(-1);
     return got == 0 ? CFI_END_OF_FILE : static_cast<int32_t>(got);
   }
-  if (block->organisation == UD_ORG_TEXT) return read_line(block->stream, n, bytes);
+  if (block->organisation == UD_ORG_TEXT) return UD__read_line(block, n, bytes);
   return read_record(block, n, bytes);
 }
 
@@ -225,7 +134,7 @@ int32_t udWrite(int32_t channel, int32_t n, const void* buffer) {
   udFcb* block = UD__channel(channel);
   if (block == nullptr || block->organisation == UD_ORG_LISTING) return CFI_NOT_OPEN;
   const char* bytes = static_cast<const char*>(buffer);
-  if (block->organisation == UD_ORG_TEXT) return write_line(block, n, bytes);
+  if (block->organisation == UD_ORG_TEXT) return UD__write_line(block, n, bytes);
   if (n < 0) return CFI_BAD_PARAMETER;
   if (block->organisation == UD_ORG_RECORDS) return write_record(block, n, bytes);
   // Held bytes go first, so the file takes every byte at the offset it was written at; a
@@ -266,6 +175,7 @@ int32_t udSeek(int32_t channel, int32_t position) {
   int64_t offset = position;
   if (is_fixed_records(block)) offset *= block->record_length;
   if (offset > INT32_MAX) return CFI_PARAMETER_TOO_BIG;
+  if (block->organisation == UD_ORG_TEXT) return UD__move_text(block, static_cast<off_t>(offset));
   return fseeko(block->stream, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : udSysErr(-1);
 }
 
@@ -284,8 +194,14 @@ int32_t udNote(int32_t channel) {
     const int32_t held = UD__write_held(block);
     if (held < 0) return held;
   }
-  off_t offset = is_descriptor(block) ? lseek(block->fd, 0, SEEK_CUR) : ftello(block->stream);
-  if (offset < 0) return udSysErr(-1);
+  off_t offset = 0;
+  if (block->organisation == UD_ORG_TEXT) {
+    const int32_t status = UD__text_position(block, &offset);
+    if (status < 0) return status;
+  } else {
+    offset = is_descriptor(block) ? lseek(block->fd, 0, SEEK_CUR) : ftello(block->stream);
+    if (offset < 0) return udSysErr(-1);
+  }
   if (is_fixed_records(block)) offset /= block->record_length;
   return offset > INT32_MAX ? CFI_PARAMETER_TOO_BIG : static_cast<int32_t>(offset);
 }

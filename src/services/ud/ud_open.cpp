@@ -47,8 +47,8 @@ constexpr OpenForm open_forms[] = {
     {O_RDWR | TEMPORARY_FLAGS, "w+"},
 };
 
-// Text and record streams read and write through a buffer of their channel's own,
-// larger than the default, so reading a file line by line costs few system calls.
+// Record streams read, and text and record streams write, through a buffer of their
+// channel's own, larger than the default, so that a file costs few system calls.
 constexpr size_t STREAM_BUFFER_BYTES = 64 * 1024;
 
 void give_stream_buffer(const udFcb* block, FILE* stream) {

@@ -22,7 +22,7 @@ MultiByte multi_byte = MultiByte::undecided;
 bool multi_byte_mode() {
   if (multi_byte == MultiByte::undecided) {
     multi_byte = ENV_translate_variable("MB_CHARS") != nullptr ? MultiByte::on : MultiByte::off;
-    if (multi_byte == MultiByte::on) cfiCom.flags &= static_cast<int16_t>(~CFI_FLAG_CASE_BITS);
+    if (multi_byte == MultiByte::on) CFI__drop_letter_case();
   }
   return multi_byte == MultiByte::on;
 }
@@ -167,11 +167,11 @@ int32_t resolve(const CMSG* input, int32_t type, int32_t operations, CMSG* outpu
   if (type == UD_TYPE_DIRECTORY) operations |= UD_OP_EMPTY_OK;
 
   const bool multi_byte_names = multi_byte_mode();
-  const int16_t flags = cfiCom.flags;
+  const int16_t flags = CFI__letter_case();
   const char first = in.length > 0 ? in.text[0] : ' ';
   int32_t prefix = 0;
-  if (first == cfiCom.prefix[0]) prefix = 1;
-  else if (first == cfiCom.prefix[1]) prefix = 2;
+  if (first == CFI__prefix(0)) prefix = 1;
+  else if (first == CFI__prefix(1)) prefix = 2;
 
   if ((operations & UD_OP_SPLIT) && second) {
     second->length = 0;

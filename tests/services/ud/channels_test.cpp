@@ -366,6 +366,32 @@ TEST_F(ChannelsTest, TextLinesAcrossTheStreamBuffer) {
   EXPECT_EQ(read_lines(bytes, n), expected);
 }
 
+TEST_F(ChannelsTest, TextLinesAcrossTheChannelsReads) {
+  // The channel reads its file 64 KiB at a time: a carriage return whose line feed comes
+  // with the next read, a line that a read splits, and a long line passed over across one.
+  constexpr size_t read_size = 64 * 1024;
+  std::string bytes;
+  std::vector<std::string> expected;
+  auto add = [&](const std::string& line, const std::string& end, const std::string& kept) {
+    bytes += line + end;
+    expected.push_back(kept);
+  };
+  auto fill_to = [&](size_t offset) {
+    while (bytes.size() < offset) {
+      const std::string line(std::min<size_t>(offset - bytes.size() - 1, 30), 'f');
+      add(line, "\n", line);
+    }
+  };
+  fill_to(read_size - 3);
+  add("xy", "\r\n", "xy");
+  fill_to(2 * read_size - 10);
+  add(std::string(25, 's'), "\n", std::string(25, 's'));
+  fill_to(3 * read_size - 50);
+  add(std::string(100, 'l'), "\r\n", std::string(40, 'l'));
+  add("end", "", "end");
+  EXPECT_EQ(read_lines(bytes, 40), expected);
+}
+
 TEST_F(ChannelsTest, ARunWithoutLineEndPastTheBoundIsNotText) {
   // Within the bound the rest of the line is passed over; past it the input is not text.
   const std::string long_line(UD_LINE_SKIP_MAX + 10, 'x');
@@ -418,6 +444,49 @@ TEST_F(ChannelsTest, WritingTextLines) {
   EXPECT_EQ(udWrite(channel, 0, ""), 0);
   EXPECT_EQ(udClose(channel, 0), 0);
   EXPECT_EQ(read_file("out.txt"), std::string("abcd\n\f\n\n"));
+}
+
+// Lines read ahead of the caller are given back when the channel writes or tells its
+// position, and written lines reach the file before the next read.
+TEST_F(ChannelsTest, TextReadsWritesAndPositionsInterleave) {
+  write_file("mixed.txt", "one\ntwo\nthree\n");
+  const int32_t channel = open("mixed.txt", UD_ORG_TEXT, UD_ACC_UPDATE);
+  ASSERT_GE(channel, 0);
+  char buffer[20];
+  auto line = [&] {
+    const int32_t got = udRead(channel, 20, buffer);
+    return got < 0 ? std::to_string(got) : std::string(buffer, static_cast<size_t>(got));
+  };
+  EXPECT_EQ(line(), "one");
+  EXPECT_EQ(udNote(channel), 4);
+  EXPECT_EQ(udWrite(channel, 3, "TWO"), 0);
+  EXPECT_EQ(udNote(channel), 8);
+  EXPECT_EQ(line(), "three");
+  EXPECT_EQ(line(), std::to_string(CFI_END_OF_FILE));
+  EXPECT_EQ(udWrite(channel, 4, "four"), 0);
+  EXPECT_EQ(udSeek(channel, 4), 0);
+  EXPECT_EQ(line(), "TWO");
+  EXPECT_EQ(udNote(channel), 8);
+  EXPECT_EQ(line(), "three");
+  EXPECT_EQ(line(), "four");
+  EXPECT_EQ(udClose(channel, 0), 0);
+  EXPECT_EQ(read_file("mixed.txt"), "one\nTWO\nthree\nfour\n");
+}
+
+// A channel on standard input shares the stream: what it does not take stays there.
+TEST_F(ChannelsTest, StandardInputKeepsWhatTheChannelDoesNotTake) {
+  write_file("input.txt", "first\r\nsecond\n");
+  ASSERT_NE(std::freopen("input.txt", "r", stdin), nullptr);
+  const int32_t channel = open("<0", UD_ORG_TEXT, UD_ACC_READ);
+  ASSERT_GE(channel, 0);
+  char buffer[20];
+  EXPECT_EQ(udRead(channel, 20, buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "first");
+  EXPECT_EQ(udNote(channel), 7);
+  EXPECT_EQ(udClose(channel, 0), 0);
+  char rest[20];
+  ASSERT_NE(std::fgets(rest, sizeof rest, stdin), nullptr);
+  EXPECT_STREQ(rest, "second\n");
 }
 
 TEST_F(ChannelsTest, LengthPrefixedRecords) {
