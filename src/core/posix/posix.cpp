@@ -1,4 +1,4 @@
-// POSIX layer: login name, system description, open, links, pipes, sleeping.
+// POSIX layer: login name, system description, open, links, pipes, sleeping, held signals.
 #include "core/posix/posix.h"
 
 #include <fcntl.h>
@@ -90,6 +90,18 @@ unsigned sleep(unsigned seconds) {
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
   return 0;
+}
+
+SignalsHeld::SignalsHeld() {
+  sigset_t every;
+  sigfillset(&every);
+  sigprocmask(SIG_BLOCK, &every, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  const int saved = errno;
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  errno = saved;
 }
 
 time_t posix__make_time(int year, int month, int day, int hour, int minute, int second) {

@@ -4,6 +4,7 @@
 // library's names keep their meaning at global scope.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -71,6 +72,20 @@ ssize_t readlink(const char* path, char* buffer, size_t size);
 int pipe(int descriptors[2]);
 // Sleeps the whole time even when signals arrive; returns 0.
 unsigned sleep(unsigned seconds);
+
+// Holds off every signal that can be held for its lifetime, keeping errno as it finds it
+// at the end: a file created and named for removal by the signal clean-up inside one is
+// never left behind by a signal that comes in between.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // The calendar time of a local time (month 1 to 12), daylight saving decided
 // by the library; -1 when it cannot be represented.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/requests/requests.h"
+#include "core/posix/posix.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
 #include "services/files/cfi_files.h"
@@ -102,6 +103,8 @@ int32_t tolm_get_list(const int32_t* mode, const TOLM_text* pattern, TOLM_text* 
   int32_t list_channel = -1;
   *list_file = TOLM_text{};
   if (to_file) {
+    // Signals wait until the new file is named for removal.
+    const posix::SignalsHeld held;
     CMSG name{};
     list_channel = create_list_file(&name);
     if (list_channel < 0) {

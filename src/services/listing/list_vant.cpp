@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "services/listing/listing.h"
+#include "core/posix/posix.h"
 #include "services/cfi/cfi.h"
 #include "services/dirs/cfi_dir.h"
 #include "services/files/cfi_files.h"
@@ -48,9 +49,11 @@ bool LIST__create_temporary(char* name, int32_t* status, int32_t name_length) {
 }
 
 // The console kind collects the listing in a temporary file (mode 0600, as every listing
-// file the device creates), which the terminate signal removes. On failure the field is
-// left blank, so that closing never reads or deletes a file of another.
+// file the device creates), which a signal that ends the run removes; signals wait while
+// the file is made and named for removal. On failure the field is left blank, so that
+// closing never reads or deletes a file of another.
 void LIST__open_temporary(char* name, int32_t* status, int32_t name_length) {
+  const posix::SignalsHeld held;
   if (!LIST__create_temporary(name, status, name_length)) {
     std::memset(name, ' ', static_cast<size_t>(name_length));
     return;

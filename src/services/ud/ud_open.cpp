@@ -103,15 +103,9 @@ void close_quietly(udFcb* block) {
 // held off until the block names the new file for removal: a run ended at that moment
 // leaves no file behind, and never removes one that someone else made.
 bool create_removable(udFcb* block, const char* path, int flags, mode_t mode) {
-  sigset_t ending;
-  sigset_t previous;
-  sigfillset(&ending);
-  sigprocmask(SIG_BLOCK, &ending, &previous);
+  const posix::SignalsHeld held;
   const bool opened = open_into(block, path, flags, mode);
   if (opened) block->terminate_removes = path;
-  const int saved = errno;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  errno = saved;
   return opened;
 }
 
