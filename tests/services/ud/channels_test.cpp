@@ -742,7 +742,10 @@ TEST_F(PrintTest, DefaultPrinterAndFailedPrinting) {
   int32_t channel = open("", UD_ORG_TEXT, UD_ACC_PRINT);
   ASSERT_GE(channel, 0);
   udClose(channel, 1);
-  EXPECT_EQ(read_file("args").find("-d"), std::string::npos);
+  // The print file alone, no "-d" (whose letters a temporary directory's name may hold).
+  const std::string args = read_file("args");
+  EXPECT_EQ(std::count(args.begin(), args.end(), '\n'), 1) << args;
+  EXPECT_NE(args.substr(0, 3), "-d\n") << args;
 
   setenv("LP_EXIT", "3", 1);
   channel = open("", UD_ORG_TEXT, UD_ACC_PRINT);
