@@ -421,23 +421,29 @@ int close_file(udFcb* block, bool discard) {
 }
 
 // A kept side file just before it takes its name: every byte handed to the system, the
-// file's own mode, and the write-out of its data started. ext4 starts that write-out by
-// itself for a rename over an existing file only; starting it here gives a new name the
-// same order after a power cut, the data on disk before the name. False (errno set) when
-// the last bytes cannot be written.
+// file's own mode, and its data written out to the device. A rename is made durable by
+// a journal commit that need not wait for the data of the file it names (ext4 writes a
+// new file's blocks as unwritten extents, which read as zeros until their write is
+// done), so the data's write must be over before the rename: then a power cut at any
+// moment finds the old file or the whole new one under the name. Waiting for the data's
+// write costs much less than fdatasync, which also commits the journal for each file; the
+// commit that later makes the rename durable flushes the device's cache, data with it.
+// False (errno set) when the last bytes cannot be written or their write-out fails.
 bool prepare_side_file(udFcb* block) {
   if (block->stream != nullptr && fflush(block->stream) != 0) return false;
   fchmod(block->fd, block->final_mode);
-  sync_file_range(block->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  constexpr unsigned WRITE_AND_WAIT =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  // A file system without the call (EINVAL, ENOSYS) keeps the rename's own ordering.
+  if (sync_file_range(block->fd, 0, 0, WRITE_AND_WAIT) != 0 && errno != EINVAL && errno != ENOSYS)
+    return false;
   return true;
 }
 
-// Kept replacement: the whole new file takes the name in one rename, over the old file
-// when there is one, so that every moment (a power cut included) finds the old file or
-// the new one under the name. Renaming over an existing file also makes ext4 write the
-// new file's data out with the rename, where exchanging names would leave the name on
-// a file whose data is not yet written. A failure removes the side file and leaves the
-// name as it was; a directory in the name's place refuses the rename.
+// Kept replacement: the whole new file, its data already written out, takes the name in
+// one rename, over the old file when there is one, so that every moment (a power cut
+// included) finds the old file or the new one under the name. A failure removes the side
+// file and leaves the name as it was; a directory in the name's place refuses the rename.
 int32_t install_replacement(udFcb* block) {
   const bool renamed = UD__rename(block->temp_spec->text, block->spec.text, 0) == 0;
   const int32_t status = renamed ? 0 : udSysErr(-1);
