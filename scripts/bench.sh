@@ -45,7 +45,7 @@ printf '%-44s %13s %13s %7s %12s %12s\n' workload vant peer ratio "vant peak" "p
 # One compile and link of a generated program against one luac run on the same program.
 # The statement programs call the sub-program PART, compiled once beforehand. Every run
 # after the first replaces the program's module and executable, so these rows include
-# the write-out of their data that a replacement starts before it renames them into
+# the write-out of their data that a replacement waits for before it renames them into
 # place (what keeps each whole across a power cut).
 compile_pair() {
   local workload="$1" lines="$2" dir="$work/$1-$2"
