@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+
+#include "compiler/symbols/symtab.h"
 
 // Token types made by lex_next_token (word 1 of the token record).
 inline constexpr int32_t TOKEN_END = 1;  // end of line, or "$$" (the rest is a comment)
@@ -24,6 +27,20 @@ inline constexpr int32_t TOKEN_GPA_NAME = 32;  // "&name"
 inline constexpr int32_t TOKEN_RANGE = -1;     // ".."
 inline constexpr int32_t TOKEN_RELATION = -3;  // value 1 "==" 2 "<>" 3 "<=" 4 "<" 5 ">=" 6 ">"
 inline constexpr int32_t TOKEN_ERROR = -1000;  // a lexical error has been reported
+
+// The token types of a definitions keyword (a declaration, 0, 5 to 7 and -9 to -7), as
+// bits of one word counted from type -9, so that the test of every name found is one shift.
+inline constexpr int32_t LEX_KEYWORD_TYPE_LOW = -9;
+inline constexpr uint64_t LEX__keyword_bits() {
+  uint64_t bits = 0;
+  for (const int32_t type : {SYM_TYPE_DECLARATION, 0, 5, 6, 7, -9, -8, -7})
+    bits |= uint64_t{1} << (type - LEX_KEYWORD_TYPE_LOW);
+  return bits;
+}
+inline bool lex_is_keyword_type(int32_t type) {
+  const uint32_t bit = static_cast<uint32_t>(type) - static_cast<uint32_t>(LEX_KEYWORD_TYPE_LOW);
+  return bit < 64 && (LEX__keyword_bits() >> bit & 1) != 0;
+}
 
 // Character classes of lex_char_class.
 inline constexpr int32_t CHAR_DOLLAR = 1;

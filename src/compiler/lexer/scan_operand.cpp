@@ -51,21 +51,6 @@ bool SCAN__skip_if_next(unsigned char wanted) {
   return true;
 }
 
-// The keyword types (a declaration, 0, 5 to 7 and -9 to -7) as bits of one word, counted
-// from type -9, so that the test of every name found is one shift.
-constexpr int32_t SCAN_KEYWORD_TYPE_LOW = -9;
-constexpr uint64_t SCAN__keyword_bits() {
-  uint64_t bits = 0;
-  for (const int32_t type : {SYM_TYPE_DECLARATION, 0, 5, 6, 7, -9, -8, -7})
-    bits |= uint64_t{1} << (type - SCAN_KEYWORD_TYPE_LOW);
-  return bits;
-}
-
-bool SCAN__is_keyword(int32_t type) {
-  const uint32_t bit = static_cast<uint32_t>(type) - static_cast<uint32_t>(SCAN_KEYWORD_TYPE_LOW);
-  return bit < 64 && (SCAN__keyword_bits() >> bit & 1) != 0;
-}
-
 // After a keyword: "/" is taken, "," and the end of the statement are left for the caller.
 void SCAN__keyword_slash() {
   const auto slash_taken = [] {
@@ -123,7 +108,7 @@ void SCAN__found(int32_t number, bool label_allowed) {
     LEX__error_token();
     return;
   }
-  if (SCAN__is_keyword(type)) SCAN__keyword_slash();
+  if (lex_is_keyword_type(type)) SCAN__keyword_slash();
 }
 
 // "NAME:" makes a label: a known one is kept, otherwise a new one is entered.

@@ -54,10 +54,6 @@ bool PARSE__is_condition_keyword(const int32_t* entry) {
          is_condition_code(PARSE__entry_code(entry[OPSTACK_VALUE]));
 }
 
-bool PARSE__is_keyword_type(int32_t type) {
-  return type == 0 || (type >= 5 && type <= 7) || (type >= -9 && type <= -7);
-}
-
 int32_t is_call_like(int32_t code) { return code == 0 || code == 5 || code == 6 || code == 7 ? 0 : 1; }
 
 void argument_weight_add() {

@@ -120,8 +120,6 @@ inline void PARSE__count_add(int32_t* entry, int64_t amount) {
 int32_t PARSE__entry_code(int32_t number);
 // True for an entry of a keyword whose condition ends at a comma.
 bool PARSE__is_condition_keyword(const int32_t* entry);
-// True for a token or entry type of a definitions keyword (a function or a statement).
-bool PARSE__is_keyword_type(int32_t type);
 
 // ---- Tokens (statement_parse.cpp) ---------------------------------------------------------
 

@@ -134,7 +134,9 @@ PARSE_step PARSE__fail(int32_t back, int32_t number) {
 
 PARSE_step PARSE__statement_head(bool at_start) {
   const int32_t type = token_type();
-  const bool keyword = type == PARSE_CALL_TYPE || (!at_start && PARSE__is_keyword_type(type));
+  // A declaration is no statement a condition carries: token_step refuses it.
+  const bool keyword =
+      type == PARSE_CALL_TYPE || (!at_start && type != SYM_TYPE_DECLARATION && lex_is_keyword_type(type));
   const int32_t code = keyword ? PARSE__entry_code(PARSE__token()[TOKEN_VALUE]) : 0;
   if (type == PARSE_CALL_TYPE && code == PARSE_CALL_CODE) {
     call_statement_parse();

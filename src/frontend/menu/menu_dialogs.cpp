@@ -63,7 +63,7 @@ void report_editor_failure(const std::string& reason) {
 
 // How an editor that did not end with status 0 ended, for the user; empty when it did.
 std::string editor_failure(int32_t termination) {
-  if (termination == -1) return {};  // reaped elsewhere: nothing tells how it ended
+  if (termination == PROC_UNKNOWN_TERMINATION) return {};  // nothing tells how it ended
   if (WIFEXITED(termination)) {
     const int code = WEXITSTATUS(termination);
     return code == 0 ? std::string() : "ended with exit status " + std::to_string(code);

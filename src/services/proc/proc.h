@@ -58,8 +58,10 @@ void fmSpawnCommand(const int32_t* mode, const CMSG* program, const CMSG* batch_
 void fm2340_(const int32_t* process_id, int32_t* exit_value, int32_t* status);
 // Like fm2340_ without blocking: count is how many of those asked for still run.
 void fm2341_(const int32_t* process_id, int32_t* count);
-// How the recorded child with that id ended, as waitpid reported it; -1 while it runs,
-// when that could not be known, or when there is no such record.
+// How the recorded child with that id ended, as waitpid reported it;
+// PROC_UNKNOWN_TERMINATION while it runs, when that could not be known, or when there is
+// no such record.
+inline constexpr int32_t PROC_UNKNOWN_TERMINATION = -1;
 int32_t PROC_ask_termination_status(int32_t process_id);
 // Forgets a finished child; -181 while it runs, 0 when there is no such record.
 void fm2301_(const int32_t* process_id, int32_t* status);

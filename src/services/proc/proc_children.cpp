@@ -14,12 +14,9 @@ PROC_child* PROC__children = nullptr;
 
 namespace {
 
-// The end of a child that was reaped by someone else: nothing tells how it ended.
-constexpr int32_t UNKNOWN_TERMINATION = -1;
-
 int32_t exit_value_of(int32_t termination_status) {
-  const bool succeeded = termination_status != UNKNOWN_TERMINATION && WIFEXITED(termination_status) &&
-                         WEXITSTATUS(termination_status) == 0;
+  const bool succeeded = termination_status != PROC_UNKNOWN_TERMINATION &&
+                         WIFEXITED(termination_status) && WEXITSTATUS(termination_status) == 0;
   return succeeded ? PROC_EXIT_SUCCESS : PROC_EXIT_FAILURE;
 }
 
@@ -73,7 +70,7 @@ int32_t fmWaitChild(PROC_child* child, int32_t* exit_value, bool poll) {
     } while (waited < 0 && errno == EINTR);
     if (waited == 0) return 1;
     if (waited < 0 && errno != ECHILD) return udSysErr(-1);
-    child->termination_status = waited < 0 ? UNKNOWN_TERMINATION : termination;
+    child->termination_status = waited < 0 ? PROC_UNKNOWN_TERMINATION : termination;
     child->running = 0;
   }
   *exit_value = exit_value_of(child->termination_status);
@@ -82,7 +79,7 @@ int32_t fmWaitChild(PROC_child* child, int32_t* exit_value, bool poll) {
 
 int32_t PROC_ask_termination_status(int32_t process_id) {
   const PROC_child* child = process_id > 0 ? PROC__find_child(process_id) : nullptr;
-  return child == nullptr || child->running ? UNKNOWN_TERMINATION : child->termination_status;
+  return child == nullptr || child->running ? PROC_UNKNOWN_TERMINATION : child->termination_status;
 }
 
 void fm2340_(const int32_t* process_id, int32_t* exit_value, int32_t* status) {

@@ -69,8 +69,6 @@ void clean_up() {
   ERROR_end_by_signal(signal_number);
 }
 
-void deliver_quiet_end(int signal_number) { end_quietly(signal_number); }
-
 // A signal that was ignored when the program started stays ignored (a run started
 // with its hang-up ignored goes on when the terminal goes away).
 void handle_quiet_endings() {
@@ -78,7 +76,7 @@ void handle_quiet_endings() {
     struct sigaction action;
     if (sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = deliver_quiet_end;
+    action.sa_handler = end_quietly;
     sigfillset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
   }

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -215,6 +216,7 @@ struct udFileId {
   uint64_t inode;
   int64_t change_seconds;
   int64_t change_nanoseconds;
+  auto operator<=>(const udFileId&) const = default;
 };
 // The file a read of spec under its type would find; false when there is none.
 bool udFileIdentity(const CMSG* spec, int32_t type, udFileId* id);

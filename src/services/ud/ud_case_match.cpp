@@ -133,20 +133,6 @@ bool UD__trusted(const UD__directory_key& key) {
   return UD__kept.kept && UD__kept.key == key && (UD__kept.settled || !UD__settled(key));
 }
 
-// The directory part of path (zero-terminated) into dir: "." for a bare name.
-void UD__directory_of(const char* path, char* dir) {
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) {
-    std::strcpy(dir, ".");
-  } else if (slash == path) {
-    std::strcpy(dir, "/");
-  } else {
-    const size_t n = static_cast<size_t>(slash - path);
-    std::memcpy(dir, path, n);
-    dir[n] = '\0';
-  }
-}
-
 const char* UD__last_component(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
@@ -166,7 +152,8 @@ void UD__sort_names(UD__listing& listing) {
 // The names read so far, too many to keep, become their hashes.
 void UD__names_to_hashes(UD__listing& listing) {
   listing.hashes.reserve(listing.order.size());
-  for (const uint32_t offset : listing.order) listing.hashes.push_back(UD__folded_hash(listing.text.data() + offset));
+  for (const uint32_t offset : listing.order)
+    listing.hashes.push_back(UD__folded_hash(listing.text.data() + offset));
   listing.text = {};
   listing.order = {};
 }
@@ -270,7 +257,8 @@ void UD__follow_change(const char* entry, bool present) {
     const bool listed = at != kept.order.end() && std::strcmp(kept.text.data() + *at, entry) == 0;
     const size_t length = std::strlen(entry) + 1;
     if (present && !listed) {
-      if (kept.order.size() >= UD__KEPT_NAMES_MAXIMUM || kept.text.size() + length > UD__KEPT_BYTES_MAXIMUM) {
+      if (kept.order.size() >= UD__KEPT_NAMES_MAXIMUM ||
+          kept.text.size() + length > UD__KEPT_BYTES_MAXIMUM) {
         kept = UD__listing{};
         return;
       }
@@ -310,12 +298,12 @@ bool UD__match_without_case(CMSG* path) {
   char* slash = std::strrchr(path->text, '/');
   char* name = slash ? slash + 1 : path->text;
   // Without a letter no other name equals it without regard to case.
-  if (std::none_of(name, name + std::strlen(name), [](char c) { return UD__to_lower(c) != UD__to_upper(c); }))
+  if (std::none_of(name, name + std::strlen(name),
+                   [](char c) { return UD__to_lower(c) != UD__to_upper(c); }))
     return false;
   char dir[L_SPEC + 1];
-  UD__directory_of(path->text, dir);
   UD__directory_key key;
-  if (!UD__key_of(dir, &key)) return false;
+  if (!UD__directory_of(path->text, dir) || !UD__key_of(dir, &key)) return false;
   char best[UD__NAME_ROOM] = "";
   if (UD__trusted(key)) {
     UD__kept_match(dir, key, name, best);
@@ -336,9 +324,10 @@ UD__change_watch UD__watch_names(const char* first, const char* second) {
   UD__directory_key key;
   if (!UD__key_of(UD__kept.dir.c_str(), &key) || !UD__trusted(key)) return watch;
   for (const char* path : {first, second}) {
-    if (path == nullptr || std::strlen(path) > static_cast<size_t>(L_SPEC)) continue;
     char dir[L_SPEC + 1];
-    UD__directory_of(path, dir);
+    if (path == nullptr || std::strlen(path) > static_cast<size_t>(L_SPEC) ||
+        !UD__directory_of(path, dir))
+      continue;
     UD__directory_key of_path;
     if (UD__kept.dir != dir && !(UD__key_of(dir, &of_path) && of_path.same_directory(key))) continue;
     watch.names[watch.count] = path;

@@ -17,9 +17,7 @@ bool directory_missing(const CMSG* path) {
   const char* slash = std::strrchr(path->text, '/');
   if (slash == nullptr || slash == path->text) return false;
   char dir[L_SPEC + 1];
-  const size_t n = static_cast<size_t>(slash - path->text);
-  std::memcpy(dir, path->text, n);
-  dir[n] = '\0';
+  if (!UD__directory_of(path->text, dir)) return false;
   return UD__retry([&] { return access(dir, F_OK); }) != 0;
 }
 

@@ -85,6 +85,10 @@ int32_t UD__plain_type(int32_t type);
 // have planted it).
 bool UD__may_follow_link(const char* path);
 
+// The directory part of path (zero-terminated) into dir, zero-terminated: "." for a bare
+// name, "/" for a name in the root. False, dir untouched, when it is longer than L_SPEC.
+bool UD__directory_of(const char* path, char (&dir)[L_SPEC + 1]);
+
 // Directory for temporary files: KORA_TMP_DIR, TMP, TMPDIR, else /tmp.
 const char* UD__temp_directory();
 

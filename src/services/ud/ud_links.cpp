@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "services/ud/ud_internal.h"
 
 namespace {
@@ -13,18 +11,10 @@ namespace {
 // A directory where another user may put a name: sticky (as /tmp) or writable by
 // anyone.
 bool is_shared_directory(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  CMSG directory;
-  if (slash == nullptr) {
-    std::strcpy(directory.text, ".");
-  } else {
-    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-    if (length > static_cast<size_t>(L_SPEC)) return true;
-    std::memcpy(directory.text, path, length);
-    directory.text[length] = '\0';
-  }
+  char directory[L_SPEC + 1];
+  if (!UD__directory_of(path, directory)) return true;
   struct stat status {};
-  if (UD__retry([&] { return stat(directory.text, &status); }) != 0) return true;
+  if (UD__retry([&] { return stat(directory, &status); }) != 0) return true;
   return (status.st_mode & (S_ISVTX | S_IWOTH)) != 0;
 }
 

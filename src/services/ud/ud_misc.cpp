@@ -1,5 +1,5 @@
-// Small services of the layer: option tokens, queries, the privilege check and the
-// hooks that this platform answers with fixed values.
+// Small services of the layer: option tokens, queries, the privilege check, the directory
+// part of a path and the hooks that this platform answers with fixed values.
 #include <grp.h>
 #include <unistd.h>
 
@@ -26,6 +26,16 @@ bool group_named(gid_t gid, const std::string& wanted) {
 }
 
 }  // namespace
+
+bool UD__directory_of(const char* path, char (&dir)[L_SPEC + 1]) {
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash == nullptr ? "." : slash == path ? "/" : path;
+  const size_t length = slash == nullptr || slash == path ? 1 : static_cast<size_t>(slash - path);
+  if (length > static_cast<size_t>(L_SPEC)) return false;
+  std::memcpy(dir, name, length);
+  dir[length] = '\0';
+  return true;
+}
 
 int32_t udParse(CMSG* options, int32_t* position, udToken* token) {
   const int32_t length = CMSG_bounded_length(*options);
